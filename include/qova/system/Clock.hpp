@@ -1,0 +1,21 @@
+#pragma once
+
+#include <qova/system/Time.hpp>
+
+namespace qv
+{
+// A stopwatch over the high-resolution performance counter.
+class Clock
+{
+public:
+    Clock();
+
+    Time getElapsedTime() const;
+
+    // Returns the elapsed time and starts again, both from one counter read.
+    Time restart();
+
+private:
+    Time m_startTime;
+};
+} // namespace qv

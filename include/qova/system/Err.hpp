@@ -1,0 +1,10 @@
+#pragma once
+
+#include <ostream>
+
+namespace qv
+{
+// The library's diagnostic stream. End every line with std::endl: that flushes
+// the line to the process's standard error in one piece.
+std::ostream& err();
+} // namespace qv

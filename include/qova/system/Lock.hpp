@@ -1,0 +1,19 @@
+#pragma once
+
+#include <qova/system/NonCopyable.hpp>
+
+namespace qv
+{
+class Mutex;
+
+// Holds a mutex for the lifetime of the lock.
+class Lock : NonCopyable
+{
+public:
+    explicit Lock(Mutex& mutex);
+    ~Lock();
+
+private:
+    Mutex& m_mutex;
+};
+} // namespace qv

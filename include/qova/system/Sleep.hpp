@@ -1,0 +1,10 @@
+#pragma once
+
+#include <qova/system/Time.hpp>
+
+namespace qv
+{
+// Blocks the calling thread for at least the given duration, to the millisecond;
+// a negative duration returns at once.
+void sleep(Time duration);
+} // namespace qv

@@ -1,0 +1,45 @@
+#include "system/DefaultErrStreamBuf.hpp"
+
+#include <cstdio>
+
+namespace qv
+{
+namespace priv
+{
+DefaultErrStreamBuf::DefaultErrStreamBuf()
+{
+    char* buffer = new char[bufferSize];
+    setp(buffer, buffer + bufferSize);
+}
+
+DefaultErrStreamBuf::~DefaultErrStreamBuf()
+{
+    sync();
+    delete[] pbase();
+}
+
+DefaultErrStreamBuf::int_type DefaultErrStreamBuf::overflow(int_type character)
+{
+    if (traits_type::eq_int_type(character, traits_type::eof()))
+        return sync();
+
+    // The put area is full when the base calls us with a real character.
+    if (pptr() == epptr())
+        sync();
+    return sputc(traits_type::to_char_type(character));
+}
+
+int DefaultErrStreamBuf::sync()
+{
+    if (pbase() != pptr())
+    {
+        // Write failures are ignored on purpose: the diagnostic stream must
+        // never fall into a failed state because of the output device.
+        const int count = static_cast<int>(pptr() - pbase());
+        std::fwrite(pbase(), 1, static_cast<std::size_t>(count), stderr);
+        setp(pbase(), epptr());
+    }
+    return 0;
+}
+} // namespace priv
+} // namespace qv
