@@ -47,27 +47,34 @@ qova_start_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     return 0
   fi
-  local number=99
-  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
-    number=$((number + 1))
+  # Several runs may start at once: take the first display number whose
+  # server comes up.
+  local number tries
+  for number in $(seq 99 160); do
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    QOVA_STARTED_XVFB=$!
+    tries=0
+    while kill -0 "$QOVA_STARTED_XVFB" 2>/dev/null && [ $tries -lt 50 ]; do
+      if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
+        export DISPLAY=":$number"
+        qova_log "Xvfb running on $DISPLAY"
+        return 0
+      fi
+      tries=$((tries + 1))
+      sleep 0.1
+    done
+    kill "$QOVA_STARTED_XVFB" >/dev/null 2>&1 || true
+    QOVA_STARTED_XVFB=
   done
-  Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  QOVA_STARTED_XVFB=$!
-  export DISPLAY=":$number"
-  local tries=0
-  until xdpyinfo >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ] || ! kill -0 "$QOVA_STARTED_XVFB" 2>/dev/null; then
-      qova_log "Xvfb did not start on $DISPLAY"
-      return 1
-    fi
-    sleep 0.1
-  done
-  qova_log "Xvfb running on $DISPLAY"
+  qova_log "no Xvfb display could be started"
+  return 1
 }
 
 qova_start_wine() {
-  export WINEPREFIX=${WINEPREFIX:-$QOVA_ROOT/.wine}
+  # One prefix per build folder, so that runs in different folders never
+  # share (or stop) one another's wineserver.
+  export WINEPREFIX=${WINEPREFIX:-$QOVA_BUILD_DIR/wine-prefix}
   export WINEARCH=win64
   export WINELOADER=/usr/lib/wine/wine64
   export WINEDEBUG=${WINEDEBUG:--all}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qv
+{
+// An RGBA colour, 8 bits per channel.
+struct Color
+{
+    constexpr Color() = default;
+    constexpr Color(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha = 255)
+        : r(red), g(green), b(blue), a(alpha)
+    {
+    }
+
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    std::uint8_t a = 255;
+};
+
+constexpr bool operator==(const Color& left, const Color& right)
+{
+    return left.r == right.r && left.g == right.g && left.b == right.b && left.a == right.a;
+}
+
+constexpr bool operator!=(const Color& left, const Color& right)
+{
+    return !(left == right);
+}
+} // namespace qv

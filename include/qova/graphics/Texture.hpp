@@ -1,0 +1,70 @@
+#pragma once
+
+#include <qova/graphics/Rect.hpp>
+#include <qova/system/Vector2.hpp>
+#include <qova/window/GlResource.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace qv
+{
+class Image;
+class RenderTarget;
+
+// An RGBA image held by OpenGL as a 2D texture. Every OpenGL call runs under
+// a transient context lock, so textures work with or without a window.
+class Texture : GlResource
+{
+public:
+    enum CoordinateUnits
+    {
+        Normalized, // 0 to 1 over the OpenGL storage
+        Pixels      // texels of the texture
+    };
+
+    Texture();
+    ~Texture();
+
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    bool create(std::uint32_t width, std::uint32_t height);
+    bool loadFromFile(const std::string& path, const IntRect& area = IntRect());
+    bool loadFromImage(const Image& image, const IntRect& area = IntRect());
+
+    void update(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t x, std::uint32_t y);
+    void update(const Image& image);
+
+    Vector2u getSize() const { return m_size; }
+
+    void setSmooth(bool smooth);
+    bool isSmooth() const { return m_smooth; }
+    void setRepeated(bool repeated);
+    bool isRepeated() const { return m_repeated; }
+    void setSrgb(bool sRgb); // takes effect at the next create
+    bool isSrgb() const { return m_sRgb; }
+
+    Image copyToImage() const;
+
+    std::uint32_t getNativeHandle() const { return m_textureName; }
+
+    static std::uint32_t getMaximumSize();
+    static void bind(const Texture* texture, CoordinateUnits units = Normalized);
+
+private:
+    friend class RenderTarget;
+
+    static std::uint64_t nextCacheId();
+
+    Vector2u m_size;
+    Vector2u m_actualSize;
+    std::uint32_t m_textureName = 0;
+    bool m_smooth = false;
+    bool m_sRgb = false;
+    bool m_repeated = false;
+    bool m_pixelsFlipped = false;
+    bool m_unbindAfterDraw = false;
+    std::uint64_t m_cacheId = 0;
+};
+} // namespace qv

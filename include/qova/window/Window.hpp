@@ -1,0 +1,53 @@
+#pragma once
+
+#include <qova/system/Clock.hpp>
+#include <qova/system/NonCopyable.hpp>
+#include <qova/system/Time.hpp>
+#include <qova/system/Vector2.hpp>
+#include <qova/window/ContextSettings.hpp>
+#include <qova/window/Event.hpp>
+#include <qova/window/GlResource.hpp>
+#include <qova/window/WindowHandle.hpp>
+
+namespace qv
+{
+namespace priv
+{
+class GlContext;
+class WindowImpl;
+} // namespace priv
+
+// A native window, adopted from the application, that carries an OpenGL context.
+class Window : GlResource, NonCopyable
+{
+public:
+    Window();
+    virtual ~Window();
+
+    // Adopts the native window and gives it a context; replaces what was held before.
+    void create(WindowHandle handle, const ContextSettings& settings = ContextSettings());
+
+    void display();
+    bool setActive(bool active = true);
+    Vector2u getSize() const;
+
+    // Takes the oldest queued event; false when there is none.
+    bool pollEvent(Event& event);
+
+    void setVerticalSyncEnabled(bool enabled);
+    void setFramerateLimit(unsigned int limit); // 0: no limit
+
+protected:
+    virtual void onCreate();
+    virtual void onResize();
+
+private:
+    void initialize();
+
+    priv::WindowImpl* m_impl = nullptr;
+    priv::GlContext* m_context = nullptr;
+    Clock m_clock;
+    Time m_frameTimeLimit;
+    Vector2u m_size;
+};
+} // namespace qv

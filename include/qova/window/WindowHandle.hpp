@@ -1,0 +1,9 @@
+#pragma once
+
+// The native window handle, an HWND, declared without <windows.h>.
+struct HWND__;
+
+namespace qv
+{
+using WindowHandle = HWND__*;
+} // namespace qv

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <qova/system/NonCopyable.hpp>
+#include <qova/window/ContextSettings.hpp>
+
+#include <string>
+#include <vector>
+
+namespace qv
+{
+namespace priv
+{
+class WindowImpl;
+
+// An OpenGL context, and the process-wide machinery around it: the hidden
+// shared context, the per-thread record of the current context, the extension
+// list and entry-point lookup. The platform context derives from it.
+class GlContext : NonCopyable
+{
+public:
+    using GlFunctionPointer = void (*)();
+
+    static void globalInit();
+    static void globalCleanup();
+
+    static void acquireTransientContext();
+    static void releaseTransientContext();
+
+    // A new offscreen context sharing with the shared context, current on return.
+    static GlContext* create();
+
+    // A new context drawing into owner's window, current on return.
+    static GlContext* create(const ContextSettings& settings, const WindowImpl* owner, unsigned int bitsPerPixel);
+
+    static bool isExtensionAvailable(const char* name);
+    static GlFunctionPointer getFunction(const char* name);
+
+    // Score of a candidate pixel format for a request; lower is better.
+    static int evaluateFormat(int bitsPerPixel, const ContextSettings& settings, int colorBits, int depthBits,
+                              int stencilBits, int antialiasing, bool accelerated, bool sRgb);
+
+    virtual ~GlContext();
+
+    const ContextSettings& getSettings() const { return m_settings; }
+
+    bool setActive(bool active);
+
+    virtual void display() = 0;
+    virtual void setVerticalSyncEnabled(bool enabled) = 0;
+
+protected:
+    GlContext();
+
+    virtual bool makeCurrent(bool current) = 0;
+
+    void initialize(const ContextSettings& requested);
+
+    ContextSettings m_settings;
+
+private:
+    void checkSettings(const ContextSettings& requested);
+};
+} // namespace priv
+} // namespace qv

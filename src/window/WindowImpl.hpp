@@ -1,0 +1,61 @@
+#pragma once
+
+#include <qova/system/NonCopyable.hpp>
+#include <qova/system/UnicodeString.hpp>
+#include <qova/system/Vector2.hpp>
+#include <qova/window/Event.hpp>
+#include <qova/window/Joystick.hpp>
+#include <qova/window/WindowHandle.hpp>
+
+#include <cstdint>
+#include <queue>
+
+namespace qv
+{
+namespace priv
+{
+// Platform-independent base of the native window implementations: the event
+// queue, a joystick baseline taken at construction, and the operations that
+// each platform supplies.
+class WindowImpl : NonCopyable
+{
+public:
+    // Adopts an existing native window.
+    static WindowImpl* create(WindowHandle handle);
+
+    virtual ~WindowImpl();
+
+    void pushEvent(const Event& event);
+
+    // Takes the oldest queued event; false when the queue is empty.
+    bool popEvent(Event& event);
+
+    std::size_t getEventCount() const { return m_events.size(); }
+    const JoystickState& getJoystickBaseline(unsigned int index) const { return m_joystickBaseline[index]; }
+    float getJoystickThreshold() const { return m_joystickThreshold; }
+
+    virtual WindowHandle getNativeHandle() const = 0;
+    virtual Vector2i getPosition() const = 0;
+    virtual void setPosition(const Vector2i& position) = 0;
+    virtual Vector2u getSize() const = 0;
+    virtual void setSize(const Vector2u& size) = 0;
+    virtual void setTitle(const UnicodeString& title) = 0;
+    virtual void setIcon(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels) = 0;
+    virtual void setVisible(bool visible) = 0;
+    virtual void setMouseCursorVisible(bool visible) = 0;
+    virtual void setMouseCursorGrabbed(bool grabbed) = 0;
+    virtual void setKeyRepeatEnabled(bool enabled) = 0;
+    virtual void requestFocus() = 0;
+    virtual bool hasFocus() const = 0;
+    virtual void processEvents() = 0;
+
+protected:
+    WindowImpl();
+
+private:
+    std::queue<Event> m_events;
+    JoystickState m_joystickBaseline[JoystickCount];
+    float m_joystickThreshold = 0.1f;
+};
+} // namespace priv
+} // namespace qv
