@@ -23,8 +23,12 @@ public:
     static void globalInit();
     static void globalCleanup();
 
-    static void acquireTransientContext();
-    static void releaseTransientContext();
+    // Makes sure some context is current on the calling thread. Returns true
+    // when it made the shared context current (and holds it locked); that
+    // result goes back to the matching release, so nested acquisitions each
+    // undo exactly what they did.
+    static bool acquireTransientContext();
+    static void releaseTransientContext(bool acquiredShared);
 
     // A new offscreen context sharing with the shared context, current on return.
     static GlContext* create();
@@ -58,6 +62,8 @@ protected:
     ContextSettings m_settings;
 
 private:
+    void readVersion();
+    void readProfileFlags();
     void checkSettings(const ContextSettings& requested);
 };
 } // namespace priv

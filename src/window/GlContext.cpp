@@ -1,0 +1,347 @@
+#include "window/GlContext.hpp"
+
+#include "window/GlExtensionList.hpp"
+#include "window/win32/WglContext.hpp"
+
+#include <qova/system/Err.hpp>
+#include <qova/system/Lock.hpp>
+#include <qova/system/Mutex.hpp>
+#include <qova/system/ThreadLocal.hpp>
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <ios>
+
+namespace
+{
+// OpenGL names beyond the 1.1 header.
+constexpr GLenum GL_MAJOR_VERSION_ = 0x821B;
+constexpr GLenum GL_MINOR_VERSION_ = 0x821C;
+constexpr GLenum GL_NUM_EXTENSIONS_ = 0x821D;
+constexpr GLenum GL_CONTEXT_FLAGS_ = 0x821E;
+constexpr GLenum GL_CONTEXT_PROFILE_MASK_ = 0x9126;
+constexpr GLint GL_CONTEXT_FLAG_DEBUG_BIT_ = 0x2;
+constexpr GLint GL_CONTEXT_CORE_PROFILE_BIT_ = 0x1;
+constexpr GLenum GL_MULTISAMPLE_ = 0x809D;
+constexpr GLenum GL_FRAMEBUFFER_SRGB_ = 0x8DB9;
+
+using GlGetStringiFunction = const GLubyte*(APIENTRY*)(GLenum name, GLuint index);
+
+// Process-wide context state. The resource mutex, built before these, lives
+// with GlResource.
+qv::Mutex sharedContextMutex;
+qv::ThreadLocal currentContext(nullptr);
+std::vector<std::string> extensions;
+
+// Created and destroyed by globalInit and globalCleanup, not at start-up.
+qv::priv::WglContext* sharedContext = nullptr;
+
+qv::priv::GlContext* getCurrentContext()
+{
+    return static_cast<qv::priv::GlContext*>(currentContext.getValue());
+}
+
+GlGetStringiFunction lookUpGetStringi()
+{
+    return reinterpret_cast<GlGetStringiFunction>(qv::priv::GlContext::getFunction("glGetStringi"));
+}
+
+const char* toText(const GLubyte* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+// The indexed extension list of the current context, or an empty list.
+std::vector<std::string> readIndexedExtensions(GlGetStringiFunction getStringi)
+{
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS_, &count);
+    if (count <= 0)
+        return {};
+    return qv::priv::collectIndexedExtensions(static_cast<std::size_t>(count), [getStringi](std::size_t i)
+                                              { return toText(getStringi(GL_EXTENSIONS, static_cast<GLuint>(i))); });
+}
+
+void writeSettingsLine(const char* label, const qv::ContextSettings& settings)
+{
+    qv::err() << std::boolalpha << label << "version = " << settings.majorVersion << "." << settings.minorVersion
+              << " ; depth bits = " << settings.depthBits << " ; stencil bits = " << settings.stencilBits
+              << " ; AA level = " << settings.antialiasingLevel
+              << " ; core = " << ((settings.attributeFlags & qv::ContextSettings::Core) != 0)
+              << " ; debug = " << ((settings.attributeFlags & qv::ContextSettings::Debug) != 0)
+              << " ; sRGB = " << settings.sRgbCapable << std::endl;
+    qv::err() << std::noboolalpha;
+}
+
+int penalty(int difference)
+{
+    return difference > 0 ? difference * 100000 : -difference;
+}
+} // namespace
+
+namespace qv
+{
+namespace priv
+{
+void GlContext::globalInit()
+{
+    Lock lock(sharedContextMutex);
+    if (sharedContext)
+        return;
+
+    sharedContext = new WglContext(nullptr);
+    sharedContext->initialize(ContextSettings());
+
+    extensions.clear();
+    GLint majorVersion = 0;
+    glGetIntegerv(GL_MAJOR_VERSION_, &majorVersion);
+    if (glGetError() == GL_INVALID_ENUM)
+    {
+        // Before 3.0 the names come as one string.
+        extensions = splitExtensionString(toText(glGetString(GL_EXTENSIONS)));
+    }
+    else if (const GlGetStringiFunction getStringi = lookUpGetStringi())
+    {
+        extensions = readIndexedExtensions(getStringi);
+    }
+
+    sharedContext->setActive(false);
+}
+
+void GlContext::globalCleanup()
+{
+    Lock lock(sharedContextMutex);
+    delete sharedContext;
+    sharedContext = nullptr;
+}
+
+bool GlContext::acquireTransientContext()
+{
+    // The thread's own current context serves as it is.
+    if (getCurrentContext())
+        return false;
+
+    // NOTE: held until the matching release, so one thread at a time borrows the shared context.
+    sharedContextMutex.lock();
+    if (sharedContext)
+        sharedContext->setActive(true);
+    return true;
+}
+
+void GlContext::releaseTransientContext(bool acquiredShared)
+{
+    if (!acquiredShared)
+        return;
+
+    if (sharedContext)
+        sharedContext->setActive(false);
+    sharedContextMutex.unlock();
+}
+
+GlContext* GlContext::create()
+{
+    Lock lock(sharedContextMutex);
+    if (sharedContext)
+        sharedContext->setActive(true);
+
+    GlContext* context = new WglContext(sharedContext);
+    if (sharedContext)
+        sharedContext->setActive(false);
+
+    context->initialize(ContextSettings());
+    return context;
+}
+
+GlContext* GlContext::create(const ContextSettings& settings, const WindowImpl* owner, unsigned int bitsPerPixel)
+{
+    Lock lock(sharedContextMutex);
+    if (sharedContext)
+        sharedContext->setActive(true);
+
+    GlContext* context = new WglContext(sharedContext, settings, owner, bitsPerPixel);
+    if (sharedContext)
+        sharedContext->setActive(false);
+
+    context->initialize(settings);
+    context->checkSettings(settings);
+    return context;
+}
+
+bool GlContext::isExtensionAvailable(const char* name)
+{
+    if (!name)
+        return false;
+    for (const std::string& extension : extensions)
+    {
+        if (extension == name)
+            return true;
+    }
+    return false;
+}
+
+GlContext::GlFunctionPointer GlContext::getFunction(const char* name)
+{
+    Lock lock(sharedContextMutex);
+    return WglContext::getFunction(name);
+}
+
+int GlContext::evaluateFormat(int bitsPerPixel, const ContextSettings& settings, int colorBits, int depthBits,
+                              int stencilBits, int antialiasing, bool accelerated, bool sRgb)
+{
+    int score = penalty(bitsPerPixel - colorBits) + penalty(static_cast<int>(settings.depthBits) - depthBits) +
+                penalty(static_cast<int>(settings.stencilBits) - stencilBits) +
+                penalty(static_cast<int>(settings.antialiasingLevel) - antialiasing);
+    if (settings.sRgbCapable && !sRgb)
+        score += 10000000;
+    if (!accelerated)
+        score += 100000000;
+    return score;
+}
+
+GlContext::GlContext() = default;
+
+GlContext::~GlContext()
+{
+    // The platform destructor has released the platform context already; the
+    // record must not keep pointing at a dead context, shared one or not.
+    if (getCurrentContext() == this)
+        currentContext.setValue(nullptr);
+}
+
+bool GlContext::setActive(bool active)
+{
+    if (active)
+    {
+        if (getCurrentContext() == this)
+            return true;
+
+        Lock lock(sharedContextMutex);
+        const bool succeeded = makeCurrent(true);
+        if (succeeded)
+            currentContext.setValue(this);
+        return succeeded;
+    }
+
+    if (getCurrentContext() != this)
+        return true;
+
+    Lock lock(sharedContextMutex);
+    const bool succeeded = makeCurrent(false);
+    if (succeeded)
+        currentContext.setValue(nullptr);
+    return succeeded;
+}
+
+void GlContext::initialize(const ContextSettings& requested)
+{
+    setActive(true);
+
+    readVersion();
+    readProfileFlags();
+
+    if (requested.antialiasingLevel != 0 && m_settings.antialiasingLevel != 0)
+        glEnable(GL_MULTISAMPLE_);
+    else
+        m_settings.antialiasingLevel = 0;
+
+    if (requested.sRgbCapable && m_settings.sRgbCapable)
+    {
+        glEnable(GL_FRAMEBUFFER_SRGB_);
+        if (glIsEnabled(GL_FRAMEBUFFER_SRGB_) == GL_TRUE)
+            return;
+        err() << "Warning: Failed to enable GL_FRAMEBUFFER_SRGB" << std::endl;
+    }
+    m_settings.sRgbCapable = false;
+}
+
+void GlContext::readVersion()
+{
+    GLint majorVersion = 0;
+    GLint minorVersion = 0;
+    glGetIntegerv(GL_MAJOR_VERSION_, &majorVersion);
+    glGetIntegerv(GL_MINOR_VERSION_, &minorVersion);
+    if (glGetError() != GL_INVALID_ENUM)
+    {
+        m_settings.majorVersion = static_cast<unsigned int>(majorVersion);
+        m_settings.minorVersion = static_cast<unsigned int>(minorVersion);
+        return;
+    }
+
+    // Before 3.0 only the version string tells: "major.minor...", one digit each.
+    const char* version = toText(glGetString(GL_VERSION));
+    if (version && version[0] != '\0' && version[1] != '\0' && version[2] != '\0')
+    {
+        m_settings.majorVersion = static_cast<unsigned int>(version[0] - '0');
+        m_settings.minorVersion = static_cast<unsigned int>(version[2] - '0');
+    }
+    else
+    {
+        m_settings.majorVersion = 1;
+        m_settings.minorVersion = 1;
+    }
+}
+
+void GlContext::readProfileFlags()
+{
+    m_settings.attributeFlags = ContextSettings::Default;
+    if (m_settings.majorVersion < 3)
+        return;
+
+    GLint flags = 0;
+    glGetIntegerv(GL_CONTEXT_FLAGS_, &flags);
+    if (flags & GL_CONTEXT_FLAG_DEBUG_BIT_)
+        m_settings.attributeFlags |= ContextSettings::Debug;
+
+    if (m_settings.majorVersion == 3 && m_settings.minorVersion == 1)
+    {
+        // A 3.1 context is core unless it offers the compatibility extension.
+        m_settings.attributeFlags |= ContextSettings::Core;
+        if (const GlGetStringiFunction getStringi = lookUpGetStringi())
+        {
+            for (const std::string& name : readIndexedExtensions(getStringi))
+            {
+                if (name.find("GL_ARB_compatibility") != std::string::npos)
+                {
+                    m_settings.attributeFlags &= ~static_cast<std::uint32_t>(ContextSettings::Core);
+                    break;
+                }
+            }
+        }
+    }
+    else if (m_settings.majorVersion > 3 || m_settings.minorVersion >= 2)
+    {
+        GLint profile = 0;
+        glGetIntegerv(GL_CONTEXT_PROFILE_MASK_, &profile);
+        if (profile & GL_CONTEXT_CORE_PROFILE_BIT_)
+            m_settings.attributeFlags |= ContextSettings::Core;
+    }
+}
+
+void GlContext::checkSettings(const ContextSettings& requested)
+{
+    const char* vendor = toText(glGetString(GL_VENDOR));
+    const char* renderer = toText(glGetString(GL_RENDERER));
+    if (vendor && renderer && std::strcmp(vendor, "Microsoft Corporation") == 0 &&
+        std::strcmp(renderer, "GDI Generic") == 0)
+    {
+        err() << "Warning: Detected \"Microsoft Corporation GDI Generic\" OpenGL implementation" << std::endl;
+        err() << "The current OpenGL implementation is not hardware-accelerated" << std::endl;
+    }
+
+    const int createdVersion = static_cast<int>(m_settings.majorVersion * 10 + m_settings.minorVersion);
+    const int requestedVersion = static_cast<int>(requested.majorVersion * 10 + requested.minorVersion);
+    const bool meetsRequest = m_settings.attributeFlags == requested.attributeFlags &&
+                              createdVersion >= requestedVersion && m_settings.stencilBits >= requested.stencilBits &&
+                              m_settings.antialiasingLevel >= requested.antialiasingLevel &&
+                              m_settings.depthBits >= requested.depthBits &&
+                              (m_settings.sRgbCapable || !requested.sRgbCapable);
+    if (meetsRequest)
+        return;
+
+    err() << "Warning: The created OpenGL context does not fully meet the settings that were requested" << std::endl;
+    writeSettingsLine("Requested: ", requested);
+    writeSettingsLine("Created: ", m_settings);
+}
+} // namespace priv
+} // namespace qv

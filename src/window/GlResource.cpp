@@ -1,0 +1,43 @@
+#include <qova/window/GlResource.hpp>
+
+#include "window/GlContext.hpp"
+
+#include <qova/system/Lock.hpp>
+#include <qova/system/Mutex.hpp>
+
+namespace
+{
+// Built before the context statics, destroyed after them.
+qv::Mutex resourceMutex;
+int resourceCount = 0;
+} // namespace
+
+namespace qv
+{
+GlResource::GlResource()
+{
+    Lock lock(resourceMutex);
+    // The count stays 0 while the shared context is being built.
+    if (resourceCount == 0)
+        priv::GlContext::globalInit();
+    ++resourceCount;
+}
+
+GlResource::~GlResource()
+{
+    Lock lock(resourceMutex);
+    --resourceCount;
+    if (resourceCount == 0)
+        priv::GlContext::globalCleanup();
+}
+
+Mutex& GlResource::getResourceMutex()
+{
+    return resourceMutex;
+}
+
+bool GlResource::hasResources()
+{
+    return resourceCount != 0;
+}
+} // namespace qv

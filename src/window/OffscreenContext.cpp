@@ -1,0 +1,20 @@
+#include "window/OffscreenContext.hpp"
+
+#include "window/GlContext.hpp"
+
+namespace qv
+{
+namespace priv
+{
+OffscreenContext::OffscreenContext() : m_context(GlContext::create())
+{
+    m_context->setActive(true);
+}
+
+OffscreenContext::~OffscreenContext()
+{
+    m_context->setActive(false);
+    delete m_context;
+}
+} // namespace priv
+} // namespace qv

@@ -1,0 +1,608 @@
+#include "window/win32/WglContext.hpp"
+
+#include "window/WindowImpl.hpp"
+
+#include <qova/system/Err.hpp>
+#include <qova/system/Lock.hpp>
+#include <qova/system/Mutex.hpp>
+#include <qova/window/DisplayMode.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+using qv::ContextSettings;
+using qv::priv::WglContext;
+namespace WglStatus = qv::priv::WglStatus;
+
+constexpr int WGL_DRAW_TO_WINDOW_ARB = 0x2001;
+constexpr int WGL_ACCELERATION_ARB = 0x2003;
+constexpr int WGL_SUPPORT_OPENGL_ARB = 0x2010;
+constexpr int WGL_DOUBLE_BUFFER_ARB = 0x2011;
+constexpr int WGL_PIXEL_TYPE_ARB = 0x2013;
+constexpr int WGL_RED_BITS_ARB = 0x2015;
+constexpr int WGL_GREEN_BITS_ARB = 0x2017;
+constexpr int WGL_BLUE_BITS_ARB = 0x2019;
+constexpr int WGL_ALPHA_BITS_ARB = 0x201B;
+constexpr int WGL_DEPTH_BITS_ARB = 0x2022;
+constexpr int WGL_STENCIL_BITS_ARB = 0x2023;
+constexpr int WGL_FULL_ACCELERATION_ARB = 0x2027;
+constexpr int WGL_TYPE_RGBA_ARB = 0x202B;
+constexpr int WGL_DRAW_TO_PBUFFER_ARB = 0x202D;
+constexpr int WGL_SAMPLE_BUFFERS_ARB = 0x2041;
+constexpr int WGL_SAMPLES_ARB = 0x2042;
+constexpr int WGL_FRAMEBUFFER_SRGB_CAPABLE_ARB = 0x20A9;
+constexpr int WGL_CONTEXT_MAJOR_VERSION_ARB = 0x2091;
+constexpr int WGL_CONTEXT_MINOR_VERSION_ARB = 0x2092;
+constexpr int WGL_CONTEXT_FLAGS_ARB = 0x2094;
+constexpr int WGL_CONTEXT_PROFILE_MASK_ARB = 0x9126;
+constexpr int WGL_CONTEXT_DEBUG_BIT_ARB = 0x0001;
+constexpr int WGL_CONTEXT_CORE_PROFILE_BIT_ARB = 0x0001;
+constexpr int WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB = 0x0002;
+
+constexpr UINT maxPixelFormats = 512;
+
+// Process-wide WGL state.
+bool wglExtensionsLoaded = false;
+bool vsyncUnsupportedReported = false;
+HMODULE openGlModule = nullptr;
+
+// Built on first use: they serialise the deactivation that comes before sharing.
+qv::Mutex& getAttribsSharingMutex()
+{
+    static qv::Mutex mutex;
+    return mutex;
+}
+
+qv::Mutex& getShareListsMutex()
+{
+    static qv::Mutex mutex;
+    return mutex;
+}
+
+// Writes prefix followed by the system's text for the thread's last error.
+void writeLastError(const char* prefix)
+{
+    const DWORD errorCode = GetLastError();
+    qv::err() << prefix << WglContext::getErrorString(errorCode).toAnsiString() << std::endl;
+}
+
+bool isPresent(int status)
+{
+    return qv::priv::isWglExtensionPresent(status);
+}
+
+bool isSrgbQueryAvailable()
+{
+    return isPresent(WglStatus::ARB_framebuffer_sRGB) || isPresent(WglStatus::EXT_framebuffer_sRGB);
+}
+
+void loadWglExtensionsOnce(HDC deviceContext)
+{
+    if (wglExtensionsLoaded)
+        return;
+    // Set first, so that a failing load is not retried.
+    wglExtensionsLoaded = true;
+    qv::priv::loadWglExtensions(deviceContext);
+}
+
+PIXELFORMATDESCRIPTOR emptyDescriptor()
+{
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = sizeof(descriptor);
+    descriptor.nVersion = 1;
+    return descriptor;
+}
+
+bool queryFormat(HDC deviceContext, int format, UINT count, const int* attributes, int* values)
+{
+    return qv::priv::wglGetPixelFormatAttribivARB(deviceContext, format, PFD_MAIN_PLANE, count, attributes, values) ==
+           TRUE;
+}
+
+// What a candidate pixel format offers, in the terms of the scoring rule.
+struct FormatCandidate
+{
+    int colorBits = 0;
+    int depthBits = 0;
+    int stencilBits = 0;
+    int antialiasing = 0;
+    bool accelerated = false;
+    bool sRgb = false;
+    bool drawsToPbuffer = false;
+};
+
+// Reads a candidate's values; false, after writing the failure, when a query fails.
+bool readCandidate(HDC deviceContext, int format, bool pbuffer, FormatCandidate& candidate)
+{
+    const int attributes[] = {WGL_RED_BITS_ARB,   WGL_GREEN_BITS_ARB,   WGL_BLUE_BITS_ARB,   WGL_ALPHA_BITS_ARB,
+                              WGL_DEPTH_BITS_ARB, WGL_STENCIL_BITS_ARB, WGL_ACCELERATION_ARB};
+    int values[7] = {};
+    if (!queryFormat(deviceContext, format, 7, attributes, values))
+    {
+        writeLastError("Failed to retrieve pixel format information: ");
+        return false;
+    }
+    candidate.colorBits = values[0] + values[1] + values[2] + values[3];
+    candidate.depthBits = values[4];
+    candidate.stencilBits = values[5];
+    candidate.accelerated = values[6] == WGL_FULL_ACCELERATION_ARB;
+
+    if (isPresent(WglStatus::ARB_multisample))
+    {
+        const int sampleAttributes[] = {WGL_SAMPLE_BUFFERS_ARB, WGL_SAMPLES_ARB};
+        int samples[2] = {};
+        if (!queryFormat(deviceContext, format, 2, sampleAttributes, samples))
+        {
+            writeLastError("Failed to retrieve pixel format multisampling information: ");
+            return false;
+        }
+        candidate.antialiasing = samples[0] != 0 ? samples[1] : 0;
+    }
+
+    if (isSrgbQueryAvailable())
+    {
+        const int sRgbAttribute = WGL_FRAMEBUFFER_SRGB_CAPABLE_ARB;
+        int sRgb = 0;
+        if (!queryFormat(deviceContext, format, 1, &sRgbAttribute, &sRgb))
+        {
+            writeLastError("Failed to retrieve pixel format sRGB capability information: ");
+            return false;
+        }
+        candidate.sRgb = sRgb == 1;
+    }
+
+    if (pbuffer)
+    {
+        const int pbufferAttribute = WGL_DRAW_TO_PBUFFER_ARB;
+        int drawsToPbuffer = 0;
+        if (!queryFormat(deviceContext, format, 1, &pbufferAttribute, &drawsToPbuffer))
+        {
+            writeLastError("Failed to retrieve pixel format pbuffer information: ");
+            return false;
+        }
+        candidate.drawsToPbuffer = drawsToPbuffer == 1;
+    }
+    return true;
+}
+
+// The lowest-scoring format that the driver lists for windows; the earlier
+// one wins a tie. 0 when the driver lists none.
+int selectScoredPixelFormat(HDC deviceContext, unsigned int bitsPerPixel, const ContextSettings& settings,
+                            bool pbuffer)
+{
+    const int required[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_SUPPORT_OPENGL_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1,
+                            WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB, 0, 0};
+    int formats[maxPixelFormats] = {};
+    UINT count = 0;
+    if (!qv::priv::wglChoosePixelFormatARB(deviceContext, required, nullptr, maxPixelFormats, formats, &count))
+        return 0;
+    // NOTE: the count is the number of matching formats, which may exceed the room given.
+    if (count > maxPixelFormats)
+        count = maxPixelFormats;
+
+    int bestFormat = 0;
+    int bestScore = 2147483647;
+    for (UINT i = 0; i < count; ++i)
+    {
+        FormatCandidate candidate;
+        if (!readCandidate(deviceContext, formats[i], pbuffer, candidate))
+            break;
+        if (pbuffer && !candidate.drawsToPbuffer)
+            continue;
+
+        const int score = qv::priv::GlContext::evaluateFormat(
+            static_cast<int>(bitsPerPixel), settings, candidate.colorBits, candidate.depthBits, candidate.stencilBits,
+            candidate.antialiasing, candidate.accelerated, candidate.sRgb);
+        if (score < bestScore)
+        {
+            bestScore = score;
+            bestFormat = formats[i];
+        }
+    }
+    return bestFormat;
+}
+
+int chooseClassicPixelFormat(HDC deviceContext, unsigned int bitsPerPixel, const ContextSettings& settings)
+{
+    PIXELFORMATDESCRIPTOR descriptor = emptyDescriptor();
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor.iPixelType = PFD_TYPE_RGBA;
+    descriptor.cColorBits = static_cast<BYTE>(bitsPerPixel);
+    descriptor.cAlphaBits = bitsPerPixel == 32 ? 8 : 0;
+    descriptor.cDepthBits = static_cast<BYTE>(settings.depthBits);
+    descriptor.cStencilBits = static_cast<BYTE>(settings.stencilBits);
+    descriptor.iLayerType = PFD_MAIN_PLANE;
+    return ChoosePixelFormat(deviceContext, &descriptor);
+}
+
+bool isAboveVersion11(const ContextSettings& settings)
+{
+    return settings.majorVersion > 1 || (settings.majorVersion == 1 && settings.minorVersion > 1);
+}
+
+// The attribute list of one versioned creation attempt. Without the profile
+// extension the flags cannot be sent, so they are dropped from settings.
+std::vector<int> buildContextAttributes(ContextSettings& settings)
+{
+    std::vector<int> attributes;
+    if (isAboveVersion11(settings))
+    {
+        attributes.insert(attributes.end(), {WGL_CONTEXT_MAJOR_VERSION_ARB, static_cast<int>(settings.majorVersion),
+                                             WGL_CONTEXT_MINOR_VERSION_ARB, static_cast<int>(settings.minorVersion)});
+    }
+
+    const bool core = (settings.attributeFlags & ContextSettings::Core) != 0;
+    const bool debug = (settings.attributeFlags & ContextSettings::Debug) != 0;
+    if (isPresent(WglStatus::ARB_create_context_profile))
+    {
+        attributes.insert(attributes.end(),
+                          {WGL_CONTEXT_PROFILE_MASK_ARB,
+                           core ? WGL_CONTEXT_CORE_PROFILE_BIT_ARB : WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB,
+                           WGL_CONTEXT_FLAGS_ARB, debug ? WGL_CONTEXT_DEBUG_BIT_ARB : 0});
+    }
+    else
+    {
+        if (core || debug)
+        {
+            qv::err() << "Selecting a profile during context creation is not supported,"
+                      << "disabling comptibility and debug" << std::endl;
+        }
+        settings.attributeFlags = ContextSettings::Default;
+    }
+
+    attributes.insert(attributes.end(), {0, 0});
+    return attributes;
+}
+
+// The next request after a refusal: first the same version without flags,
+// then the previous version with the flags asked for on entry.
+void stepDown(ContextSettings& settings, std::uint32_t entryFlags)
+{
+    if (settings.attributeFlags != 0)
+    {
+        settings.attributeFlags = 0;
+        return;
+    }
+    settings.attributeFlags = entryFlags;
+    if (settings.minorVersion != 0)
+    {
+        --settings.minorVersion;
+    }
+    else
+    {
+        --settings.majorVersion;
+        settings.minorVersion = 9;
+    }
+}
+} // namespace
+
+namespace qv
+{
+namespace priv
+{
+WglContext::WglContext(WglContext* shared)
+{
+    m_settings = ContextSettings();
+
+    // The caller has made the shared context current.
+    if (shared && shared->m_deviceContext)
+        loadWglExtensionsOnce(shared->m_deviceContext);
+
+    createSurface(shared, 1, 1, DisplayMode::getDesktopMode().bitsPerPixel);
+
+    if (m_deviceContext)
+        createContext(shared);
+}
+
+WglContext::WglContext(WglContext* shared, const ContextSettings& settings, const WindowImpl* owner,
+                       unsigned int bitsPerPixel)
+{
+    m_settings = settings;
+
+    if (shared && shared->m_deviceContext)
+        loadWglExtensionsOnce(shared->m_deviceContext);
+
+    // NOTE: GetDC(NULL) would give the whole screen's device context; a
+    // missing window must give no device context at all.
+    m_window = owner ? owner->getNativeHandle() : nullptr;
+    if (m_window)
+        m_deviceContext = GetDC(m_window);
+
+    setDevicePixelFormat(bitsPerPixel);
+    readPixelFormatSettings();
+
+    if (m_deviceContext)
+        createContext(shared);
+}
+
+WglContext::~WglContext()
+{
+    if (m_context)
+    {
+        if (wglGetCurrentContext() == m_context)
+            wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(m_context);
+    }
+
+    if (m_deviceContext)
+    {
+        if (m_pbuffer)
+        {
+            wglReleasePbufferDCARB(m_pbuffer, m_deviceContext);
+            wglDestroyPbufferARB(m_pbuffer);
+        }
+        else
+        {
+            ReleaseDC(m_window, m_deviceContext);
+        }
+    }
+
+    if (m_window && m_ownsWindow)
+        DestroyWindow(m_window);
+}
+
+void WglContext::display()
+{
+    if (m_deviceContext && m_context)
+        SwapBuffers(m_deviceContext);
+}
+
+void WglContext::setVerticalSyncEnabled(bool enabled)
+{
+    loadWglExtensionsOnce(m_deviceContext);
+
+    if (isPresent(WglStatus::EXT_swap_control))
+    {
+        if (wglSwapIntervalEXT(enabled ? 1 : 0) == FALSE)
+            err() << "Setting vertical sync failed" << std::endl;
+    }
+    else if (!vsyncUnsupportedReported)
+    {
+        err() << "Setting vertical sync not supported" << std::endl;
+        vsyncUnsupportedReported = true;
+    }
+}
+
+bool WglContext::makeCurrent(bool current)
+{
+    if (!m_deviceContext || !m_context)
+        return false;
+    const BOOL succeeded = current ? wglMakeCurrent(m_deviceContext, m_context) : wglMakeCurrent(nullptr, nullptr);
+    return succeeded == TRUE;
+}
+
+GlContext::GlFunctionPointer WglContext::getFunction(const char* name)
+{
+    const PROC address = wglGetProcAddress(name);
+    const auto value = reinterpret_cast<std::intptr_t>(address);
+    // NOTE: some drivers answer 1, 2, 3 or -1 instead of null for what they do not offer.
+    if (value == 0 || value == 1 || value == 2 || value == 3 || value == -1)
+    {
+        if (!openGlModule)
+            openGlModule = GetModuleHandleA("OpenGL32.dll");
+        if (!openGlModule)
+            return nullptr;
+        return reinterpret_cast<GlFunctionPointer>(GetProcAddress(openGlModule, name));
+    }
+    return reinterpret_cast<GlFunctionPointer>(address);
+}
+
+int WglContext::selectBestPixelFormat(HDC deviceContext, unsigned int bitsPerPixel, const ContextSettings& settings,
+                                      bool pbuffer)
+{
+    int bestFormat = 0;
+    if (isPresent(WglStatus::ARB_pixel_format))
+        bestFormat = selectScoredPixelFormat(deviceContext, bitsPerPixel, settings, pbuffer);
+
+    // A pbuffer needs a format that draws to pbuffers, which the classic chooser cannot ask for.
+    if (!pbuffer && bestFormat == 0)
+        bestFormat = chooseClassicPixelFormat(deviceContext, bitsPerPixel, settings);
+    return bestFormat;
+}
+
+UnicodeString WglContext::getErrorString(DWORD errorCode)
+{
+    wchar_t buffer[512];
+    // NOTE: inserts are ignored: some system texts hold %1 placeholders, and
+    // no arguments are given for them.
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        errorCode, 0, buffer, 512, nullptr);
+    if (length == 0)
+        return UnicodeString();
+    return UnicodeString(buffer);
+}
+
+void WglContext::createSurface(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel)
+{
+    if (shared && shared->m_deviceContext && isPresent(WglStatus::ARB_pbuffer))
+        createPbuffer(shared, width, height, bitsPerPixel);
+
+    if (!m_deviceContext)
+        createHiddenWindow(width, height, bitsPerPixel);
+
+    readPixelFormatSettings();
+}
+
+bool WglContext::createPbuffer(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel)
+{
+    const int format = selectBestPixelFormat(shared->m_deviceContext, bitsPerPixel, m_settings, true);
+    if (format <= 0)
+        return false;
+
+    const int attributes[] = {0};
+    m_pbuffer = wglCreatePbufferARB(shared->m_deviceContext, format, static_cast<int>(width),
+                                    static_cast<int>(height), attributes);
+    if (!m_pbuffer)
+        return false;
+
+    // The pbuffer borrows the shared context's window; it never destroys it.
+    m_window = shared->m_window;
+    m_deviceContext = wglGetPbufferDCARB(m_pbuffer);
+    if (!m_deviceContext)
+    {
+        wglDestroyPbufferARB(m_pbuffer);
+        m_pbuffer = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void WglContext::createHiddenWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel)
+{
+    m_window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_DISABLED, 0, 0, static_cast<int>(width),
+                               static_cast<int>(height), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    m_ownsWindow = true;
+    if (!m_window)
+        return;
+    ShowWindow(m_window, SW_HIDE);
+    m_deviceContext = GetDC(m_window);
+    setDevicePixelFormat(bitsPerPixel);
+}
+
+void WglContext::setDevicePixelFormat(unsigned int bitsPerPixel)
+{
+    const int format = selectBestPixelFormat(m_deviceContext, bitsPerPixel, m_settings, false);
+    if (format == 0)
+    {
+        writeLastError("Failed to find a suitable pixel format for device context: ");
+        err() << "Cannot create OpenGL context" << std::endl;
+        return;
+    }
+
+    PIXELFORMATDESCRIPTOR descriptor = emptyDescriptor();
+    DescribePixelFormat(m_deviceContext, format, sizeof(descriptor), &descriptor);
+    if (SetPixelFormat(m_deviceContext, format, &descriptor) == FALSE)
+    {
+        writeLastError("Failed to set pixel format for device context: ");
+        err() << "Cannot create OpenGL context" << std::endl;
+    }
+}
+
+void WglContext::readPixelFormatSettings()
+{
+    const int format = GetPixelFormat(m_deviceContext);
+    PIXELFORMATDESCRIPTOR descriptor = emptyDescriptor();
+    DescribePixelFormat(m_deviceContext, format, sizeof(descriptor), &descriptor);
+    if (format == 0)
+    {
+        err() << "Failed to get selected pixel format" << std::endl;
+        return;
+    }
+
+    if (!isPresent(WglStatus::ARB_pixel_format))
+    {
+        // sRgbCapable keeps the request: initialize tries to enable it and reports the failure.
+        m_settings.depthBits = descriptor.cDepthBits;
+        m_settings.stencilBits = descriptor.cStencilBits;
+        m_settings.antialiasingLevel = 0;
+        return;
+    }
+
+    const int depthAttributes[] = {WGL_DEPTH_BITS_ARB, WGL_STENCIL_BITS_ARB};
+    int depthValues[2] = {};
+    if (queryFormat(m_deviceContext, format, 2, depthAttributes, depthValues))
+    {
+        m_settings.depthBits = static_cast<std::uint32_t>(depthValues[0]);
+        m_settings.stencilBits = static_cast<std::uint32_t>(depthValues[1]);
+    }
+    else
+    {
+        writeLastError("Failed to retrieve pixel format information: ");
+        m_settings.depthBits = descriptor.cDepthBits;
+        m_settings.stencilBits = descriptor.cStencilBits;
+    }
+
+    m_settings.antialiasingLevel = 0;
+    if (isPresent(WglStatus::ARB_multisample))
+    {
+        const int sampleAttributes[] = {WGL_SAMPLE_BUFFERS_ARB, WGL_SAMPLES_ARB};
+        int samples[2] = {};
+        if (queryFormat(m_deviceContext, format, 2, sampleAttributes, samples))
+            m_settings.antialiasingLevel = samples[0] != 0 ? static_cast<std::uint32_t>(samples[1]) : 0;
+        else
+            writeLastError("Failed to retrieve pixel format multisampling information: ");
+    }
+
+    m_settings.sRgbCapable = false;
+    if (isSrgbQueryAvailable())
+    {
+        const int sRgbAttribute = WGL_FRAMEBUFFER_SRGB_CAPABLE_ARB;
+        int sRgb = 0;
+        if (queryFormat(m_deviceContext, format, 1, &sRgbAttribute, &sRgb))
+            m_settings.sRgbCapable = sRgb == 1;
+        else
+            writeLastError("Failed to retrieve pixel format sRGB capability information: ");
+    }
+}
+
+void WglContext::createContext(WglContext* shared)
+{
+    if (m_context)
+        return;
+
+    const HGLRC sharedHandle = shared ? shared->m_context : nullptr;
+    if (!createContextWithAttributes(sharedHandle))
+        return;
+    if (!m_context)
+        createLegacyContext(sharedHandle);
+}
+
+// Tries the requested version, then every lower one. Returns false when
+// creation must stop without the fallback.
+bool WglContext::createContextWithAttributes(HGLRC sharedHandle)
+{
+    const std::uint32_t entryFlags = m_settings.attributeFlags;
+    while (m_settings.majorVersion != 0 && isPresent(WglStatus::ARB_create_context))
+    {
+        const std::vector<int> attributes = buildContextAttributes(m_settings);
+
+        if (sharedHandle)
+        {
+            // NOTE: the shared context must not be current while another context is created to share with it.
+            Lock lock(getAttribsSharingMutex());
+            if (wglMakeCurrent(nullptr, nullptr) == FALSE)
+            {
+                writeLastError("Failed to deactivate shared context before sharing: ");
+                return false;
+            }
+        }
+
+        m_context = wglCreateContextAttribsARB(m_deviceContext, sharedHandle, attributes.data());
+        if (m_context)
+            return true;
+
+        stepDown(m_settings, entryFlags);
+    }
+    return true;
+}
+
+// The plain 1.1 creation, sharing through wglShareLists.
+void WglContext::createLegacyContext(HGLRC sharedHandle)
+{
+    m_settings.majorVersion = 1;
+    m_settings.minorVersion = 1;
+    m_settings.attributeFlags = ContextSettings::Default;
+
+    m_context = wglCreateContext(m_deviceContext);
+    if (!m_context)
+    {
+        writeLastError("Failed to create an OpenGL context for this window: ");
+        return;
+    }
+    if (!sharedHandle)
+        return;
+
+    // A context that cannot be shared stays in use, unshared.
+    Lock lock(getShareListsMutex());
+    if (wglMakeCurrent(nullptr, nullptr) == FALSE)
+    {
+        writeLastError("Failed to deactivate shared context before sharing: ");
+        return;
+    }
+    if (wglShareLists(sharedHandle, m_context) == FALSE)
+        writeLastError("Failed to share the OpenGL context: ");
+}
+} // namespace priv
+} // namespace qv
