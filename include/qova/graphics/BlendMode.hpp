@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qv
+{
+// How a draw's colours are combined with what the target already holds:
+// result = src * srcFactor (equation) dst * dstFactor, for the colour channels
+// and for alpha separately.
+struct BlendMode
+{
+    enum Factor : std::int32_t
+    {
+        Zero,             // (0, 0, 0, 0)
+        One,              // (1, 1, 1, 1)
+        SrcColor,         // (src.r, src.g, src.b, src.a)
+        OneMinusSrcColor, // (1, 1, 1, 1) - (src.r, src.g, src.b, src.a)
+        DstColor,         // (dst.r, dst.g, dst.b, dst.a)
+        OneMinusDstColor, // (1, 1, 1, 1) - (dst.r, dst.g, dst.b, dst.a)
+        SrcAlpha,         // (src.a, src.a, src.a, src.a)
+        OneMinusSrcAlpha, // (1, 1, 1, 1) - (src.a, src.a, src.a, src.a)
+        DstAlpha,         // (dst.a, dst.a, dst.a, dst.a)
+        OneMinusDstAlpha  // (1, 1, 1, 1) - (dst.a, dst.a, dst.a, dst.a)
+    };
+
+    enum Equation : std::int32_t
+    {
+        Add,            // src * srcFactor + dst * dstFactor
+        Subtract,       // src * srcFactor - dst * dstFactor
+        ReverseSubtract // dst * dstFactor - src * srcFactor
+    };
+
+    // Alpha blending, the same as BlendAlpha.
+    constexpr BlendMode() = default;
+
+    constexpr BlendMode(Factor colorSourceFactor, Factor colorDestinationFactor, Equation colorBlendEquation,
+                        Factor alphaSourceFactor, Factor alphaDestinationFactor, Equation alphaBlendEquation)
+        : colorSrcFactor(colorSourceFactor), colorDstFactor(colorDestinationFactor),
+          colorEquation(colorBlendEquation), alphaSrcFactor(alphaSourceFactor),
+          alphaDstFactor(alphaDestinationFactor), alphaEquation(alphaBlendEquation)
+    {
+    }
+
+    Factor colorSrcFactor = SrcAlpha;
+    Factor colorDstFactor = OneMinusSrcAlpha;
+    Equation colorEquation = Add;
+    Factor alphaSrcFactor = One;
+    Factor alphaDstFactor = OneMinusSrcAlpha;
+    Equation alphaEquation = Add;
+};
+
+bool operator==(const BlendMode& left, const BlendMode& right);
+bool operator!=(const BlendMode& left, const BlendMode& right);
+
+// Source drawn over destination by its alpha; the default of every draw.
+extern const BlendMode BlendAlpha;
+} // namespace qv

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <qova/graphics/RenderStates.hpp>
+
+namespace qv
+{
+class RenderTarget;
+
+// Anything that can draw itself into a render target: target.draw(drawable).
+class Drawable
+{
+public:
+    virtual ~Drawable() = default;
+
+protected:
+    friend class RenderTarget;
+
+    // states is the caller's copy: combine it with the drawable's own and draw.
+    virtual void draw(RenderTarget& target, RenderStates states) const = 0;
+};
+} // namespace qv

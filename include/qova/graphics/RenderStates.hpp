@@ -1,0 +1,30 @@
+#pragma once
+
+#include <qova/graphics/BlendMode.hpp>
+#include <qova/graphics/Transform.hpp>
+
+namespace qv
+{
+class Shader;
+class Texture;
+
+// Everything a draw needs besides its vertices. The texture and the shader
+// are not owned and may be null.
+struct RenderStates
+{
+    RenderStates() = default;
+    RenderStates(const BlendMode& theBlendMode, const Transform& theTransform, const Texture* theTexture,
+                 const Shader* theShader)
+        : blendMode(theBlendMode), transform(theTransform), texture(theTexture), shader(theShader)
+    {
+    }
+
+    // Alpha blending, the identity transform, no texture and no shader.
+    static const RenderStates Default;
+
+    BlendMode blendMode;
+    Transform transform;
+    const Texture* texture = nullptr;
+    const Shader* shader = nullptr;
+};
+} // namespace qv

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <qova/graphics/BlendMode.hpp>
+#include <qova/graphics/Color.hpp>
+#include <qova/graphics/PrimitiveType.hpp>
+#include <qova/graphics/Rect.hpp>
+#include <qova/graphics/RenderStates.hpp>
+#include <qova/graphics/Vertex.hpp>
+#include <qova/graphics/View.hpp>
+#include <qova/system/NonCopyable.hpp>
+#include <qova/system/Vector2.hpp>
+
+#include <cstdint>
+
+namespace qv
+{
+class Drawable;
+
+// A 2D surface with an OpenGL context that vertex arrays are drawn into
+// through the fixed-function pipeline. It remembers the OpenGL state it sent
+// last and sends a state again only when it changes.
+class RenderTarget : NonCopyable
+{
+public:
+    virtual ~RenderTarget();
+
+    // The size of the surface in pixels.
+    virtual Vector2u getSize() const = 0;
+
+    void clear(const Color& color = Color(0, 0, 0, 255));
+
+    void setView(const View& view);
+    const View& getView() const { return m_view; }
+    const View& getDefaultView() const { return m_defaultView; }
+
+    // The view's viewport in pixels of this target.
+    IntRect getViewport(const View& view) const;
+
+    // A pixel of the target to the world point it shows, and back; by the
+    // current view or by the one given.
+    Vector2f mapPixelToCoords(const Vector2i& point) const;
+    Vector2f mapPixelToCoords(const Vector2i& point, const View& view) const;
+    Vector2i mapCoordsToPixel(const Vector2f& point) const;
+    Vector2i mapCoordsToPixel(const Vector2f& point, const View& view) const;
+
+    void draw(const Drawable& drawable, const RenderStates& states = RenderStates::Default);
+    void draw(const Vertex* vertices, std::uint64_t vertexCount, PrimitiveType type,
+              const RenderStates& states = RenderStates::Default);
+
+    // Sets every OpenGL state the target relies on. Call it after OpenGL
+    // calls of your own that changed them.
+    void resetGLStates();
+
+protected:
+    RenderTarget();
+
+    // Make the target's context current on this thread, or release it.
+    virtual bool activate(bool active) = 0;
+
+    // For derived classes, once their size is known: sizes the views and
+    // makes the next draw reset the OpenGL states.
+    void initialize();
+
+private:
+    // What the target last sent to its OpenGL context.
+    struct StatesCache
+    {
+        static constexpr std::uint64_t VertexCacheSize = 4;
+
+        bool glStatesSet = false;    // the persistent states have been set
+        bool viewChanged = false;    // the view must be applied before the next draw
+        BlendMode lastBlendMode;     // BlendAlpha until something else is applied
+        std::uint64_t lastTextureId = 0; // cacheId of the texture bound last, 0 for none
+        bool useVertexCache = false; // the previous draw went through vertexCache
+        Vertex vertexCache[VertexCacheSize]; // the last small draw, pre-transformed
+    };
+
+    void applyCurrentView();
+    void applyBlendMode(const BlendMode& mode);
+
+    View m_defaultView;
+    View m_view;
+    StatesCache m_cache;
+};
+} // namespace qv

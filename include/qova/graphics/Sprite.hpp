@@ -1,0 +1,55 @@
+#pragma once
+
+#include <qova/graphics/Color.hpp>
+#include <qova/graphics/Drawable.hpp>
+#include <qova/graphics/Rect.hpp>
+#include <qova/graphics/Transformable.hpp>
+#include <qova/graphics/Vertex.hpp>
+
+namespace qv
+{
+class Texture;
+
+// A rectangular area of a texture drawn as a quad that can be moved, rotated
+// and scaled. The texture is not owned: it must outlive the sprite.
+class Sprite : public Drawable, public Transformable
+{
+public:
+    // A sprite with no texture draws nothing.
+    Sprite() = default;
+
+    // Shows the whole texture.
+    explicit Sprite(const Texture& texture);
+
+    // resetRect sizes the rectangle to the new texture; otherwise the sprite
+    // keeps showing the same area (a sprite that has none yet shows the whole texture).
+    void setTexture(const Texture& texture, bool resetRect = false);
+
+    // The area shown, in texels; a negative width or height mirrors it.
+    void setTextureRect(const IntRect& rectangle);
+
+    // Multiplies the texels; opaque white leaves them as they are.
+    void setColor(const Color& color);
+
+    const Texture* getTexture() const { return m_texture; }
+    const IntRect& getTextureRect() const { return m_textureRect; }
+    const Color& getColor() const { return m_vertices[0].color; }
+
+    // (0, 0, |width|, |height|) of the rectangle, before the sprite's transform.
+    FloatRect getLocalBounds() const;
+
+    // The smallest axis-aligned rectangle that holds the transformed sprite.
+    FloatRect getGlobalBounds() const;
+
+private:
+    void draw(RenderTarget& target, RenderStates states) const override;
+
+    void updatePositions();
+    void updateTexCoords();
+
+    // Triangle-strip order: top-left, bottom-left, top-right, bottom-right.
+    Vertex m_vertices[4];
+    const Texture* m_texture = nullptr;
+    IntRect m_textureRect;
+};
+} // namespace qv

@@ -1,0 +1,311 @@
+#include <qova/graphics/Drawable.hpp>
+#include <qova/graphics/RenderTarget.hpp>
+#include <qova/graphics/Shader.hpp>
+#include <qova/graphics/Texture.hpp>
+#include <qova/system/Err.hpp>
+
+#include "graphics/GlExtensionLoader.hpp"
+#include "graphics/GlHeaders.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+namespace qv
+{
+namespace
+{
+using namespace priv::GlExtensions;
+
+// OpenGL's mode for each PrimitiveType, in enumeration order.
+constexpr GLenum primitiveModes[] = {GL_POINTS,         GL_LINES,        GL_LINE_STRIP, GL_TRIANGLES,
+                                     GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS};
+constexpr unsigned int primitiveModeCount = sizeof(primitiveModes) / sizeof(primitiveModes[0]);
+
+// Set once the missing blend-equation extensions have been reported.
+bool blendEquationWarningGiven = false;
+
+GLenum factorToGl(BlendMode::Factor factor)
+{
+    switch (factor)
+    {
+        case BlendMode::Zero:             return GL_ZERO;
+        case BlendMode::One:              return GL_ONE;
+        case BlendMode::SrcColor:         return GL_SRC_COLOR;
+        case BlendMode::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendMode::DstColor:         return GL_DST_COLOR;
+        case BlendMode::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+        case BlendMode::SrcAlpha:         return GL_SRC_ALPHA;
+        case BlendMode::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendMode::DstAlpha:         return GL_DST_ALPHA;
+        case BlendMode::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    }
+    err() << "Invalid value for qv::BlendMode::Factor! Fallback to qv::BlendMode::Zero." << std::endl;
+    return GL_ZERO;
+}
+
+GLenum equationToGl(BlendMode::Equation equation)
+{
+    switch (equation)
+    {
+        case BlendMode::Add:             return GL_FUNC_ADD_EXT;
+        case BlendMode::Subtract:        return GL_FUNC_SUBTRACT_EXT;
+        case BlendMode::ReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT_EXT;
+    }
+    err() << "Invalid value for qv::BlendMode::Equation! Fallback to qv::BlendMode::Add." << std::endl;
+    return GL_FUNC_ADD_EXT;
+}
+
+// Points OpenGL's three client arrays at packed vertices.
+void setVertexPointers(const Vertex* vertices)
+{
+    const char* base = reinterpret_cast<const char*>(vertices);
+    constexpr GLsizei stride = sizeof(Vertex);
+    glVertexPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, position));
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(Vertex, color));
+    glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, texCoords));
+}
+
+static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 && offsetof(Vertex, texCoords) == 12,
+              "the vertex pointers assume position, colour and texture coordinates at bytes 0, 8 and 12");
+} // namespace
+
+RenderTarget::RenderTarget() = default;
+
+RenderTarget::~RenderTarget() = default;
+
+void RenderTarget::initialize()
+{
+    const Vector2u size = getSize();
+    m_defaultView.reset(FloatRect(0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y)));
+    m_view = m_defaultView;
+    m_cache.glStatesSet = false;
+}
+
+void RenderTarget::clear(const Color& color)
+{
+    if (!activate(true))
+        return;
+
+    Texture::bind(nullptr, Texture::Pixels);
+    m_cache.lastTextureId = 0;
+
+    glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void RenderTarget::setView(const View& view)
+{
+    m_view = view;
+    m_cache.viewChanged = true;
+}
+
+IntRect RenderTarget::getViewport(const View& view) const
+{
+    const float width = static_cast<float>(getSize().x);
+    const float height = static_cast<float>(getSize().y);
+    const FloatRect& viewport = view.getViewport();
+
+    return IntRect(static_cast<std::int32_t>(width * viewport.left + 0.5f),
+                   static_cast<std::int32_t>(height * viewport.top + 0.5f),
+                   static_cast<std::int32_t>(width * viewport.width + 0.5f),
+                   static_cast<std::int32_t>(height * viewport.height + 0.5f));
+}
+
+Vector2f RenderTarget::mapPixelToCoords(const Vector2i& point) const
+{
+    return mapPixelToCoords(point, getView());
+}
+
+// The pixel goes to OpenGL's normalised range over the viewport, then back
+// through the inverse projection into the world.
+Vector2f RenderTarget::mapPixelToCoords(const Vector2i& point, const View& view) const
+{
+    const IntRect viewport = getViewport(view);
+    const Vector2f normalized(-1.f + 2.f * static_cast<float>(point.x - viewport.left) / static_cast<float>(viewport.width),
+                              1.f - 2.f * static_cast<float>(point.y - viewport.top) / static_cast<float>(viewport.height));
+    return view.getInverseTransform().transformPoint(normalized);
+}
+
+Vector2i RenderTarget::mapCoordsToPixel(const Vector2f& point) const
+{
+    return mapCoordsToPixel(point, getView());
+}
+
+// The nearest pixel corner, so that a pixel mapped to the world and back is
+// the same pixel despite rounding in the projection.
+Vector2i RenderTarget::mapCoordsToPixel(const Vector2f& point, const View& view) const
+{
+    const Vector2f normalized = view.getTransform().transformPoint(point);
+    const IntRect viewport = getViewport(view);
+    const float x = (normalized.x + 1.f) / 2.f * static_cast<float>(viewport.width) + static_cast<float>(viewport.left);
+    const float y = (1.f - normalized.y) / 2.f * static_cast<float>(viewport.height) + static_cast<float>(viewport.top);
+    return Vector2i(static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y)));
+}
+
+void RenderTarget::draw(const Drawable& drawable, const RenderStates& states)
+{
+    drawable.draw(*this, states);
+}
+
+// The hot path: a run of sprite draws with one texture costs, after the
+// first, a transform of four points here and one glDrawArrays.
+void RenderTarget::draw(const Vertex* vertices, std::uint64_t vertexCount, PrimitiveType type,
+                        const RenderStates& states)
+{
+    if (!vertices || vertexCount == 0)
+        return;
+    if (static_cast<unsigned int>(type) >= primitiveModeCount)
+    {
+        err() << "Invalid value for qv::PrimitiveType! Nothing is drawn." << std::endl;
+        return;
+    }
+    if (!activate(true))
+        return;
+
+    if (!m_cache.glStatesSet)
+        resetGLStates();
+
+    // Small draws are transformed here, so the model-view matrix stays the
+    // identity and the array pointers keep addressing the cache.
+    const bool useCache = vertexCount <= StatesCache::VertexCacheSize;
+    if (useCache)
+    {
+        for (std::uint64_t i = 0; i < vertexCount; ++i)
+        {
+            Vertex& cached = m_cache.vertexCache[i];
+            cached.position = states.transform.transformPoint(vertices[i].position);
+            cached.color = vertices[i].color;
+            cached.texCoords = vertices[i].texCoords;
+        }
+        if (!m_cache.useVertexCache)
+            glLoadMatrixf(Transform::Identity.getMatrix());
+    }
+    else
+    {
+        glLoadMatrixf(states.transform.getMatrix());
+    }
+
+    if (m_cache.viewChanged)
+        applyCurrentView();
+
+    if (states.blendMode != m_cache.lastBlendMode)
+        applyBlendMode(states.blendMode);
+
+    const std::uint64_t textureId = states.texture ? states.texture->m_cacheId : 0;
+    if (textureId != m_cache.lastTextureId)
+    {
+        Texture::bind(states.texture, Texture::Pixels);
+        m_cache.lastTextureId = textureId;
+    }
+
+    if (states.shader)
+        Shader::bind(states.shader);
+
+    if (!useCache)
+        setVertexPointers(vertices);
+    else if (!m_cache.useVertexCache)
+        setVertexPointers(m_cache.vertexCache);
+
+    glDrawArrays(primitiveModes[type], 0, static_cast<GLsizei>(vertexCount));
+
+    if (states.shader)
+        Shader::bind(nullptr);
+
+    if (states.texture && states.texture->m_unbindAfterDraw)
+    {
+        Texture::bind(nullptr, Texture::Pixels);
+        m_cache.lastTextureId = 0;
+    }
+
+    m_cache.useVertexCache = useCache;
+}
+
+void RenderTarget::resetGLStates()
+{
+    // NOTE: asked before activating: the first answer may borrow a transient context.
+    const bool shadersAvailable = Shader::isAvailable();
+
+    if (!activate(true))
+        return;
+
+    priv::GlExtensionLoader::ensureLoaded();
+
+    if (ARB_multitexture && glClientActiveTextureARB && glActiveTextureARB)
+    {
+        glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glMatrixMode(GL_MODELVIEW);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    m_cache.glStatesSet = true;
+
+    applyBlendMode(BlendAlpha);
+    glLoadMatrixf(Transform::Identity.getMatrix());
+    Texture::bind(nullptr, Texture::Pixels);
+    m_cache.lastTextureId = 0;
+
+    if (shadersAvailable)
+        Shader::bind(nullptr);
+
+    m_cache.useVertexCache = false;
+    setView(getView());
+}
+
+// OpenGL counts viewport rows from the bottom, views from the top.
+void RenderTarget::applyCurrentView()
+{
+    const IntRect viewport = getViewport(m_view);
+    const std::int32_t top = static_cast<std::int32_t>(getSize().y) - (viewport.top + viewport.height);
+    glViewport(viewport.left, top, viewport.width, viewport.height);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(m_view.getTransform().getMatrix());
+    glMatrixMode(GL_MODELVIEW);
+
+    m_cache.viewChanged = false;
+}
+
+void RenderTarget::applyBlendMode(const BlendMode& mode)
+{
+    if (EXT_blend_func_separate && glBlendFuncSeparateEXT)
+    {
+        glBlendFuncSeparateEXT(factorToGl(mode.colorSrcFactor), factorToGl(mode.colorDstFactor),
+                               factorToGl(mode.alphaSrcFactor), factorToGl(mode.alphaDstFactor));
+    }
+    else
+    {
+        // Without separate factors, alpha is blended with the colour factors.
+        glBlendFunc(factorToGl(mode.colorSrcFactor), factorToGl(mode.colorDstFactor));
+    }
+
+    const bool equationsAvailable = EXT_blend_minmax && EXT_blend_subtract;
+    if (equationsAvailable && EXT_blend_equation_separate && glBlendEquationSeparateEXT)
+    {
+        glBlendEquationSeparateEXT(equationToGl(mode.colorEquation), equationToGl(mode.alphaEquation));
+    }
+    else if (equationsAvailable && glBlendEquationEXT)
+    {
+        glBlendEquationEXT(equationToGl(mode.colorEquation));
+    }
+    else if ((mode.colorEquation != BlendMode::Add || mode.alphaEquation != BlendMode::Add) &&
+             !blendEquationWarningGiven)
+    {
+        // OpenGL keeps adding: the equation cannot be selected.
+        err() << "OpenGL extension EXT_blend_minmax and/or EXT_blend_subtract unavailable" << std::endl;
+        err() << "Selecting a blend equation not possible" << std::endl;
+        err() << "Ensure that hardware acceleration is enabled if available" << std::endl;
+        blendEquationWarningGiven = true;
+    }
+
+    m_cache.lastBlendMode = mode;
+}
+} // namespace qv

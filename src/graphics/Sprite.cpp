@@ -1,0 +1,104 @@
+#include <qova/graphics/RenderTarget.hpp>
+#include <qova/graphics/Sprite.hpp>
+#include <qova/graphics/Texture.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qv
+{
+Sprite::Sprite(const Texture& texture)
+{
+    setTexture(texture, false);
+}
+
+void Sprite::setTexture(const Texture& texture, bool resetRect)
+{
+    if (resetRect || (!m_texture && m_textureRect == IntRect()))
+    {
+        const Vector2u size = texture.getSize();
+        setTextureRect(IntRect(0, 0, static_cast<std::int32_t>(size.x), static_cast<std::int32_t>(size.y)));
+    }
+    m_texture = &texture;
+}
+
+void Sprite::setTextureRect(const IntRect& rectangle)
+{
+    if (rectangle == m_textureRect)
+        return;
+
+    m_textureRect = rectangle;
+    updatePositions();
+    updateTexCoords();
+}
+
+void Sprite::setColor(const Color& color)
+{
+    for (Vertex& vertex : m_vertices)
+        vertex.color = color;
+}
+
+FloatRect Sprite::getLocalBounds() const
+{
+    return FloatRect(0.f, 0.f, static_cast<float>(std::abs(m_textureRect.width)),
+                     static_cast<float>(std::abs(m_textureRect.height)));
+}
+
+FloatRect Sprite::getGlobalBounds() const
+{
+    const Transform& transform = getTransform();
+    const FloatRect local = getLocalBounds();
+    const Vector2f corners[] = {
+        transform.transformPoint(Vector2f(local.left, local.top)),
+        transform.transformPoint(Vector2f(local.left, local.top + local.height)),
+        transform.transformPoint(Vector2f(local.left + local.width, local.top)),
+        transform.transformPoint(Vector2f(local.left + local.width, local.top + local.height)),
+    };
+
+    float left = corners[0].x, top = corners[0].y, right = corners[0].x, bottom = corners[0].y;
+    for (const Vector2f& corner : corners)
+    {
+        left = std::min(left, corner.x);
+        top = std::min(top, corner.y);
+        right = std::max(right, corner.x);
+        bottom = std::max(bottom, corner.y);
+    }
+    return FloatRect(left, top, right - left, bottom - top);
+}
+
+// The sprite's transform applies first, then the caller's.
+void Sprite::draw(RenderTarget& target, RenderStates states) const
+{
+    if (!m_texture)
+        return;
+
+    states.transform *= getTransform();
+    states.texture = m_texture;
+    target.draw(m_vertices, 4, TriangleStrip, states);
+}
+
+void Sprite::updatePositions()
+{
+    const float width = static_cast<float>(std::abs(m_textureRect.width));
+    const float height = static_cast<float>(std::abs(m_textureRect.height));
+
+    m_vertices[0].position = Vector2f(0.f, 0.f);
+    m_vertices[1].position = Vector2f(0.f, height);
+    m_vertices[2].position = Vector2f(width, 0.f);
+    m_vertices[3].position = Vector2f(width, height);
+}
+
+// A negative width or height runs the coordinates backwards: the area is mirrored.
+void Sprite::updateTexCoords()
+{
+    const float left = static_cast<float>(m_textureRect.left);
+    const float right = left + static_cast<float>(m_textureRect.width);
+    const float top = static_cast<float>(m_textureRect.top);
+    const float bottom = top + static_cast<float>(m_textureRect.height);
+
+    m_vertices[0].texCoords = Vector2f(left, top);
+    m_vertices[1].texCoords = Vector2f(left, bottom);
+    m_vertices[2].texCoords = Vector2f(right, top);
+    m_vertices[3].texCoords = Vector2f(right, bottom);
+}
+} // namespace qv
