@@ -1,0 +1,133 @@
+#include <qova/window/Window.hpp>
+
+#include <qova/system/Err.hpp>
+#include <qova/system/Sleep.hpp>
+#include <qova/window/DisplayMode.hpp>
+
+#include "window/GlContext.hpp"
+#include "window/WindowImpl.hpp"
+
+namespace qv
+{
+namespace
+{
+void writeActivationFailure()
+{
+    err() << "Failed to activate the window's context" << std::endl;
+}
+} // namespace
+
+Window::Window() : m_frameTimeLimit(Time::Zero), m_size(0, 0)
+{
+}
+
+Window::~Window()
+{
+    // The context goes before the window it draws into.
+    delete m_context;
+    m_context = nullptr;
+    delete m_impl;
+    m_impl = nullptr;
+}
+
+void Window::create(WindowHandle handle, const ContextSettings& settings)
+{
+    delete m_context;
+    m_context = nullptr;
+    delete m_impl;
+    m_impl = nullptr;
+
+    m_impl = priv::WindowImpl::create(handle);
+    m_context = priv::GlContext::create(settings, m_impl, DisplayMode::getDesktopMode().bitsPerPixel);
+
+    initialize();
+}
+
+void Window::display()
+{
+    if (m_context)
+    {
+        if (m_context->setActive(true))
+            m_context->display();
+        else
+            writeActivationFailure();
+    }
+
+    if (m_frameTimeLimit != Time::Zero)
+    {
+        sleep(m_frameTimeLimit - m_clock.getElapsedTime());
+        m_clock.restart();
+    }
+}
+
+bool Window::setActive(bool active)
+{
+    if (!m_context)
+        return false;
+    if (m_context->setActive(active))
+        return true;
+    writeActivationFailure();
+    return false;
+}
+
+Vector2u Window::getSize() const
+{
+    return m_size;
+}
+
+bool Window::pollEvent(Event& event)
+{
+    if (!m_impl)
+        return false;
+    m_impl->processEvents();
+    return m_impl->popEvent(event);
+}
+
+void Window::setVerticalSyncEnabled(bool enabled)
+{
+    if (setActive(true))
+        m_context->setVerticalSyncEnabled(enabled);
+}
+
+void Window::setFramerateLimit(unsigned int limit)
+{
+    m_frameTimeLimit = limit > 0 ? microseconds(1000000 / limit) : Time::Zero;
+}
+
+void Window::onCreate()
+{
+}
+
+void Window::onResize()
+{
+}
+
+void Window::initialize()
+{
+    if (m_impl)
+    {
+        m_impl->setVisible(true);
+        m_impl->setMouseCursorVisible(true);
+    }
+
+    if (m_context)
+    {
+        if (m_context->setActive(true))
+            m_context->setVerticalSyncEnabled(false);
+        else
+            writeActivationFailure();
+    }
+
+    if (m_impl)
+        m_impl->setKeyRepeatEnabled(true);
+
+    m_frameTimeLimit = Time::Zero;
+    m_size = m_impl ? m_impl->getSize() : Vector2u(0, 0);
+    m_clock.restart();
+
+    if (m_context && !m_context->setActive(true))
+        writeActivationFailure();
+
+    onCreate();
+}
+} // namespace qv

@@ -1,0 +1,522 @@
+#include "window/win32/WindowImplWin32.hpp"
+
+#include "window/win32/InputTranslation.hpp"
+
+#include <qova/system/Err.hpp>
+
+#include <vector>
+
+namespace qv
+{
+namespace priv
+{
+namespace
+{
+// The class of windows that the implementation would own; it registers none
+// itself, since it only adopts the application's windows.
+const wchar_t* const className = L"QOVA_Window";
+int windowCount = 0;
+
+// Coordinates and wheel deltas are signed 16-bit halves of a parameter.
+std::int16_t lowWord(LPARAM value)
+{
+    return static_cast<std::int16_t>(value & 0xFFFF);
+}
+
+std::int16_t highWord(LPARAM value)
+{
+    return static_cast<std::int16_t>((value >> 16) & 0xFFFF);
+}
+
+template <typename Function>
+Function lookUp(HMODULE module, const char* name)
+{
+    // NOTE: the detour through void(*)() keeps -Wcast-function-type quiet for
+    // the one cast that GetProcAddress requires.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// True when Shcore.dll settled the question, so that the older route is not tried.
+bool setDpiAwarenessThroughShcore()
+{
+    using SetProcessDpiAwarenessFunction = HRESULT(WINAPI*)(int);
+    const HMODULE shcore = LoadLibraryW(L"Shcore.dll");
+    if (!shcore)
+        return false;
+
+    bool settled = false;
+    if (const auto setAwareness = lookUp<SetProcessDpiAwarenessFunction>(shcore, "SetProcessDpiAwareness"))
+    {
+        // Any answer but E_INVALIDARG is final, including the refusal Windows
+        // gives when the awareness was already set.
+        const int processSystemDpiAware = 1;
+        if (setAwareness(processSystemDpiAware) == E_INVALIDARG)
+            err() << "Failed to set process DPI awareness" << std::endl;
+        else
+            settled = true;
+    }
+    FreeLibrary(shcore);
+    return settled;
+}
+
+void setDpiAwarenessThroughUser32()
+{
+    using SetProcessDPIAwareFunction = BOOL(WINAPI*)();
+    const HMODULE user32 = LoadLibraryW(L"user32.dll");
+    if (!user32)
+        return;
+    if (const auto setAware = lookUp<SetProcessDPIAwareFunction>(user32, "SetProcessDPIAware"))
+    {
+        if (setAware() == FALSE)
+            err() << "Failed to set process DPI awareness" << std::endl;
+    }
+    FreeLibrary(user32);
+}
+} // namespace
+
+void setProcessDpiAware()
+{
+    if (!setDpiAwarenessThroughShcore())
+        setDpiAwarenessThroughUser32();
+}
+
+WindowImplWin32::WindowImplWin32(WindowHandle handle)
+    : m_handle(handle), m_previousProc(0), m_cursor(nullptr), m_icon(nullptr), m_keyRepeatEnabled(true),
+      m_lastSize(0, 0), m_resizing(false), m_pendingHighSurrogate(0), m_mouseInside(false), m_cursorGrabbed(false)
+{
+    setProcessDpiAware();
+
+    if (m_handle)
+    {
+        // The user data goes first, so that the first message reaching
+        // windowProc already finds this object.
+        SetWindowLongPtrW(m_handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        m_previousProc = SetWindowLongPtrW(m_handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProc));
+    }
+}
+
+WindowImplWin32::~WindowImplWin32()
+{
+    if (m_icon)
+        DestroyIcon(m_icon);
+
+    if (m_previousProc)
+    {
+        // The native window belongs to the application and stays alive.
+        SetWindowLongPtrW(m_handle, GWLP_WNDPROC, m_previousProc);
+        return;
+    }
+
+    if (m_handle)
+        DestroyWindow(m_handle);
+    if (--windowCount == 0)
+        UnregisterClassW(className, GetModuleHandleW(nullptr));
+}
+
+WindowHandle WindowImplWin32::getNativeHandle() const
+{
+    return m_handle;
+}
+
+Vector2i WindowImplWin32::getPosition() const
+{
+    RECT rect{};
+    GetWindowRect(m_handle, &rect);
+    return Vector2i(rect.left, rect.top);
+}
+
+void WindowImplWin32::setPosition(const Vector2i& position)
+{
+    SetWindowPos(m_handle, nullptr, position.x, position.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    if (m_cursorGrabbed)
+        grabCursor(true);
+}
+
+Vector2u WindowImplWin32::getSize() const
+{
+    RECT rect{};
+    GetClientRect(m_handle, &rect);
+    return Vector2u(static_cast<std::uint32_t>(rect.right - rect.left), static_cast<std::uint32_t>(rect.bottom - rect.top));
+}
+
+void WindowImplWin32::setSize(const Vector2u& size)
+{
+    RECT rect = {0, 0, static_cast<LONG>(size.x), static_cast<LONG>(size.y)};
+    AdjustWindowRect(&rect, static_cast<DWORD>(GetWindowLongW(m_handle, GWL_STYLE)), FALSE);
+    SetWindowPos(m_handle, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void WindowImplWin32::setTitle(const UnicodeString& title)
+{
+    SetWindowTextW(m_handle, title.toWideString().c_str());
+}
+
+void WindowImplWin32::setIcon(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels)
+{
+    if (m_icon)
+        DestroyIcon(m_icon);
+    m_icon = nullptr;
+
+    // Windows wants the pixels as B, G, R, A.
+    std::vector<std::uint8_t> iconPixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < iconPixels.size(); i += 4)
+    {
+        iconPixels[i + 0] = pixels[i + 2];
+        iconPixels[i + 1] = pixels[i + 1];
+        iconPixels[i + 2] = pixels[i + 0];
+        iconPixels[i + 3] = pixels[i + 3];
+    }
+
+    m_icon = CreateIcon(GetModuleHandleW(nullptr), static_cast<int>(width), static_cast<int>(height), 1, 32, nullptr,
+                        iconPixels.data());
+    if (!m_icon)
+    {
+        err() << "Failed to set the window's icon" << std::endl;
+        return;
+    }
+    SendMessageW(m_handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+    SendMessageW(m_handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+}
+
+void WindowImplWin32::setVisible(bool visible)
+{
+    ShowWindow(m_handle, visible ? SW_SHOW : SW_HIDE);
+}
+
+void WindowImplWin32::setMouseCursorVisible(bool visible)
+{
+    // NOTE: IDC_ARROW follows the build's character set; the wide call needs
+    // the wide form of the same resource id.
+    const LPCWSTR arrow = MAKEINTRESOURCEW(32512);
+    m_cursor = visible ? LoadCursorW(nullptr, arrow) : nullptr;
+    SetCursor(m_cursor);
+}
+
+void WindowImplWin32::setMouseCursorGrabbed(bool grabbed)
+{
+    m_cursorGrabbed = grabbed;
+    grabCursor(grabbed);
+}
+
+void WindowImplWin32::setKeyRepeatEnabled(bool enabled)
+{
+    m_keyRepeatEnabled = enabled;
+}
+
+void WindowImplWin32::requestFocus()
+{
+    // Windows lets a thread take the foreground only from itself; any other
+    // caller gets the taskbar button flashed instead.
+    if (GetWindowThreadProcessId(m_handle, nullptr) == GetWindowThreadProcessId(GetForegroundWindow(), nullptr))
+    {
+        SetForegroundWindow(m_handle);
+        return;
+    }
+    FLASHWINFO info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = m_handle;
+    info.dwFlags = FLASHW_TRAY;
+    info.uCount = 3;
+    info.dwTimeout = 0;
+    FlashWindowEx(&info);
+}
+
+bool WindowImplWin32::hasFocus() const
+{
+    return m_handle == GetForegroundWindow();
+}
+
+void WindowImplWin32::processEvents()
+{
+    // An adopted window's messages are pumped by the application's own loop.
+    if (m_previousProc)
+        return;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void WindowImplWin32::grabCursor(bool grabbed)
+{
+    if (!grabbed)
+    {
+        ClipCursor(nullptr);
+        return;
+    }
+    RECT rect{};
+    GetClientRect(m_handle, &rect);
+    MapWindowPoints(m_handle, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    ClipCursor(&rect);
+}
+
+void WindowImplWin32::cleanup()
+{
+    setMouseCursorVisible(true);
+    trackMouseLeave(false);
+    ReleaseCapture();
+}
+
+LRESULT CALLBACK WindowImplWin32::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* impl = window ? reinterpret_cast<WindowImplWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA)) : nullptr;
+    if (impl)
+    {
+        impl->handleMessage(message, wParam, lParam);
+        if (impl->m_previousProc)
+            return CallWindowProcW(reinterpret_cast<WNDPROC>(impl->m_previousProc), window, message, wParam, lParam);
+    }
+
+    // Closing is the application's decision, and Alt alone must not open the
+    // system menu. NOTE: the low four bits of a WM_SYSCOMMAND wParam are
+    // Windows' own.
+    if (message == WM_CLOSE)
+        return 0;
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU)
+        return 0;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void WindowImplWin32::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_handle)
+        return;
+
+    switch (message)
+    {
+        case WM_DESTROY:       cleanup(); break;
+        case WM_SIZE:          onSize(wParam); break;
+        case WM_SETFOCUS:      onFocus(true); break;
+        case WM_KILLFOCUS:     onFocus(false); break;
+        case WM_CLOSE:         pushSimpleEvent(Event::Closed); break;
+        case WM_SETCURSOR:     onSetCursor(lParam); break;
+        case WM_GETMINMAXINFO: reinterpret_cast<MINMAXINFO*>(lParam)->ptMaxTrackSize = POINT{50000, 50000}; break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:    onKey(Event::KeyPressed, wParam, lParam); break;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:      onKey(Event::KeyReleased, wParam, lParam); break;
+        case WM_CHAR:          onCharacter(wParam, lParam); break;
+        case WM_MOUSEMOVE:     onMouseMove(wParam, lParam); break;
+        case WM_LBUTTONDOWN:   onMouseButton(Event::MouseButtonPressed, MouseButton::Left, lParam); break;
+        case WM_LBUTTONUP:     onMouseButton(Event::MouseButtonReleased, MouseButton::Left, lParam); break;
+        case WM_RBUTTONDOWN:   onMouseButton(Event::MouseButtonPressed, MouseButton::Right, lParam); break;
+        case WM_RBUTTONUP:     onMouseButton(Event::MouseButtonReleased, MouseButton::Right, lParam); break;
+        case WM_MBUTTONDOWN:   onMouseButton(Event::MouseButtonPressed, MouseButton::Middle, lParam); break;
+        case WM_MBUTTONUP:     onMouseButton(Event::MouseButtonReleased, MouseButton::Middle, lParam); break;
+        case WM_XBUTTONDOWN:   onMouseButton(Event::MouseButtonPressed, xButtonFromWParam(wParam), lParam); break;
+        case WM_XBUTTONUP:     onMouseButton(Event::MouseButtonReleased, xButtonFromWParam(wParam), lParam); break;
+        case WM_MOUSEWHEEL:    onVerticalWheel(wParam, lParam); break;
+        case WM_MOUSEHWHEEL:   onHorizontalWheel(wParam, lParam); break;
+        case WM_ENTERSIZEMOVE: onSizeMove(true); break;
+        case WM_EXITSIZEMOVE:  onSizeMove(false); break;
+        case WM_MOUSELEAVE:    onMouseLeave(); break;
+        default:               break;
+    }
+}
+
+void WindowImplWin32::onSize(WPARAM wParam)
+{
+    // Minimising and dragging report sizes that the application should not
+    // see; a drag reports its final size when it ends.
+    if (wParam == SIZE_MINIMIZED || m_resizing)
+        return;
+    const Vector2u size = getSize();
+    if (size == m_lastSize)
+        return;
+    pushResized(size);
+    grabCursor(m_cursorGrabbed);
+}
+
+void WindowImplWin32::onFocus(bool gained)
+{
+    grabCursor(gained && m_cursorGrabbed);
+    pushSimpleEvent(gained ? Event::GainedFocus : Event::LostFocus);
+}
+
+void WindowImplWin32::onSetCursor(LPARAM lParam)
+{
+    if (LOWORD(lParam) == HTCLIENT)
+        SetCursor(m_cursor);
+}
+
+void WindowImplWin32::onKey(Event::EventType type, WPARAM wParam, LPARAM lParam)
+{
+    if (type == Event::KeyPressed && isIgnoredRepeat(m_keyRepeatEnabled, lParam))
+        return;
+
+    const KeyModifiers modifiers = readModifiers(&GetAsyncKeyState);
+    Event event;
+    event.type = type;
+    event.key.alt = modifiers.alt;
+    event.key.control = modifiers.control;
+    event.key.shift = modifiers.shift;
+    event.key.system = modifiers.system;
+    event.key.code = virtualKeyToKey(wParam, lParam);
+    pushEvent(event);
+}
+
+void WindowImplWin32::onCharacter(WPARAM wParam, LPARAM lParam)
+{
+    if (isIgnoredRepeat(m_keyRepeatEnabled, lParam))
+        return;
+
+    const CharacterDecision decision = decodeCharacter(static_cast<std::uint16_t>(wParam), m_pendingHighSurrogate);
+    m_pendingHighSurrogate = decision.pendingHighSurrogate;
+    if (!decision.emit)
+        return;
+
+    Event event;
+    event.type = Event::TextEntered;
+    event.text.unicode = decision.codePoint;
+    pushEvent(event);
+}
+
+void WindowImplWin32::onMouseMove(WPARAM wParam, LPARAM lParam)
+{
+    const std::int32_t x = lowWord(lParam);
+    const std::int32_t y = highWord(lParam);
+    RECT client{};
+    GetClientRect(m_handle, &client);
+
+    updateCapture(wParam);
+
+    const bool outside = isOutsideClient(x, y, client);
+    if (outside && m_mouseInside)
+    {
+        m_mouseInside = false;
+        trackMouseLeave(false);
+        pushSimpleEvent(Event::MouseLeft);
+    }
+    else if (!outside && !m_mouseInside)
+    {
+        m_mouseInside = true;
+        trackMouseLeave(true);
+        pushSimpleEvent(Event::MouseEntered);
+    }
+
+    Event event;
+    event.type = Event::MouseMoved;
+    event.mouseMove.x = x;
+    event.mouseMove.y = y;
+    pushEvent(event);
+}
+
+void WindowImplWin32::onMouseButton(Event::EventType type, MouseButton button, LPARAM lParam)
+{
+    Event event;
+    event.type = type;
+    event.mouseButton.button = button;
+    event.mouseButton.x = lowWord(lParam);
+    event.mouseButton.y = highWord(lParam);
+    pushEvent(event);
+}
+
+void WindowImplWin32::onVerticalWheel(WPARAM wParam, LPARAM lParam)
+{
+    const std::int16_t delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    const POINT point = clientPointOfWheel(lParam);
+
+    Event moved;
+    moved.type = Event::MouseWheelMoved;
+    moved.mouseWheel.delta = wheelNotches(delta);
+    moved.mouseWheel.x = point.x;
+    moved.mouseWheel.y = point.y;
+    pushEvent(moved);
+
+    Event scrolled;
+    scrolled.type = Event::MouseWheelScrolled;
+    scrolled.mouseWheelScroll.wheel = MouseWheel::VerticalWheel;
+    scrolled.mouseWheelScroll.delta = verticalWheelScroll(delta);
+    scrolled.mouseWheelScroll.x = point.x;
+    scrolled.mouseWheelScroll.y = point.y;
+    pushEvent(scrolled);
+}
+
+void WindowImplWin32::onHorizontalWheel(WPARAM wParam, LPARAM lParam)
+{
+    const std::int16_t delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    const POINT point = clientPointOfWheel(lParam);
+
+    Event scrolled;
+    scrolled.type = Event::MouseWheelScrolled;
+    scrolled.mouseWheelScroll.wheel = MouseWheel::HorizontalWheel;
+    scrolled.mouseWheelScroll.delta = horizontalWheelScroll(delta);
+    scrolled.mouseWheelScroll.x = point.x;
+    scrolled.mouseWheelScroll.y = point.y;
+    pushEvent(scrolled);
+}
+
+void WindowImplWin32::onSizeMove(bool entering)
+{
+    m_resizing = entering;
+    if (entering)
+    {
+        grabCursor(false);
+        return;
+    }
+    const Vector2u size = getSize();
+    if (size != m_lastSize)
+        pushResized(size);
+    grabCursor(m_cursorGrabbed);
+}
+
+void WindowImplWin32::onMouseLeave()
+{
+    if (!m_mouseInside)
+        return;
+    m_mouseInside = false;
+    pushSimpleEvent(Event::MouseLeft);
+}
+
+void WindowImplWin32::pushSimpleEvent(Event::EventType type)
+{
+    Event event;
+    event.type = type;
+    pushEvent(event);
+}
+
+void WindowImplWin32::pushResized(const Vector2u& size)
+{
+    m_lastSize = size;
+    Event event;
+    event.type = Event::Resized;
+    event.size.width = size.x;
+    event.size.height = size.y;
+    pushEvent(event);
+}
+
+// A drag that starts in the window keeps reporting moves outside it.
+void WindowImplWin32::updateCapture(WPARAM wParam)
+{
+    if (isAnyButtonHeld(wParam))
+    {
+        if (GetCapture() != m_handle)
+            SetCapture(m_handle);
+    }
+    else if (GetCapture() == m_handle)
+    {
+        ReleaseCapture();
+    }
+}
+
+void WindowImplWin32::trackMouseLeave(bool track)
+{
+    TRACKMOUSEEVENT request{};
+    request.cbSize = sizeof(request);
+    request.dwFlags = track ? TME_LEAVE : (TME_CANCEL | TME_LEAVE);
+    request.hwndTrack = m_handle;
+    request.dwHoverTime = HOVER_DEFAULT;
+    TrackMouseEvent(&request);
+}
+
+// Wheel messages carry the cursor in screen coordinates.
+POINT WindowImplWin32::clientPointOfWheel(LPARAM lParam) const
+{
+    POINT point = {lowWord(lParam), highWord(lParam)};
+    ScreenToClient(m_handle, &point);
+    return point;
+}
+} // namespace priv
+} // namespace qv

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "window/WindowImpl.hpp"
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace qv
+{
+namespace priv
+{
+// The Win32 window implementation. It adopts a window that the application
+// created: its procedure is replaced by windowProc, which translates each
+// message into queued events and then hands it, unchanged, to the procedure
+// the window had before.
+class WindowImplWin32 : public WindowImpl
+{
+public:
+    explicit WindowImplWin32(WindowHandle handle);
+    ~WindowImplWin32() override;
+
+    WindowHandle getNativeHandle() const override;
+    Vector2i getPosition() const override;
+    void setPosition(const Vector2i& position) override;
+    Vector2u getSize() const override;
+    void setSize(const Vector2u& size) override;
+    void setTitle(const UnicodeString& title) override;
+    void setIcon(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels) override;
+    void setVisible(bool visible) override;
+    void setMouseCursorVisible(bool visible) override;
+    void setMouseCursorGrabbed(bool grabbed) override;
+    void setKeyRepeatEnabled(bool enabled) override;
+    void requestFocus() override;
+    bool hasFocus() const override;
+    void processEvents() override;
+
+    // The procedure installed on every adopted window.
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    void handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Confines the cursor to the client area, or frees it; cursorGrabbed is untouched.
+    void grabCursor(bool grabbed);
+
+    // The window is going away: give the cursor back.
+    void cleanup();
+
+    void onSize(WPARAM wParam);
+    void onFocus(bool gained);
+    void onSetCursor(LPARAM lParam);
+    void onKey(Event::EventType type, WPARAM wParam, LPARAM lParam);
+    void onCharacter(WPARAM wParam, LPARAM lParam);
+    void onMouseMove(WPARAM wParam, LPARAM lParam);
+    void onMouseButton(Event::EventType type, MouseButton button, LPARAM lParam);
+    void onVerticalWheel(WPARAM wParam, LPARAM lParam);
+    void onHorizontalWheel(WPARAM wParam, LPARAM lParam);
+    void onSizeMove(bool entering);
+    void onMouseLeave();
+
+    void pushSimpleEvent(Event::EventType type);
+    void pushResized(const Vector2u& size);
+    void updateCapture(WPARAM wParam);
+    void trackMouseLeave(bool track);
+    POINT clientPointOfWheel(LPARAM lParam) const;
+
+    HWND m_handle;
+    LONG_PTR m_previousProc;
+    HCURSOR m_cursor;
+    HICON m_icon;
+    bool m_keyRepeatEnabled;
+    Vector2u m_lastSize;
+    bool m_resizing;
+    std::uint16_t m_pendingHighSurrogate;
+    bool m_mouseInside;
+    bool m_cursorGrabbed;
+};
+
+// Asks Windows to treat the process as DPI-aware; run by every construction.
+void setProcessDpiAware();
+} // namespace priv
+} // namespace qv
