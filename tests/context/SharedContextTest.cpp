@@ -1,0 +1,356 @@
+#include "ContextTestSupport.hpp"
+
+#include "window/GlContext.hpp"
+
+#include <qova/window/TransientContextLock.hpp>
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <memory>
+
+namespace
+{
+using qv::TransientContextLock;
+using qv::priv::GlContext;
+using qv::test::countThreadWindows;
+using qv::test::Resource;
+
+using namespace std::chrono_literals;
+
+// The shared context lives on a hidden 1 x 1 "STATIC" popup of the thread
+// that built it; further offscreen contexts live on pbuffers, with no window.
+int hiddenWindows()
+{
+    return countThreadWindows("STATIC");
+}
+
+HWND findThreadStaticWindow()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM parameter) -> BOOL
+        {
+            char name[16] = {};
+            GetClassNameA(window, name, sizeof(name));
+            if (lstrcmpiA(name, "STATIC") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(parameter) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void expectHiddenOnePixelPopup(HWND window)
+{
+    ASSERT_NE(window, nullptr);
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_EQ(style & (WS_POPUP | WS_DISABLED | WS_CHILD), WS_POPUP | WS_DISABLED);
+    EXPECT_FALSE(IsWindowVisible(window));
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.right - rect.left, 1);
+    EXPECT_EQ(rect.bottom - rect.top, 1);
+}
+
+TEST(SharedContext, ComesWithTheFirstResourceAndGoesWithTheLast)
+{
+    ASSERT_EQ(hiddenWindows(), 0);
+    auto first = std::make_unique<Resource>();
+    EXPECT_EQ(hiddenWindows(), 1);
+    expectHiddenOnePixelPopup(findThreadStaticWindow());
+    EXPECT_EQ(wglGetCurrentContext(), nullptr) << "the shared context is left inactive";
+
+    auto second = std::make_unique<Resource>();
+    first.reset();
+    EXPECT_EQ(hiddenWindows(), 1);
+    second.reset();
+    EXPECT_EQ(hiddenWindows(), 0);
+}
+
+TEST(SharedContext, ANewCycleBuildsAFreshOneOnAHiddenWindow)
+{
+    {
+        Resource resource;
+        // Loads the WGL extensions, so the next shared context could use pbuffers.
+        std::unique_ptr<GlContext> context(GlContext::create());
+        context->setActive(false);
+    }
+    ASSERT_EQ(hiddenWindows(), 0);
+
+    Resource again;
+    EXPECT_EQ(hiddenWindows(), 1) << "a shared context has no shared context to take a pbuffer from";
+    expectHiddenOnePixelPopup(findThreadStaticWindow());
+    EXPECT_TRUE(GlContext::isExtensionAvailable("GL_ARB_texture_non_power_of_two"));
+    EXPECT_FALSE(GlContext::isExtensionAvailable("GL_ARB_texture_non_power_of"));
+    EXPECT_FALSE(GlContext::isExtensionAvailable(""));
+
+    TransientContextLock lock;
+    EXPECT_NE(glGetString(GL_VERSION), nullptr) << "the new shared context is usable";
+}
+
+TEST(SharedContext, SharesTexturesWithEveryContext)
+{
+    Resource resource;
+    const GLubyte texel[4] = {10, 20, 30, 40};
+    GLuint texture = 0;
+    {
+        TransientContextLock lock;
+        ASSERT_NE(wglGetCurrentContext(), nullptr);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        glFlush();
+    }
+
+    std::unique_ptr<GlContext> context(GlContext::create());
+    ASSERT_NE(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(hiddenWindows(), 1) << "the offscreen context draws into a pbuffer";
+    ASSERT_TRUE(glIsTexture(texture));
+    GLubyte readBack[4] = {};
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, readBack);
+    EXPECT_EQ(std::vector<int>(readBack, readBack + 4), std::vector<int>(texel, texel + 4));
+}
+
+TEST(OffscreenContext, DrawsIntoItsPbuffer)
+{
+    Resource resource;
+    std::unique_ptr<GlContext> context(GlContext::create());
+    ASSERT_NE(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(WindowFromDC(wglGetCurrentDC()), nullptr) << "a pbuffer's device context belongs to no window";
+
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLubyte pixel[4] = {};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{0, 255, 0, 255}));
+}
+
+// ---- transient locks ----------------------------------------------------------
+
+TEST(TransientContextLock, WithoutResourcesMakesAndEndsAWholeCycle)
+{
+    {
+        TransientContextLock lock;
+        EXPECT_NE(wglGetCurrentContext(), nullptr);
+        EXPECT_EQ(hiddenWindows(), 1) << "the shared context's window; the private context is on a pbuffer";
+        EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    }
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(hiddenWindows(), 0);
+
+    Resource resource;
+    EXPECT_EQ(hiddenWindows(), 1) << "the next resource builds a fresh shared context";
+}
+
+TEST(TransientContextLock, LeavesTheThreadsOwnContextCurrent)
+{
+    Resource resource;
+    std::unique_ptr<GlContext> context(GlContext::create());
+    const HGLRC own = wglGetCurrentContext();
+    ASSERT_NE(own, nullptr);
+
+    const int callsBefore = qv::test::wglMakeCurrentCalls;
+    {
+        TransientContextLock lock;
+        EXPECT_EQ(wglGetCurrentContext(), own);
+    }
+    EXPECT_EQ(wglGetCurrentContext(), own);
+    EXPECT_EQ(qv::test::wglMakeCurrentCalls, callsBefore);
+}
+
+TEST(TransientContextLock, LendsTheSharedContextForItsLifetimeOnly)
+{
+    Resource resource;
+    ASSERT_EQ(wglGetCurrentContext(), nullptr);
+    bool otherThreadCreated = false;
+    std::thread other;
+    {
+        TransientContextLock lock;
+        EXPECT_NE(wglGetCurrentContext(), nullptr);
+
+        // Other threads wait for the shared context while it is lent.
+        other = std::thread(
+            [&]
+            {
+                std::unique_ptr<GlContext> context(GlContext::create());
+                otherThreadCreated = true;
+            });
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(otherThreadCreated);
+    }
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    other.join();
+    EXPECT_TRUE(otherThreadCreated);
+}
+
+TEST(TransientContextLock, NestedLocksEachReleaseWhatTheyTook)
+{
+    Resource resource;
+    HGLRC shared = nullptr;
+    {
+        TransientContextLock outer;
+        shared = wglGetCurrentContext();
+        ASSERT_NE(shared, nullptr);
+        {
+            TransientContextLock inner;
+            EXPECT_EQ(wglGetCurrentContext(), shared);
+        }
+        EXPECT_EQ(wglGetCurrentContext(), shared) << "the outer lock still holds the shared context";
+    }
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+
+    // The shared-context mutex is free again: another thread gets a context at once.
+    const bool finished = qv::test::runOnThreadWithin(30s,
+                                                      []
+                                                      {
+                                                          std::unique_ptr<GlContext> context(GlContext::create());
+                                                          EXPECT_NE(wglGetCurrentContext(), nullptr);
+                                                      });
+    EXPECT_TRUE(finished) << "another thread could not create a context after the nested locks";
+}
+
+TEST(TransientContextLock, NestedLocksWithoutResourcesEndTheirCycle)
+{
+    {
+        TransientContextLock outer;
+        const HGLRC own = wglGetCurrentContext();
+        {
+            TransientContextLock inner;
+            EXPECT_EQ(wglGetCurrentContext(), own);
+        }
+        EXPECT_EQ(wglGetCurrentContext(), own);
+    }
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(hiddenWindows(), 0);
+}
+
+// ---- activation ---------------------------------------------------------------
+
+TEST(SetActive, SkipsThePlatformCallWhenTheRecordShowsTheState)
+{
+    Resource resource;
+    std::unique_ptr<GlContext> context(GlContext::create());
+    const std::atomic<int>& calls = qv::test::wglMakeCurrentCalls;
+    const int start = calls;
+
+    EXPECT_TRUE(context->setActive(true));
+    EXPECT_EQ(calls, start) << "already current after creation";
+
+    EXPECT_TRUE(context->setActive(false));
+    EXPECT_EQ(calls, start + 1);
+    EXPECT_EQ(wglGetCurrentContext(), nullptr) << "deactivation does not fall back to the shared context";
+    EXPECT_TRUE(context->setActive(false));
+    EXPECT_EQ(calls, start + 1);
+
+    EXPECT_TRUE(context->setActive(true));
+    EXPECT_TRUE(context->setActive(true));
+    EXPECT_EQ(calls, start + 2);
+    EXPECT_NE(wglGetCurrentContext(), nullptr);
+}
+
+TEST(SetActive, DeactivatingAContextThatIsNotCurrentChangesNothing)
+{
+    Resource resource;
+    std::unique_ptr<GlContext> first(GlContext::create());
+    std::unique_ptr<GlContext> second(GlContext::create());
+    const HGLRC secondHandle = wglGetCurrentContext();
+    const int start = qv::test::wglMakeCurrentCalls;
+
+    EXPECT_TRUE(first->setActive(false));
+    EXPECT_EQ(qv::test::wglMakeCurrentCalls, start);
+    EXPECT_EQ(wglGetCurrentContext(), secondHandle);
+
+    EXPECT_TRUE(first->setActive(true));
+    EXPECT_EQ(qv::test::wglMakeCurrentCalls, start + 1);
+    EXPECT_NE(wglGetCurrentContext(), secondHandle);
+}
+
+TEST(GlContextDestruction, DestroyingTheCurrentContextClearsTheThreadRecord)
+{
+    Resource resource;
+    delete GlContext::create();
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+
+    // A record still naming the dead context would make the lock believe the
+    // thread had a current context and leave it with none.
+    TransientContextLock lock;
+    EXPECT_NE(wglGetCurrentContext(), nullptr);
+}
+
+TEST(GlContextDestruction, AContextOutlivingEveryResourceStillClearsTheRecord)
+{
+    auto resource = std::make_unique<Resource>();
+    GlContext* context = GlContext::create();
+    resource.reset();
+    delete context;
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+
+    Resource again;
+    TransientContextLock lock;
+    EXPECT_NE(wglGetCurrentContext(), nullptr);
+}
+
+TEST(CurrentContextRecord, IsKeptPerThread)
+{
+    Resource resource;
+    std::promise<GlContext*> firstCreated;
+    std::promise<void> secondDone;
+    int firstThreadCallsAfterSecond = -1;
+    HGLRC firstHandle = nullptr;
+    HGLRC firstHandleAtEnd = nullptr;
+
+    std::thread firstThread(
+        [&]
+        {
+            std::unique_ptr<GlContext> context(GlContext::create());
+            firstHandle = wglGetCurrentContext();
+            firstCreated.set_value(context.get());
+            secondDone.get_future().wait();
+
+            const int start = qv::test::wglMakeCurrentCalls;
+            EXPECT_TRUE(context->setActive(true));
+            firstThreadCallsAfterSecond = qv::test::wglMakeCurrentCalls - start;
+            firstHandleAtEnd = wglGetCurrentContext();
+        });
+
+    GlContext* first = firstCreated.get_future().get();
+    std::thread secondThread(
+        [&]
+        {
+            std::unique_ptr<GlContext> context(GlContext::create());
+            const HGLRC own = wglGetCurrentContext();
+            const int start = qv::test::wglMakeCurrentCalls;
+            // The first thread's context is not current here.
+            EXPECT_TRUE(first->setActive(false));
+            EXPECT_TRUE(context->setActive(true));
+            EXPECT_EQ(qv::test::wglMakeCurrentCalls - start, 0);
+            EXPECT_EQ(wglGetCurrentContext(), own);
+            EXPECT_NE(own, firstHandle);
+        });
+    secondThread.join();
+    secondDone.set_value();
+    firstThread.join();
+
+    EXPECT_EQ(firstThreadCallsAfterSecond, 0) << "the first thread's record still shows its own context";
+    EXPECT_EQ(firstHandleAtEnd, firstHandle);
+}
+
+// ---- entry points --------------------------------------------------------------
+
+TEST(GetFunction, GivesTheSystemLibraryExportForCoreFunctions)
+{
+    Resource resource;
+    TransientContextLock lock;
+    const HMODULE openGl = GetModuleHandleA("opengl32.dll");
+    ASSERT_NE(openGl, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GlContext::getFunction("glEnable")),
+              reinterpret_cast<void*>(GetProcAddress(openGl, "glEnable")));
+    EXPECT_NE(GlContext::getFunction("glGenBuffers"), nullptr);
+    EXPECT_EQ(GlContext::getFunction("glNoSuchFunctionQOVA"), nullptr);
+}
+} // namespace
