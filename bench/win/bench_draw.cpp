@@ -1,0 +1,374 @@
+// Sprite drawing: OpenGL calls per draw (import spy), the library's own
+// processor cost per draw (OpenGL forwarded to do-nothing functions), and the
+// time per sprite with the real driver, side by side with the raw arms R1
+// and R2 in the same process, the arms interleaved round by round.
+#include "../common/bench.hpp"
+#include "gl_spy.hpp"
+#include "raw_wgl.hpp"
+
+#include "../common/raw_arms.hpp"
+
+#ifdef QVB_HAVE_LIBRARY_DRAW
+#include <qova/graphics/RenderWindow.hpp>
+#include <qova/graphics/Sprite.hpp>
+#include <qova/graphics/Texture.hpp>
+#include <memory>
+#endif
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace qvb;
+
+const std::size_t Counts[] = {1000, 10000, 50000};
+const float Sizes[] = {8.f, 32.f};
+
+std::string label(std::size_t n, float size)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "N=%zu %gpx", n, static_cast<double>(size));
+    return buf;
+}
+
+struct Options
+{
+    int rounds = 15;     // rounds of interleaved samples with the real driver
+    int cpuRounds = 31;  // rounds of the processor-cost comparison
+    bool quick = false;
+};
+
+// The raw window and its context, drawing the scene with R1 or R2.
+struct RawSide
+{
+    RawContext context;
+    RawArms arms;
+
+    bool init(const std::vector<std::uint8_t>& pixels)
+    {
+        HWND w = createTopLevel("raw arms", 0, 0, SceneWidth, SceneHeight);
+        if (!context.create(w))
+            return false;
+        if (!checkRenderer("raw arms"))
+            return false;
+        arms.init(pixels);
+        return true;
+    }
+
+    // One timed frame: the draw loop plus glFinish, in seconds.
+    double frame(bool batched, const std::vector<SpriteInstance>& sprites, float size)
+    {
+        context.makeCurrent();
+        arms.setStates(SceneWidth, SceneHeight);
+        arms.setSize(size);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        const double t0 = now();
+        if (batched)
+            arms.drawR2(sprites);
+        else
+            arms.drawR1(sprites);
+        glFinish();
+        const double t1 = now();
+        wglMakeCurrent(nullptr, nullptr);
+        return t1 - t0;
+    }
+};
+
+#ifdef QVB_HAVE_LIBRARY_DRAW
+struct LibrarySide
+{
+    HWND host = nullptr;
+    std::unique_ptr<qv::RenderWindow> window;
+    std::unique_ptr<qv::Texture> texture;
+    std::vector<std::unique_ptr<qv::Sprite>> sprites;
+    float spriteSize = 0;
+
+    bool init(const std::vector<std::uint8_t>& pixels)
+    {
+        host = createTopLevel("library", SceneWidth + 40, 0, SceneWidth, SceneHeight);
+        qv::ContextSettings settings;
+        window.reset(new qv::RenderWindow(host, settings));
+        if (!window->setActive(true) || !checkRenderer("library"))
+            return false;
+        texture.reset(new qv::Texture());
+        if (!texture->create(TextureSize, TextureSize))
+            return false;
+        texture->update(pixels.data(), TextureSize, TextureSize, 0, 0);
+        window->setActive(false);
+        return true;
+    }
+
+    // Lays the library's sprites out as the scene says.
+    void setScene(const std::vector<SpriteInstance>& scene, float size)
+    {
+        int left, top;
+        textureArea(size, left, top);
+        const int s = static_cast<int>(size);
+        while (sprites.size() < scene.size())
+            sprites.emplace_back(new qv::Sprite(*texture));
+        for (std::size_t i = 0; i < scene.size(); ++i)
+        {
+            qv::Sprite& sp = *sprites[i];
+            sp.setTextureRect(qv::IntRect(left, top, s, s));
+            sp.setOrigin(qv::Vector2f(size * 0.5f, size * 0.5f));
+            sp.setPosition(scene[i].x, scene[i].y);
+            sp.setRotation(scene[i].rotation);
+            sp.getTransform(); // computed once here, as in any steady-state frame
+        }
+        spriteSize = size;
+    }
+
+    void drawLoop(std::size_t n)
+    {
+        qv::RenderWindow& w = *window;
+        for (std::size_t i = 0; i < n; ++i)
+            w.draw(*sprites[i], qv::RenderStates::Default);
+    }
+
+    double frame(std::size_t n)
+    {
+        window->clear(qv::Color(0, 0, 0, 255));
+        glFinish();
+        const double t0 = now();
+        drawLoop(n);
+        glFinish();
+        const double t1 = now();
+        window->setActive(false);
+        return t1 - t0;
+    }
+};
+#endif
+
+// 1. OpenGL calls per steady-state sprite draw, counted by the import spy.
+#ifdef QVB_HAVE_LIBRARY_DRAW
+void countCalls(LibrarySide& lib, RawSide& raw)
+{
+    const std::size_t n = 1000;
+    for (float size : Sizes)
+    {
+        const std::vector<SpriteInstance> scene = makeScene(n, size);
+        lib.setScene(scene, size);
+        lib.frame(n); // warm-up: the first draw after creation resets the states
+        lib.frame(n);
+
+        lib.window->clear(qv::Color(0, 0, 0, 255));
+        spy::resetCounts();
+        spy::setMode(spy::Mode::Count);
+        lib.drawLoop(n);
+        spy::setMode(spy::Mode::Real);
+        const double glPerDraw = static_cast<double>(spy::totalGlCalls()) / static_cast<double>(n);
+        const double wglPerDraw = static_cast<double>(spy::totalWglCalls()) / static_cast<double>(n);
+        std::string breakdown;
+        for (const auto& c : spy::counts())
+            breakdown += c.first + " x" + std::to_string(c.second) + " ";
+        glFinish();
+        lib.window->setActive(false);
+
+        value("1 calls per draw", "library: OpenGL calls per sprite draw, " + label(n, size), glPerDraw, "calls");
+        value("1 calls per draw", "library: WGL calls per sprite draw, " + label(n, size), wglPerDraw, "calls");
+        note("1 calls per draw", "library " + label(n, size) + " draw loop: " + breakdown);
+        std::vector<double> r{glPerDraw};
+        ratio("1 calls per draw", "library OpenGL calls per draw, " + label(n, size), r, Goal::Exactly, 1.0);
+    }
+
+    // The raw arm's shape, for reference.
+    const std::vector<SpriteInstance> scene = makeScene(n, 32.f);
+    raw.context.makeCurrent();
+    raw.arms.setStates(SceneWidth, SceneHeight);
+    raw.arms.setSize(32.f);
+    spy::resetCounts();
+    spy::setMode(spy::Mode::Count);
+    raw.arms.drawR1(scene);
+    spy::setMode(spy::Mode::Real);
+    value("1 calls per draw", "R1: OpenGL calls per sprite draw (incl. 3 pointer calls per frame), " + label(n, 32.f),
+          static_cast<double>(spy::totalGlCalls()) / static_cast<double>(n), "calls");
+    glFinish();
+    wglMakeCurrent(nullptr, nullptr);
+}
+
+// 2. The library's processor cost per draw, OpenGL doing nothing, against a
+//    loop that transforms four points and calls the same do-nothing draw.
+void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
+{
+    const char* section = "2 processor cost";
+    for (std::size_t n : Counts)
+    {
+        const float size = 32.f;
+        const std::vector<SpriteInstance> scene = makeScene(n, size);
+        lib.setScene(scene, size);
+        raw.arms.setSize(size);
+        lib.frame(n);
+        lib.window->setActive(true);
+
+        const std::size_t passes = std::max<std::size_t>(1, 200000 / n);
+        spy::setMode(spy::Mode::Noop);
+        auto timeLib = [&] {
+            const double t0 = now();
+            for (std::size_t p = 0; p < passes; ++p)
+                lib.drawLoop(n);
+            return (now() - t0) / static_cast<double>(passes * n) * 1e9;
+        };
+        auto timeBase = [&] {
+            const double t0 = now();
+            for (std::size_t p = 0; p < passes; ++p)
+                raw.arms.drawR1(scene);
+            return (now() - t0) / static_cast<double>(passes * n) * 1e9;
+        };
+        for (int w = 0; w < 3; ++w)
+        {
+            timeLib();
+            timeBase();
+        }
+        std::vector<double> libNs, baseNs;
+        for (int r = 0; r < options.cpuRounds; ++r)
+        {
+            if (r % 2 == 0)
+            {
+                libNs.push_back(timeLib());
+                baseNs.push_back(timeBase());
+            }
+            else
+            {
+                baseNs.push_back(timeBase());
+                libNs.push_back(timeLib());
+            }
+        }
+        spy::setMode(spy::Mode::Real);
+        lib.window->setActive(false);
+
+        row(section, "library draw, GL no-op, " + label(n, size), libNs, "ns/sprite");
+        row(section, "baseline (4-point transform + no-op draw), " + label(n, size), baseNs, "ns/sprite");
+        ratio(section, "library / baseline, " + label(n, size), ratios(libNs, baseNs), Goal::AtMost, 1.5);
+    }
+}
+#endif
+
+// 3. Time per sprite with the real driver: the library against R1 and R2.
+void drawTimes(RawSide& raw,
+#ifdef QVB_HAVE_LIBRARY_DRAW
+               LibrarySide* lib,
+#endif
+               const Options& options)
+{
+    const char* section = "3 draw time";
+    std::vector<double> libPerSpriteMedian, r1PerSpriteMedian;
+    for (float size : Sizes)
+        for (std::size_t n : Counts)
+        {
+            const std::vector<SpriteInstance> scene = makeScene(n, size);
+#ifdef QVB_HAVE_LIBRARY_DRAW
+            if (lib)
+                lib->setScene(scene, size);
+#endif
+            enum Arm
+            {
+                Lib,
+                R1,
+                R2,
+                ArmCount
+            };
+            std::vector<double> t[ArmCount];
+            auto run = [&](int arm) -> double {
+                switch (arm)
+                {
+#ifdef QVB_HAVE_LIBRARY_DRAW
+                case Lib:
+                    return lib ? lib->frame(n) : -1;
+#endif
+                case R1:
+                    return raw.frame(false, scene, size);
+                case R2:
+                    return raw.frame(true, scene, size);
+                default:
+                    return -1;
+                }
+            };
+            for (int w = 0; w < 2; ++w)
+                for (int a = 0; a < ArmCount; ++a)
+                    run(a);
+            const int rounds = n >= 50000 ? std::max(5, options.rounds * 2 / 3) : options.rounds;
+            for (int r = 0; r < rounds; ++r)
+                for (int k = 0; k < ArmCount; ++k)
+                {
+                    const int arm = (r + k) % ArmCount; // rotate the order every round
+                    const double s = run(arm);
+                    if (s >= 0)
+                        t[arm].push_back(s / static_cast<double>(n) * 1e6);
+                }
+            const std::string l = label(n, size);
+            if (!t[Lib].empty())
+                row(section, "library, " + l, t[Lib], "us/sprite");
+            row(section, "R1 (one strip per sprite), " + l, t[R1], "us/sprite");
+            row(section, "R2 (one draw for all), " + l, t[R2], "us/sprite");
+            if (!t[Lib].empty())
+                ratio(section, "library / R1, " + l, ratios(t[Lib], t[R1]), Goal::AtMost, 1.05);
+            ratio(section, "R1 / R2 (what batching would gain), " + l, ratios(t[R1], t[R2]));
+            if (!t[Lib].empty())
+                libPerSpriteMedian.push_back(summarize(t[Lib]).median);
+            r1PerSpriteMedian.push_back(summarize(t[R1]).median);
+        }
+    // Flatness: time per sprite at 50,000 against 1,000, per size.
+    for (std::size_t s = 0; s < 2; ++s)
+    {
+        const std::string l = std::to_string(static_cast<int>(Sizes[s])) + "px";
+        if (libPerSpriteMedian.size() == 6)
+        {
+            std::vector<double> r{libPerSpriteMedian[s * 3 + 2] / libPerSpriteMedian[s * 3]};
+            ratio(section, "library per-sprite time N=50000 / N=1000, " + l, r);
+        }
+        std::vector<double> r{r1PerSpriteMedian[s * 3 + 2] / r1PerSpriteMedian[s * 3]};
+        ratio(section, "R1 per-sprite time N=50000 / N=1000, " + l, r);
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--quick") == 0)
+        {
+            options.quick = true;
+            options.rounds = 5;
+            options.cpuRounds = 7;
+        }
+
+    const char* lp = std::getenv("LP_NUM_THREADS");
+    info("LP_NUM_THREADS (draw)", lp ? lp : "(unset)");
+
+    const std::vector<std::uint8_t> pixels = makeSpritePixels();
+    RawSide raw;
+    if (!raw.init(pixels))
+    {
+        std::fprintf(stderr, "bench-draw: the raw OpenGL context could not be created\n");
+        return 1;
+    }
+    info("GL_VERSION", glString(GL_VERSION));
+    wglMakeCurrent(nullptr, nullptr);
+
+#ifdef QVB_HAVE_LIBRARY_DRAW
+    LibrarySide lib;
+    if (!lib.init(pixels))
+    {
+        std::fprintf(stderr, "bench-draw: the library's render window could not be set up\n");
+        return 1;
+    }
+    pumpMessages();
+    countCalls(lib, raw);
+    processorCost(lib, raw, options);
+    drawTimes(raw, &lib, options);
+#else
+    note("1 calls per draw", "library render window or sprite not built yet: not measured");
+    note("2 processor cost", "library render window or sprite not built yet: not measured");
+    pumpMessages();
+    drawTimes(raw, options);
+#endif
+    raw.context.makeCurrent();
+    raw.arms.destroy();
+    raw.context.destroy();
+    return 0;
+}
