@@ -12,6 +12,11 @@ namespace qv
 class Image;
 class RenderTarget;
 
+namespace test
+{
+struct TextureProbe;
+}
+
 // An RGBA image held by OpenGL as a 2D texture. Every OpenGL call runs under
 // a transient context lock, so textures work with or without a window.
 class Texture : GlResource
@@ -54,6 +59,7 @@ public:
 
 private:
     friend class RenderTarget;
+    friend struct test::TextureProbe; // the content id has no public effect of its own
 
     static std::uint64_t nextCacheId();
 

@@ -1,0 +1,242 @@
+#include "graphics/GlExtensionLoader.hpp"
+
+#include "graphics/GlHeaders.hpp"
+#include "window/GlContext.hpp"
+
+#include <qova/system/Err.hpp>
+
+#include <cstddef>
+
+namespace qv
+{
+namespace priv
+{
+namespace GlExtensions
+{
+std::int32_t SGIS_texture_edge_clamp = 0;
+std::int32_t EXT_texture_edge_clamp = 0;
+std::int32_t EXT_blend_minmax = 0;
+std::int32_t EXT_blend_subtract = 0;
+std::int32_t ARB_multitexture = 0;
+std::int32_t EXT_blend_func_separate = 0;
+std::int32_t ARB_shading_language_100 = 0;
+std::int32_t ARB_shader_objects = 0;
+std::int32_t ARB_vertex_shader = 0;
+std::int32_t ARB_fragment_shader = 0;
+std::int32_t ARB_texture_non_power_of_two = 0;
+std::int32_t EXT_blend_equation_separate = 0;
+std::int32_t EXT_texture_sRGB = 0;
+std::int32_t EXT_framebuffer_object = 0;
+std::int32_t ARB_geometry_shader4 = 0;
+
+BlendEquationFunction glBlendEquationEXT = nullptr;
+BlendFuncSeparateFunction glBlendFuncSeparateEXT = nullptr;
+BlendEquationSeparateFunction glBlendEquationSeparateEXT = nullptr;
+ActiveTextureFunction glActiveTextureARB = nullptr;
+ActiveTextureFunction glClientActiveTextureARB = nullptr;
+UseProgramObjectFunction glUseProgramObjectARB = nullptr;
+Uniform1iFunction glUniform1iARB = nullptr;
+} // namespace GlExtensions
+
+namespace
+{
+using GlFunctionPointer = GlContext::GlFunctionPointer;
+
+// The entry points that nothing in the library calls. They are resolved all
+// the same, because one that is missing counts against its extension's
+// status word, and kept untyped under their OpenGL names.
+#define QOVA_MULTITEXTURE_UNCALLED(X)                                                                       \
+    X(glMultiTexCoord1dARB) X(glMultiTexCoord1dvARB) X(glMultiTexCoord1fARB) X(glMultiTexCoord1fvARB)     \
+    X(glMultiTexCoord1iARB) X(glMultiTexCoord1ivARB) X(glMultiTexCoord1sARB) X(glMultiTexCoord1svARB)     \
+    X(glMultiTexCoord2dARB) X(glMultiTexCoord2dvARB) X(glMultiTexCoord2fARB) X(glMultiTexCoord2fvARB)     \
+    X(glMultiTexCoord2iARB) X(glMultiTexCoord2ivARB) X(glMultiTexCoord2sARB) X(glMultiTexCoord2svARB)     \
+    X(glMultiTexCoord3dARB) X(glMultiTexCoord3dvARB) X(glMultiTexCoord3fARB) X(glMultiTexCoord3fvARB)     \
+    X(glMultiTexCoord3iARB) X(glMultiTexCoord3ivARB) X(glMultiTexCoord3sARB) X(glMultiTexCoord3svARB)     \
+    X(glMultiTexCoord4dARB) X(glMultiTexCoord4dvARB) X(glMultiTexCoord4fARB) X(glMultiTexCoord4fvARB)     \
+    X(glMultiTexCoord4iARB) X(glMultiTexCoord4ivARB) X(glMultiTexCoord4sARB) X(glMultiTexCoord4svARB)
+
+#define QOVA_SHADER_OBJECTS_UNCALLED(X)                                                                     \
+    X(glDeleteObjectARB) X(glGetHandleARB) X(glDetachObjectARB) X(glCreateShaderObjectARB)                \
+    X(glShaderSourceARB) X(glCompileShaderARB) X(glCreateProgramObjectARB) X(glAttachObjectARB)           \
+    X(glLinkProgramARB) X(glValidateProgramARB) X(glUniform1fARB) X(glUniform2fARB) X(glUniform3fARB)     \
+    X(glUniform4fARB) X(glUniform2iARB) X(glUniform3iARB) X(glUniform4iARB) X(glUniform1fvARB)            \
+    X(glUniform2fvARB) X(glUniform3fvARB) X(glUniform4fvARB) X(glUniform1ivARB) X(glUniform2ivARB)        \
+    X(glUniform3ivARB) X(glUniform4ivARB) X(glUniformMatrix2fvARB) X(glUniformMatrix3fvARB)               \
+    X(glUniformMatrix4fvARB) X(glGetObjectParameterfvARB) X(glGetObjectParameterivARB) X(glGetInfoLogARB) \
+    X(glGetAttachedObjectsARB) X(glGetUniformLocationARB) X(glGetActiveUniformARB) X(glGetUniformfvARB)   \
+    X(glGetUniformivARB) X(glGetShaderSourceARB)
+
+#define QOVA_VERTEX_SHADER_UNCALLED(X)                                                                      \
+    X(glVertexAttrib1fARB) X(glVertexAttrib1sARB) X(glVertexAttrib1dARB) X(glVertexAttrib2fARB)           \
+    X(glVertexAttrib2sARB) X(glVertexAttrib2dARB) X(glVertexAttrib3fARB) X(glVertexAttrib3sARB)           \
+    X(glVertexAttrib3dARB) X(glVertexAttrib4fARB) X(glVertexAttrib4sARB) X(glVertexAttrib4dARB)           \
+    X(glVertexAttrib4NubARB) X(glVertexAttrib1fvARB) X(glVertexAttrib1svARB) X(glVertexAttrib1dvARB)      \
+    X(glVertexAttrib2fvARB) X(glVertexAttrib2svARB) X(glVertexAttrib2dvARB) X(glVertexAttrib3fvARB)       \
+    X(glVertexAttrib3svARB) X(glVertexAttrib3dvARB) X(glVertexAttrib4fvARB) X(glVertexAttrib4svARB)       \
+    X(glVertexAttrib4dvARB) X(glVertexAttrib4ivARB) X(glVertexAttrib4bvARB) X(glVertexAttrib4ubvARB)      \
+    X(glVertexAttrib4usvARB) X(glVertexAttrib4uivARB) X(glVertexAttrib4NbvARB) X(glVertexAttrib4NsvARB)   \
+    X(glVertexAttrib4NivARB) X(glVertexAttrib4NubvARB) X(glVertexAttrib4NusvARB) X(glVertexAttrib4NuivARB) \
+    X(glVertexAttribPointerARB) X(glEnableVertexAttribArrayARB) X(glDisableVertexAttribArrayARB)          \
+    X(glGetVertexAttribdvARB) X(glGetVertexAttribfvARB) X(glGetVertexAttribivARB)                         \
+    X(glGetVertexAttribPointervARB) X(glBindAttribLocationARB) X(glGetActiveAttribARB)                    \
+    X(glGetAttribLocationARB)
+
+#define QOVA_FRAMEBUFFER_OBJECT_UNCALLED(X)                                                                 \
+    X(glBindFramebufferEXT) X(glBindRenderbufferEXT) X(glCheckFramebufferStatusEXT)                       \
+    X(glDeleteFramebuffersEXT) X(glDeleteRenderbuffersEXT) X(glFramebufferRenderbufferEXT)                \
+    X(glFramebufferTexture1DEXT) X(glFramebufferTexture2DEXT) X(glFramebufferTexture3DEXT)                \
+    X(glGenFramebuffersEXT) X(glGenRenderbuffersEXT) X(glGenerateMipmapEXT)                               \
+    X(glGetFramebufferAttachmentParameterivEXT) X(glGetRenderbufferParameterivEXT) X(glIsFramebufferEXT)  \
+    X(glIsRenderbufferEXT) X(glRenderbufferStorageEXT)
+
+#define QOVA_GEOMETRY_SHADER4_UNCALLED(X)                                                                   \
+    X(glFramebufferTextureARB) X(glFramebufferTextureFaceARB) X(glFramebufferTextureLayerARB)             \
+    X(glProgramParameteriARB)
+
+namespace uncalled
+{
+#define QOVA_DECLARE_POINTER(name) GlFunctionPointer name = nullptr;
+QOVA_MULTITEXTURE_UNCALLED(QOVA_DECLARE_POINTER)
+QOVA_SHADER_OBJECTS_UNCALLED(QOVA_DECLARE_POINTER)
+QOVA_VERTEX_SHADER_UNCALLED(QOVA_DECLARE_POINTER)
+QOVA_FRAMEBUFFER_OBJECT_UNCALLED(QOVA_DECLARE_POINTER)
+QOVA_GEOMETRY_SHADER4_UNCALLED(QOVA_DECLARE_POINTER)
+#undef QOVA_DECLARE_POINTER
+} // namespace uncalled
+
+// One entry point of a group: its name, where its address goes, and how to
+// store the address in a pointer of that slot's type.
+struct EntryPoint
+{
+    const char* name;
+    void* slot;
+    void (*store)(void* slot, GlFunctionPointer address);
+};
+
+template <typename Pointer>
+void storeAs(void* slot, GlFunctionPointer address)
+{
+    *static_cast<Pointer*>(slot) = reinterpret_cast<Pointer>(address);
+}
+
+using namespace GlExtensions;
+using namespace uncalled;
+
+#define QOVA_ENTRY(name) EntryPoint{#name, &name, &storeAs<decltype(name)>},
+
+const EntryPoint blendMinmaxGroup[] = {QOVA_ENTRY(glBlendEquationEXT)};
+const EntryPoint multitextureGroup[] = {QOVA_ENTRY(glActiveTextureARB) QOVA_ENTRY(glClientActiveTextureARB)
+                                            QOVA_MULTITEXTURE_UNCALLED(QOVA_ENTRY)};
+const EntryPoint blendFuncSeparateGroup[] = {QOVA_ENTRY(glBlendFuncSeparateEXT)};
+const EntryPoint shaderObjectsGroup[] = {QOVA_ENTRY(glUseProgramObjectARB) QOVA_ENTRY(glUniform1iARB)
+                                             QOVA_SHADER_OBJECTS_UNCALLED(QOVA_ENTRY)};
+const EntryPoint vertexShaderGroup[] = {QOVA_VERTEX_SHADER_UNCALLED(QOVA_ENTRY)};
+const EntryPoint blendEquationSeparateGroup[] = {QOVA_ENTRY(glBlendEquationSeparateEXT)};
+const EntryPoint framebufferObjectGroup[] = {QOVA_FRAMEBUFFER_OBJECT_UNCALLED(QOVA_ENTRY)};
+const EntryPoint geometryShader4Group[] = {QOVA_GEOMETRY_SHADER4_UNCALLED(QOVA_ENTRY)};
+
+#undef QOVA_ENTRY
+
+struct Extension
+{
+    const char* name;
+    std::int32_t* status;
+    const EntryPoint* group;
+    std::size_t groupSize;
+};
+
+template <std::size_t N>
+constexpr Extension withGroup(const char* name, std::int32_t& status, const EntryPoint (&group)[N])
+{
+    return Extension{name, &status, group, N};
+}
+
+constexpr Extension withoutGroup(const char* name, std::int32_t& status)
+{
+    return Extension{name, &status, nullptr, 0};
+}
+
+// Walked in this order.
+const Extension extensions[] = {
+    withoutGroup("GL_SGIS_texture_edge_clamp", SGIS_texture_edge_clamp),
+    withoutGroup("GL_EXT_texture_edge_clamp", EXT_texture_edge_clamp),
+    withGroup("GL_EXT_blend_minmax", EXT_blend_minmax, blendMinmaxGroup),
+    withoutGroup("GL_EXT_blend_subtract", EXT_blend_subtract),
+    withGroup("GL_ARB_multitexture", ARB_multitexture, multitextureGroup),
+    withGroup("GL_EXT_blend_func_separate", EXT_blend_func_separate, blendFuncSeparateGroup),
+    withoutGroup("GL_ARB_shading_language_100", ARB_shading_language_100),
+    withGroup("GL_ARB_shader_objects", ARB_shader_objects, shaderObjectsGroup),
+    withGroup("GL_ARB_vertex_shader", ARB_vertex_shader, vertexShaderGroup),
+    withoutGroup("GL_ARB_fragment_shader", ARB_fragment_shader),
+    withoutGroup("GL_ARB_texture_non_power_of_two", ARB_texture_non_power_of_two),
+    withGroup("GL_EXT_blend_equation_separate", EXT_blend_equation_separate, blendEquationSeparateGroup),
+    withoutGroup("GL_EXT_texture_sRGB", EXT_texture_sRGB),
+    withGroup("GL_EXT_framebuffer_object", EXT_framebuffer_object, framebufferObjectGroup),
+    withGroup("GL_ARB_geometry_shader4", ARB_geometry_shader4, geometryShader4Group),
+};
+
+bool loaded = false;
+
+// 1 when every entry point of the group resolved, 1 + k when k did not.
+std::int32_t loadGroup(const Extension& extension)
+{
+    std::int32_t status = 1;
+    for (std::size_t i = 0; i < extension.groupSize; ++i)
+    {
+        const EntryPoint& entryPoint = extension.group[i];
+        const GlFunctionPointer address = GlContext::getFunction(entryPoint.name);
+        entryPoint.store(entryPoint.slot, address);
+        if (!address)
+            ++status;
+    }
+    return status;
+}
+
+void loadTable()
+{
+    for (const Extension& extension : extensions)
+        *extension.status = 0;
+
+    for (const Extension& extension : extensions)
+        if (GlContext::isExtensionAvailable(extension.name))
+            *extension.status = loadGroup(extension);
+}
+
+// Contexts older than 3.0 reject the integer queries with GL_INVALID_ENUM;
+// their version string starts with the major digit, a point and the minor one.
+void checkVersion()
+{
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+
+    if (glGetError() == GL_INVALID_ENUM)
+    {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        if (!version)
+            return;
+        major = version[0] - '0';
+        minor = version[0] != '\0' && version[1] != '\0' ? version[2] - '0' : 0;
+    }
+
+    if (major < 1 || (major == 1 && minor < 1))
+    {
+        err() << "qova-graphics requires support for OpenGL 1.1 or greater" << std::endl;
+        err() << "Ensure that hardware acceleration is enabled if available" << std::endl;
+    }
+}
+} // namespace
+
+void GlExtensionLoader::ensureLoaded()
+{
+    // Set first, so that nothing below is ever repeated, whatever it finds.
+    if (loaded)
+        return;
+    loaded = true;
+
+    loadTable();
+    checkVersion();
+}
+} // namespace priv
+} // namespace qv

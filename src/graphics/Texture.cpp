@@ -1,0 +1,369 @@
+#include <qova/graphics/Texture.hpp>
+
+#include "graphics/GlExtensionLoader.hpp"
+#include "graphics/GlHeaders.hpp"
+
+#include <qova/graphics/Image.hpp>
+#include <qova/system/Err.hpp>
+#include <qova/system/Lock.hpp>
+#include <qova/system/Mutex.hpp>
+#include <qova/window/TransientContextLock.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace qv
+{
+namespace
+{
+Mutex idMutex;
+std::uint64_t idCounter = 1; // 0 never names a texture's contents
+
+Mutex maximumSizeMutex;
+bool maximumSizeQueried = false;
+GLint maximumSize = 0;
+
+bool edgeClampChecked = false;
+bool edgeClampAvailable = false;
+bool edgeClampWarned = false;
+
+bool sRgbChecked = false;
+bool sRgbAvailable = false;
+bool sRgbWarned = false;
+
+// Binds what was bound to GL_TEXTURE_2D before, when it goes out of scope.
+class TextureBindingSaver
+{
+public:
+    TextureBindingSaver() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_saved); }
+    ~TextureBindingSaver() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_saved)); }
+
+    TextureBindingSaver(const TextureBindingSaver&) = delete;
+    TextureBindingSaver& operator=(const TextureBindingSaver&) = delete;
+
+private:
+    GLint m_saved = 0;
+};
+
+// The storage size OpenGL accepts for a dimension: n itself with
+// non-power-of-two support, else the next power of two. A dimension above
+// 2^31 rounds to 2^32, which the caller rejects as too high.
+std::uint64_t roundUpToValidSize(std::uint32_t n)
+{
+    TransientContextLock lock;
+    priv::GlExtensionLoader::ensureLoaded();
+    if (priv::GlExtensions::ARB_texture_non_power_of_two)
+        return n;
+
+    std::uint64_t powerOfTwo = 1;
+    while (powerOfTwo < n)
+        powerOfTwo *= 2;
+    return powerOfTwo;
+}
+
+// Whether the edge-clamp wrap mode exists, decided once per process; a
+// texture that needs it warns once when it does not.
+bool checkEdgeClamp(bool repeated)
+{
+    if (!edgeClampChecked)
+    {
+        edgeClampChecked = true;
+        edgeClampAvailable = priv::GlExtensions::SGIS_texture_edge_clamp || priv::GlExtensions::EXT_texture_edge_clamp;
+    }
+    if (!repeated && !edgeClampAvailable && !edgeClampWarned)
+    {
+        err() << "OpenGL extension SGIS_texture_edge_clamp unavailable" << std::endl;
+        err() << "Artifacts may occur along texture edges" << std::endl;
+        err() << "Ensure that hardware acceleration is enabled if available" << std::endl;
+        edgeClampWarned = true;
+    }
+    return edgeClampAvailable;
+}
+
+// Whether sRGB storage can be had for a texture that asks for it.
+bool checkSrgb(bool sRgb)
+{
+    if (!sRgbChecked)
+    {
+        sRgbChecked = true;
+        sRgbAvailable = priv::GlExtensions::EXT_texture_sRGB != 0;
+    }
+    if (sRgb && !sRgbAvailable)
+    {
+        if (!sRgbWarned)
+        {
+            err() << "OpenGL extension EXT_texture_sRGB unavailable" << std::endl;
+            err() << "Automatic sRGB to linear conversion disabled" << std::endl;
+            sRgbWarned = true;
+        }
+        return false;
+    }
+    return sRgb;
+}
+
+GLint filterMode(bool smooth)
+{
+    return smooth ? GL_LINEAR : GL_NEAREST;
+}
+
+GLint wrapMode(bool repeated, bool edgeClamp)
+{
+    if (repeated)
+        return GL_REPEAT;
+    return edgeClamp ? GL_CLAMP_TO_EDGE : GL_CLAMP;
+}
+} // namespace
+
+Texture::Texture() : m_cacheId(nextCacheId())
+{
+}
+
+Texture::~Texture()
+{
+    if (m_textureName)
+    {
+        TransientContextLock lock;
+        const GLuint name = m_textureName;
+        glDeleteTextures(1, &name);
+    }
+}
+
+bool Texture::create(std::uint32_t width, std::uint32_t height)
+{
+    if (width == 0 || height == 0)
+    {
+        err() << "Failed to create texture, invalid size (" << width << "x" << height << ")" << std::endl;
+        return false;
+    }
+
+    const std::uint64_t actualWidth = roundUpToValidSize(width);
+    const std::uint64_t actualHeight = roundUpToValidSize(height);
+    const std::uint32_t maximum = getMaximumSize();
+    if (actualWidth > maximum || actualHeight > maximum)
+    {
+        err() << "Failed to create texture, its internal size is too high "
+              << "(" << actualWidth << "x" << actualHeight << ", "
+              << "maximum is " << maximum << "x" << maximum << ")" << std::endl;
+        return false;
+    }
+
+    m_size = Vector2u(width, height);
+    m_actualSize = Vector2u(static_cast<std::uint32_t>(actualWidth), static_cast<std::uint32_t>(actualHeight));
+    m_pixelsFlipped = false;
+    m_unbindAfterDraw = false;
+
+    TransientContextLock lock;
+    if (!m_textureName)
+    {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        m_textureName = name;
+    }
+
+    priv::GlExtensionLoader::ensureLoaded();
+    TextureBindingSaver binding;
+
+    const bool edgeClamp = checkEdgeClamp(m_repeated);
+    m_sRgb = checkSrgb(m_sRgb);
+
+    glBindTexture(GL_TEXTURE_2D, m_textureName);
+    glTexImage2D(GL_TEXTURE_2D, 0, m_sRgb ? GL_SRGB8_ALPHA8 : GL_RGBA, static_cast<GLsizei>(m_actualSize.x),
+                 static_cast<GLsizei>(m_actualSize.y), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode(m_repeated, edgeClamp));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode(m_repeated, edgeClamp));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filterMode(m_smooth));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filterMode(m_smooth));
+
+    m_cacheId = nextCacheId();
+    return true;
+}
+
+bool Texture::loadFromFile(const std::string& path, const IntRect& area)
+{
+    Image image;
+    return image.loadFromFile(path) && loadFromImage(image, area);
+}
+
+bool Texture::loadFromImage(const Image& image, const IntRect& area)
+{
+    const std::int32_t imageWidth = static_cast<std::int32_t>(image.getSize().x);
+    const std::int32_t imageHeight = static_cast<std::int32_t>(image.getSize().y);
+
+    const bool wholeImage = area.width == 0 || area.height == 0 ||
+                            (area.left <= 0 && area.top <= 0 && area.width >= imageWidth && area.height >= imageHeight);
+    if (wholeImage)
+    {
+        if (!create(static_cast<std::uint32_t>(imageWidth), static_cast<std::uint32_t>(imageHeight)))
+            return false;
+        update(image);
+        return true;
+    }
+
+    // Clipped to the image; sums in 64 bits so that a huge area cannot wrap.
+    IntRect rectangle = area;
+    rectangle.left = std::max(rectangle.left, 0);
+    rectangle.top = std::max(rectangle.top, 0);
+    if (std::int64_t(rectangle.left) + rectangle.width > imageWidth)
+        rectangle.width = imageWidth - rectangle.left;
+    if (std::int64_t(rectangle.top) + rectangle.height > imageHeight)
+        rectangle.height = imageHeight - rectangle.top;
+
+    // A rectangle left empty or negative by the clipping fails here.
+    if (!create(static_cast<std::uint32_t>(rectangle.width), static_cast<std::uint32_t>(rectangle.height)))
+        return false;
+
+    TransientContextLock lock;
+    TextureBindingSaver binding;
+
+    // One upload per row, since the image's rows are longer than the area's.
+    const std::size_t rowBytes = 4 * static_cast<std::size_t>(imageWidth);
+    const std::uint8_t* source = image.getPixels() + rowBytes * static_cast<std::size_t>(rectangle.top) +
+                                 4 * static_cast<std::size_t>(rectangle.left);
+    glBindTexture(GL_TEXTURE_2D, m_textureName);
+    for (std::int32_t row = 0; row < rectangle.height; ++row, source += rowBytes)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, rectangle.width, 1, GL_RGBA, GL_UNSIGNED_BYTE, source);
+
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filterMode(m_smooth));
+    glFlush();
+    return true;
+}
+
+void Texture::update(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t x,
+                     std::uint32_t y)
+{
+    if (!pixels || !m_textureName)
+        return;
+
+    TransientContextLock lock;
+    TextureBindingSaver binding;
+    glBindTexture(GL_TEXTURE_2D, m_textureName);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
+                    static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filterMode(m_smooth));
+    m_pixelsFlipped = false;
+    m_cacheId = nextCacheId();
+    glFlush();
+}
+
+void Texture::update(const Image& image)
+{
+    update(image.getPixels(), image.getSize().x, image.getSize().y, 0, 0);
+}
+
+void Texture::setSmooth(bool smooth)
+{
+    if (smooth == m_smooth)
+        return;
+    m_smooth = smooth;
+    if (!m_textureName)
+        return;
+
+    TransientContextLock lock;
+    TextureBindingSaver binding;
+    glBindTexture(GL_TEXTURE_2D, m_textureName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filterMode(m_smooth));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filterMode(m_smooth));
+}
+
+void Texture::setRepeated(bool repeated)
+{
+    if (repeated == m_repeated)
+        return;
+    m_repeated = repeated;
+    if (!m_textureName)
+        return;
+
+    TransientContextLock lock;
+    priv::GlExtensionLoader::ensureLoaded();
+    TextureBindingSaver binding;
+    const bool edgeClamp = checkEdgeClamp(m_repeated);
+    glBindTexture(GL_TEXTURE_2D, m_textureName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode(m_repeated, edgeClamp));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode(m_repeated, edgeClamp));
+}
+
+void Texture::setSrgb(bool sRgb)
+{
+    m_sRgb = sRgb;
+}
+
+Image Texture::copyToImage() const
+{
+    Image image;
+    if (!m_textureName)
+        return image;
+
+    // The storage may be larger than the texture: read all of it, keep the
+    // texture's part, bottom row first when the rows are stored flipped.
+    const std::size_t storageRow = 4 * static_cast<std::size_t>(m_actualSize.x);
+    std::vector<std::uint8_t> storage(storageRow * m_actualSize.y);
+    {
+        TransientContextLock lock;
+        TextureBindingSaver binding;
+        glBindTexture(GL_TEXTURE_2D, m_textureName);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, storage.data());
+    }
+
+    const std::size_t row = 4 * static_cast<std::size_t>(m_size.x);
+    std::vector<std::uint8_t> pixels(row * m_size.y);
+    for (std::uint32_t y = 0; y < m_size.y; ++y)
+    {
+        const std::uint32_t sourceRow = m_pixelsFlipped ? m_size.y - 1 - y : y;
+        std::copy_n(&storage[storageRow * sourceRow], row, &pixels[row * y]);
+    }
+    image.create(m_size.x, m_size.y, pixels.data());
+    return image;
+}
+
+std::uint32_t Texture::getMaximumSize()
+{
+    Lock lock(maximumSizeMutex);
+    if (!maximumSizeQueried)
+    {
+        maximumSizeQueried = true;
+        TransientContextLock contextLock;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maximumSize);
+    }
+    return static_cast<std::uint32_t>(maximumSize);
+}
+
+void Texture::bind(const Texture* texture, CoordinateUnits units)
+{
+    TransientContextLock lock;
+
+    if (!texture || !texture->m_textureName)
+    {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        return;
+    }
+
+    glBindTexture(GL_TEXTURE_2D, texture->m_textureName);
+    if (units == Pixels || texture->m_pixelsFlipped)
+    {
+        GLfloat matrix[16] = {1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f};
+        if (units == Pixels)
+        {
+            matrix[0] = 1.f / static_cast<float>(texture->m_actualSize.x);
+            matrix[5] = 1.f / static_cast<float>(texture->m_actualSize.y);
+        }
+        if (texture->m_pixelsFlipped)
+        {
+            matrix[5] = -matrix[5];
+            matrix[13] = static_cast<float>(texture->m_size.y) / static_cast<float>(texture->m_actualSize.y);
+        }
+        glMatrixMode(GL_TEXTURE);
+        glLoadMatrixf(matrix);
+        glMatrixMode(GL_MODELVIEW);
+    }
+}
+
+std::uint64_t Texture::nextCacheId()
+{
+    Lock lock(idMutex);
+    return idCounter++;
+}
+} // namespace qv
