@@ -78,6 +78,14 @@ bool isSrgbQueryAvailable()
     return isPresent(WglStatus::ARB_framebuffer_sRGB) || isPresent(WglStatus::EXT_framebuffer_sRGB);
 }
 
+// Leaves the calling thread with no current context.
+// NOTE: with nothing current, wglMakeCurrent(NULL, NULL) may report failure
+// (ERROR_INVALID_HANDLE), although the thread is already in the wanted state.
+bool releaseCurrentContext()
+{
+    return wglGetCurrentContext() == nullptr || wglMakeCurrent(nullptr, nullptr) == TRUE;
+}
+
 void loadWglExtensionsOnce(HDC deviceContext)
 {
     if (wglExtensionsLoaded)
@@ -369,8 +377,9 @@ bool WglContext::makeCurrent(bool current)
 {
     if (!m_deviceContext || !m_context)
         return false;
-    const BOOL succeeded = current ? wglMakeCurrent(m_deviceContext, m_context) : wglMakeCurrent(nullptr, nullptr);
-    return succeeded == TRUE;
+    if (!current)
+        return releaseCurrentContext();
+    return wglMakeCurrent(m_deviceContext, m_context) == TRUE;
 }
 
 GlContext::GlFunctionPointer WglContext::getFunction(const char* name)
@@ -561,8 +570,9 @@ bool WglContext::createContextWithAttributes(HGLRC sharedHandle)
         if (sharedHandle)
         {
             // NOTE: the shared context must not be current while another context is created to share with it.
+            // After a refused attempt nothing is current any more.
             Lock lock(getAttribsSharingMutex());
-            if (wglMakeCurrent(nullptr, nullptr) == FALSE)
+            if (!releaseCurrentContext())
             {
                 writeLastError("Failed to deactivate shared context before sharing: ");
                 return false;
@@ -596,7 +606,7 @@ void WglContext::createLegacyContext(HGLRC sharedHandle)
 
     // A context that cannot be shared stays in use, unshared.
     Lock lock(getShareListsMutex());
-    if (wglMakeCurrent(nullptr, nullptr) == FALSE)
+    if (!releaseCurrentContext())
     {
         writeLastError("Failed to deactivate shared context before sharing: ");
         return;
