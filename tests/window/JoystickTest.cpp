@@ -30,6 +30,15 @@ MMRESULT WINAPI countingJoyGetPosEx(UINT id, LPJOYINFOEX info)
 }
 } // namespace
 
+namespace qv
+{
+// Names print as text in failure messages.
+void PrintTo(const UnicodeString& text, std::ostream* stream)
+{
+    *stream << '"' << text.toAnsiString() << '"';
+}
+} // namespace qv
+
 extern "C" {
 MMRESULT(WINAPI* __imp_joyGetPosEx)(UINT, LPJOYINFOEX) = &countingJoyGetPosEx;
 }
@@ -245,7 +254,9 @@ TEST(JoystickImpl, ErrorStringsComeFromTheSystem)
     EXPECT_EQ(JoystickImpl::getErrorString(0xE0FFFFFFu), "Unknown error.") << "a code without a system text";
 }
 
-// Registry entries that a test writes under HKEY_CURRENT_USER and removes again.
+// Registry entries that a test writes under HKEY_CURRENT_USER and removes
+// again. Cases run in parallel processes on one registry, so every test uses
+// key names of its own.
 class JoystickRegistry : public ::testing::Test
 {
 protected:
@@ -304,9 +315,9 @@ TEST_F(JoystickRegistry, ReadsTheProductName)
 
 TEST_F(JoystickRegistry, ValuesStoredWithoutTheirNullReadWhole)
 {
-    writeValue(settingsKey(L"QovaTestPad"), L"Joystick1OEMName", L"QOVA_TEST_OEM_LONG_NAME", false);
-    writeValue(oemRoot + std::wstring(L"QOVA_TEST_OEM_LONG_NAME"), L"OEMName", L"Pad", false);
-    EXPECT_EQ(JoystickImpl::getDeviceName(0, capsWithRegKey(L"QovaTestPad")), qv::UnicodeString("Pad"))
+    writeValue(settingsKey(L"QovaTestPadNoNull"), L"Joystick1OEMName", L"QOVA_TEST_OEM_NO_NULL_LONG_NAME", false);
+    writeValue(oemRoot + std::wstring(L"QOVA_TEST_OEM_NO_NULL_LONG_NAME"), L"OEMName", L"Pad", false);
+    EXPECT_EQ(JoystickImpl::getDeviceName(0, capsWithRegKey(L"QovaTestPadNoNull")), qv::UnicodeString("Pad"))
         << "the earlier, longer text must not show through";
 }
 

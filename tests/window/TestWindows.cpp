@@ -58,9 +58,9 @@ TestWindows::~TestWindows()
     recordedMessages.clear();
 }
 
-HWND TestWindows::createTopLevel(int width, int height, DWORD style)
+HWND TestWindows::createTopLevel(int width, int height, DWORD style, int x, int y)
 {
-    const HWND window = CreateWindowExW(0, testClassName, L"QOVA test", style | WS_VISIBLE, 100, 100, width, height,
+    const HWND window = CreateWindowExW(0, testClassName, L"QOVA test", style | WS_VISIBLE, x, y, width, height,
                                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     m_windows.push_back(window);
     pumpMessages();

@@ -33,8 +33,8 @@ public:
     TestWindows(const TestWindows&) = delete;
     TestWindows& operator=(const TestWindows&) = delete;
 
-    // A visible top-level window.
-    HWND createTopLevel(int width, int height, DWORD style = WS_OVERLAPPEDWINDOW);
+    // A visible top-level window with its top-left corner at (x, y).
+    HWND createTopLevel(int width, int height, DWORD style = WS_OVERLAPPEDWINDOW, int x = 100, int y = 100);
 
     // A visible child of parent at (x, y) in the parent's client area.
     HWND createChild(HWND parent, int x, int y, int width, int height, DWORD style = WS_VISIBLE);

@@ -12,6 +12,38 @@
 #include <string>
 #include <vector>
 
+// Records what the library hands CreateIcon and forwards to user32; the
+// linker takes this import pointer in place of the import library's.
+namespace
+{
+struct IconRequest
+{
+    int width;
+    int height;
+    BYTE planes;
+    BYTE bitsPerPixel;
+    bool hasMask;
+    std::vector<BYTE> pixels;
+};
+std::vector<IconRequest> iconRequests;
+
+HICON WINAPI recordingCreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPerPixel,
+                                 const BYTE* mask, const BYTE* pixels)
+{
+    using Function = decltype(&recordingCreateIcon);
+    static const auto real = reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "CreateIcon")));
+    const std::size_t size = width > 0 && height > 0 ? static_cast<std::size_t>(width) * height * 4 : 0;
+    iconRequests.push_back({width, height, planes, bitsPerPixel, mask != nullptr,
+                            pixels ? std::vector<BYTE>(pixels, pixels + size) : std::vector<BYTE>()});
+    return real(instance, width, height, planes, bitsPerPixel, mask, pixels);
+}
+} // namespace
+
+extern "C" {
+decltype(&recordingCreateIcon) __imp_CreateIcon = &recordingCreateIcon;
+}
+
 namespace
 {
 using qv::Key;
@@ -457,11 +489,23 @@ bool sameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-TEST_F(AdoptedWindow, ConfinesTheCursorToTheClientArea)
+// Confining moves the real cursor into the window, so these windows sit in a
+// corner of the screen where no other test puts one.
+TEST(AdoptedWindowInACorner, ConfinesTheCursorToTheClientArea)
 {
+    qv::test::TestWindows windows;
+    const HWND parent = windows.createTopLevel(400, 300, WS_OVERLAPPEDWINDOW, 1400, 650);
+    const HWND child = windows.createChild(parent, 30, 40, 200, 150);
+    const auto impl = std::make_unique<WindowImplWin32>(child);
+    const auto toScreen = [child](int x, int y) {
+        POINT point = {x, y};
+        ClientToScreen(child, &point);
+        return point;
+    };
+
     RECT screen{};
     GetClipCursor(&screen);
-    const auto clientOnScreen = [this] {
+    const auto clientOnScreen = [&toScreen] {
         const POINT topLeft = toScreen(0, 0);
         return RECT{topLeft.x, topLeft.y, topLeft.x + 200, topLeft.y + 150};
     };
@@ -473,11 +517,11 @@ TEST_F(AdoptedWindow, ConfinesTheCursorToTheClientArea)
         bool confined;
     };
     const Step steps[] = {
-        {"grabbed", [this] { impl->setMouseCursorGrabbed(true); }, true},
-        {"focus lost", [this] { SendMessageW(child, WM_KILLFOCUS, 0, 0); }, false},
-        {"focus gained", [this] { SendMessageW(child, WM_SETFOCUS, 0, 0); }, true},
-        {"moved: the confinement follows", [this] { impl->setPosition(qv::Vector2i(50, 60)); }, true},
-        {"released", [this] { impl->setMouseCursorGrabbed(false); }, false},
+        {"grabbed", [&] { impl->setMouseCursorGrabbed(true); }, true},
+        {"focus lost", [&] { SendMessageW(child, WM_KILLFOCUS, 0, 0); }, false},
+        {"focus gained", [&] { SendMessageW(child, WM_SETFOCUS, 0, 0); }, true},
+        {"moved: the confinement follows", [&] { impl->setPosition(qv::Vector2i(50, 60)); }, true},
+        {"released", [&] { impl->setMouseCursorGrabbed(false); }, false},
     };
     for (const Step& step : steps)
     {
@@ -492,7 +536,7 @@ TEST_F(AdoptedWindow, ConfinesTheCursorToTheClientArea)
         EXPECT_TRUE(matched) << step.name << ": clip is " << clip.left << "," << clip.top << " - " << clip.right
                              << "," << clip.bottom;
     }
-    events();
+    takeEvents(*impl);
 }
 
 TEST_F(AdoptedWindow, PositionSizeAndTitle)
@@ -508,6 +552,36 @@ TEST_F(AdoptedWindow, PositionSizeAndTitle)
     wchar_t title[32] = {};
     GetWindowTextW(child, title, 32);
     EXPECT_EQ(std::wstring(title), L"Pane \x00E9");
+}
+
+TEST(AdoptedTopLevelWindow, SetIconSwapsRedAndBlueAndSetsBothSizes)
+{
+    qv::test::TestWindows windows;
+    const HWND window = windows.createTopLevel(100, 100);
+    WindowImplWin32 impl(window);
+    windows.clearRecorded();
+
+    const std::uint8_t pixels[] = {255, 0, 0, 255, 10, 20, 30, 40};
+    impl.setIcon(2, 1, pixels);
+    ASSERT_EQ(iconRequests.size(), 1u);
+    EXPECT_EQ(iconRequests[0].width, 2);
+    EXPECT_EQ(iconRequests[0].height, 1);
+    EXPECT_EQ(iconRequests[0].planes, 1);
+    EXPECT_EQ(iconRequests[0].bitsPerPixel, 32);
+    EXPECT_FALSE(iconRequests[0].hasMask);
+    EXPECT_EQ(iconRequests[0].pixels, (std::vector<BYTE>{0, 0, 255, 255, 30, 20, 10, 40}));
+
+    const auto setIcons = windows.messagesFor(window, WM_SETICON);
+    ASSERT_EQ(setIcons.size(), 2u);
+    EXPECT_EQ(setIcons[0].wParam, static_cast<WPARAM>(ICON_BIG));
+    EXPECT_EQ(setIcons[1].wParam, static_cast<WPARAM>(ICON_SMALL));
+    EXPECT_NE(setIcons[0].lParam, 0);
+    EXPECT_EQ(setIcons[0].lParam, setIcons[1].lParam);
+    const HICON first = reinterpret_cast<HICON>(setIcons[0].lParam);
+
+    impl.setIcon(2, 1, pixels);
+    ICONINFO info{};
+    EXPECT_FALSE(GetIconInfo(first, &info)) << "the previous icon was destroyed";
 }
 
 TEST(AdoptedTopLevelWindow, SetSizeGivesThatClientArea)
