@@ -14,6 +14,7 @@ QOVA_PACKAGES=(
   xvfb xauth x11-utils
   libstb-dev googletest
   imagemagick xdotool
+  python3
 )
 
 qova_log() { printf '[qova] %s\n' "$*" >&2; }
