@@ -29,7 +29,8 @@ protected:
     std::unique_ptr<GlContext> create(const ContextSettings& settings)
     {
         std::unique_ptr<GlContext> context(GlContext::create(settings, &m_impl, 32));
-        m_deviceContext = GetDC(m_window.pane());
+        if (!m_deviceContext)
+            m_deviceContext = GetDC(m_window.pane());
         return context;
     }
 
@@ -159,6 +160,31 @@ TEST_F(WindowContext, WarnsWithThreeLinesWhenTheProfileDiffers)
     probe.copyfmt(qv::err());
     probe << true;
     EXPECT_EQ(probe.str(), "1");
+}
+
+// A pane's pixel format can be set once: a second context asking for another
+// format reports the failure and still draws, with the pane's format.
+TEST_F(WindowContext, ReportsAPixelFormatThatCannotBeSetAndGoesOn)
+{
+    const auto first = create(request(24, 8, 0, false));
+    first->setActive(false);
+    const int paneFormat = GetPixelFormat(paneDeviceContext());
+
+    qv::test::ErrCapture capture;
+    const auto second = create(ContextSettings());
+    const std::vector<std::string> lines = capture.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Failed to set pixel format for device context: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[lines.size() - 1], "Cannot create OpenGL context");
+
+    ASSERT_NE(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(GetPixelFormat(paneDeviceContext()), paneFormat);
+    EXPECT_EQ(second->getSettings().depthBits, 24u) << "the settings are the pane's format's";
+    glClearColor(0.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLubyte pixel[4] = {};
+    glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{0, 255, 255, 255}));
 }
 
 TEST_F(WindowContext, SaysNothingWhenTheRequestIsMet)

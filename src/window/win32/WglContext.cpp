@@ -434,17 +434,17 @@ void WglContext::createSurface(WglContext* shared, unsigned int width, unsigned 
     readPixelFormatSettings();
 }
 
-bool WglContext::createPbuffer(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel)
+void WglContext::createPbuffer(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel)
 {
     const int format = selectBestPixelFormat(shared->m_deviceContext, bitsPerPixel, m_settings, true);
     if (format <= 0)
-        return false;
+        return;
 
     const int attributes[] = {0};
     m_pbuffer = wglCreatePbufferARB(shared->m_deviceContext, format, static_cast<int>(width),
                                     static_cast<int>(height), attributes);
     if (!m_pbuffer)
-        return false;
+        return;
 
     // The pbuffer borrows the shared context's window; it never destroys it.
     m_window = shared->m_window;
@@ -453,9 +453,7 @@ bool WglContext::createPbuffer(WglContext* shared, unsigned int width, unsigned 
     {
         wglDestroyPbufferARB(m_pbuffer);
         m_pbuffer = nullptr;
-        return false;
     }
-    return true;
 }
 
 void WglContext::createHiddenWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel)

@@ -46,7 +46,7 @@ protected:
 
 private:
     void createSurface(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel);
-    bool createPbuffer(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel);
+    void createPbuffer(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel);
     void createHiddenWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel);
     void setDevicePixelFormat(unsigned int bitsPerPixel);
     void readPixelFormatSettings();
