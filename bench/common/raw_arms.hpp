@@ -4,10 +4,20 @@
 //   R1: per sprite, four vertices transformed on the processor into one
 //       client array and one triangle-strip glDrawArrays (the library's shape).
 //   R2: every sprite's two triangles in one array and one glDrawArrays.
-// Include the platform's GL/gl.h (after windows.h on Windows) first.
 #pragma once
 
 #include "scene.hpp"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+#include <GL/gl.h>
 
 #include <vector>
 

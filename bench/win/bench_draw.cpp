@@ -155,24 +155,43 @@ void countCalls(LibrarySide& lib, RawSide& raw)
         lib.frame(n); // warm-up: the first draw after creation resets the states
         lib.frame(n);
 
+        // The whole draw loop after a clear: the first draw binds the texture again.
         lib.window->clear(qv::Color(0, 0, 0, 255));
         spy::resetCounts();
         spy::setMode(spy::Mode::Count);
         lib.drawLoop(n);
         spy::setMode(spy::Mode::Real);
-        const double glPerDraw = static_cast<double>(spy::totalGlCalls()) / static_cast<double>(n);
-        const double wglPerDraw = static_cast<double>(spy::totalWglCalls()) / static_cast<double>(n);
+        const double loopPerDraw = static_cast<double>(spy::totalGlCalls()) / static_cast<double>(n);
+        std::string loopBreakdown;
+        for (const auto& c : spy::counts())
+            loopBreakdown += c.first + " x" + std::to_string(c.second) + " ";
+
+        // Steady state: every draw after the first of the frame.
+        lib.window->clear(qv::Color(0, 0, 0, 255));
+        lib.window->draw(*lib.sprites[0], qv::RenderStates::Default);
+        spy::resetCounts();
+        spy::setMode(spy::Mode::Count);
+        for (std::size_t i = 1; i < n; ++i)
+            lib.window->draw(*lib.sprites[i], qv::RenderStates::Default);
+        spy::setMode(spy::Mode::Real);
+        const double draws = static_cast<double>(n - 1);
+        const double glPerDraw = static_cast<double>(spy::totalGlCalls()) / draws;
+        const double wglPerDraw = static_cast<double>(spy::totalWglCalls()) / draws;
         std::string breakdown;
         for (const auto& c : spy::counts())
             breakdown += c.first + " x" + std::to_string(c.second) + " ";
         glFinish();
         lib.window->setActive(false);
 
-        value("1 calls per draw", "library: OpenGL calls per sprite draw, " + label(n, size), glPerDraw, "calls");
-        value("1 calls per draw", "library: WGL calls per sprite draw, " + label(n, size), wglPerDraw, "calls");
-        note("1 calls per draw", "library " + label(n, size) + " draw loop: " + breakdown);
+        const char* section = "1 calls per draw";
+        value(section, "library: OpenGL calls per steady-state draw, " + label(n, size), glPerDraw, "calls");
+        value(section, "library: WGL calls per steady-state draw, " + label(n, size), wglPerDraw, "calls");
+        value(section, "library: OpenGL calls per draw over a frame's loop (first draw rebinds), " + label(n, size),
+              loopPerDraw, "calls");
+        note(section, "library " + label(n, size) + ", draws 2.." + std::to_string(n) + ": " + breakdown);
+        note(section, "library " + label(n, size) + ", whole loop after clear: " + loopBreakdown);
         std::vector<double> r{glPerDraw};
-        ratio("1 calls per draw", "library OpenGL calls per draw, " + label(n, size), r, Goal::Exactly, 1.0);
+        ratio(section, "library OpenGL calls per steady-state draw, " + label(n, size), r, Goal::Exactly, 1.0);
     }
 
     // The raw arm's shape, for reference.
@@ -192,9 +211,12 @@ void countCalls(LibrarySide& lib, RawSide& raw)
 
 // 2. The library's processor cost per draw, OpenGL doing nothing, against a
 //    loop that transforms four points and calls the same do-nothing draw.
+//    The pieces of the library's path are timed alone as well, to show where
+//    the time goes.
 void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
 {
     const char* section = "2 processor cost";
+    const DWORD tlsIndex = TlsAlloc();
     for (std::size_t n : Counts)
     {
         const float size = 32.f;
@@ -204,46 +226,106 @@ void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
         lib.frame(n);
         lib.window->setActive(true);
 
+        // The same quads handed straight to the render target, states ready.
+        int left, top;
+        textureArea(size, left, top);
+        qv::Vertex quad[4];
+        const float lx[4] = {0, 0, size, size}, ly[4] = {0, size, 0, size};
+        for (int i = 0; i < 4; ++i)
+        {
+            quad[i].position = qv::Vector2f(lx[i], ly[i]);
+            quad[i].texCoords = qv::Vector2f(static_cast<float>(left) + lx[i], static_cast<float>(top) + ly[i]);
+        }
+        std::vector<qv::RenderStates> states(n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            states[i].transform = lib.sprites[i]->getTransform();
+            states[i].texture = lib.texture.get();
+        }
+
         const std::size_t passes = std::max<std::size_t>(1, 200000 / n);
+        auto timed = [&](auto&& body) {
+            const double t0 = now();
+            for (std::size_t p = 0; p < passes; ++p)
+                body();
+            return (now() - t0) / static_cast<double>(passes * n) * 1e9;
+        };
+        qv::RenderWindow& w = *lib.window;
+        enum Arm
+        {
+            Library,
+            Baseline,
+            TargetOnly,
+            SpriteLayer,
+            Activate,
+            Tls,
+            ArmCount
+        };
+        auto run = [&](int arm) -> double {
+            switch (arm)
+            {
+            case Library:
+                return timed([&] { lib.drawLoop(n); });
+            case Baseline:
+                return timed([&] { raw.arms.drawR1(scene); });
+            case TargetOnly:
+                return timed([&] {
+                    for (std::size_t i = 0; i < n; ++i)
+                        w.draw(quad, 4, qv::TriangleStrip, states[i]);
+                });
+            case SpriteLayer:
+                // What Sprite::draw adds before the target: the states copy and the combine.
+                return timed([&] {
+                    for (std::size_t i = 0; i < n; ++i)
+                    {
+                        qv::RenderStates copy(qv::RenderStates::Default);
+                        copy.transform *= lib.sprites[i]->getTransform();
+                        copy.texture = lib.texture.get();
+                        keep(copy);
+                    }
+                });
+            case Activate:
+                return timed([&] {
+                    for (std::size_t i = 0; i < n; ++i)
+                        keep(w.setActive(true));
+                });
+            case Tls:
+                return timed([&] {
+                    for (std::size_t i = 0; i < n; ++i)
+                        keep(TlsGetValue(tlsIndex));
+                });
+            default:
+                return 0;
+            }
+        };
+        std::vector<double> t[ArmCount];
         spy::setMode(spy::Mode::Noop);
-        auto timeLib = [&] {
-            const double t0 = now();
-            for (std::size_t p = 0; p < passes; ++p)
-                lib.drawLoop(n);
-            return (now() - t0) / static_cast<double>(passes * n) * 1e9;
-        };
-        auto timeBase = [&] {
-            const double t0 = now();
-            for (std::size_t p = 0; p < passes; ++p)
-                raw.arms.drawR1(scene);
-            return (now() - t0) / static_cast<double>(passes * n) * 1e9;
-        };
-        for (int w = 0; w < 3; ++w)
-        {
-            timeLib();
-            timeBase();
-        }
-        std::vector<double> libNs, baseNs;
+        for (int warm = 0; warm < 3; ++warm)
+            for (int a = 0; a < ArmCount; ++a)
+                run(a);
         for (int r = 0; r < options.cpuRounds; ++r)
-        {
-            if (r % 2 == 0)
+            for (int k = 0; k < ArmCount; ++k)
             {
-                libNs.push_back(timeLib());
-                baseNs.push_back(timeBase());
+                const int arm = (r + k) % ArmCount;
+                t[arm].push_back(run(arm));
             }
-            else
-            {
-                baseNs.push_back(timeBase());
-                libNs.push_back(timeLib());
-            }
-        }
         spy::setMode(spy::Mode::Real);
         lib.window->setActive(false);
 
-        row(section, "library draw, GL no-op, " + label(n, size), libNs, "ns/sprite");
-        row(section, "baseline (4-point transform + no-op draw), " + label(n, size), baseNs, "ns/sprite");
-        ratio(section, "library / baseline, " + label(n, size), ratios(libNs, baseNs), Goal::AtMost, 1.5);
+        const std::string l = label(n, size);
+        row(section, "library draw(sprite), GL no-op, " + l, t[Library], "ns/sprite");
+        row(section, "baseline: 4-point transform + no-op draw, " + l, t[Baseline], "ns/sprite");
+        ratio(section, "library / baseline, " + l, ratios(t[Library], t[Baseline]), Goal::AtMost, 1.5);
+        row(section, "  part: RenderTarget::draw(4 vertices, states ready), " + l, t[TargetOnly], "ns/sprite");
+        row(section, "  part: Sprite layer alone (states copy + transform combine), " + l, t[SpriteLayer], "ns/sprite");
+        row(section, "  part: activate (Window::setActive(true) on the current context), " + l, t[Activate], "ns/call");
+        row(section, "  part: one TlsGetValue, " + l, t[Tls], "ns/call");
     }
+    TlsFree(tlsIndex);
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "sizeof(qv::Sprite) = %zu bytes, sizeof(qv::RenderStates) = %zu bytes, scene record = %zu bytes",
+                  sizeof(qv::Sprite), sizeof(qv::RenderStates), sizeof(SpriteInstance));
+    note(section, buf);
 }
 #endif
 

@@ -1,0 +1,280 @@
+// The demo's frame (clear, draw and display on both panes) with the library,
+// against a raw program drawing the same frame, in one process: blocks of
+// frames run alternately, frames per second counted per block.
+//   bench-frame.exe compare <image1> <image2> [block seconds] [blocks]
+//   bench-frame.exe raw <image1> <image2> [seconds]   the raw program alone,
+//                                                      until closed or the time is up
+#include "../common/bench.hpp"
+#include "gl_spy.hpp"
+#include "raw_wgl.hpp"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "../common/raw_arms.hpp"
+#include "raw_demo.hpp"
+
+#ifdef QVB_HAVE_LIBRARY_DRAW
+#include <qova/graphics/RenderWindow.hpp>
+#include <qova/graphics/Sprite.hpp>
+#include <qova/graphics/Texture.hpp>
+#include <qova/window/Event.hpp>
+#endif
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace
+{
+using namespace qvb;
+
+#ifdef QVB_HAVE_LIBRARY_DRAW
+LRESULT CALLBACK demoHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE)
+    {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The demo, built the way demo/main.cpp builds it.
+struct LibraryDemo
+{
+    HWND host = nullptr;
+    qv::RenderWindow* window1 = nullptr;
+    qv::RenderWindow* window2 = nullptr;
+    qv::Texture texture1, texture2;
+    qv::Sprite* sprite1 = nullptr;
+    qv::Sprite* sprite2 = nullptr;
+
+    bool create(const char* image1, const char* image2, int x, int y)
+    {
+        HINSTANCE instance = GetModuleHandleA(nullptr);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = demoHostProc;
+        wc.hInstance = instance;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_SCROLLBAR + 1);
+        wc.lpszClassName = "QOVA App";
+        RegisterClassA(&wc);
+        host = CreateWindowExA(0, "QOVA App", "QOVA Win32", WS_SYSMENU | WS_VISIBLE, x, y, 660, 520, nullptr, nullptr,
+                               instance, nullptr);
+        CreateWindowA("BUTTON", "Quit", WS_CHILD | WS_VISIBLE, 560, 440, 80, 40, host, nullptr, instance, nullptr);
+        HWND pane1 = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 20, 20, 300, 400, host,
+                                   nullptr, instance, nullptr);
+        HWND pane2 = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 340, 20, 300, 400, host,
+                                   nullptr, instance, nullptr);
+        qv::ContextSettings settings;
+        settings.majorVersion = 1;
+        settings.minorVersion = 1;
+        window1 = new qv::RenderWindow(pane1, settings);
+        window2 = new qv::RenderWindow(pane2, settings);
+        if (!texture1.loadFromFile(image1) || !texture2.loadFromFile(image2))
+            return false;
+        sprite1 = new qv::Sprite(texture1);
+        sprite2 = new qv::Sprite(texture2);
+        const qv::Vector2u size = texture1.getSize();
+        sprite1->setOrigin(static_cast<float>(size.x) * 0.5f, static_cast<float>(size.y) * 0.5f);
+        sprite1->setPosition(sprite1->getOrigin());
+        return true;
+    }
+
+    static void discardEvents(qv::RenderWindow& window)
+    {
+        qv::Event event;
+        while (window.pollEvent(event))
+        {
+        }
+    }
+
+    void frame(float t)
+    {
+        discardEvents(*window1);
+        discardEvents(*window2);
+        const qv::Color black(0, 0, 0, 255);
+        window1->clear(black);
+        window2->clear(black);
+        sprite1->setRotation(t * 100.f);
+        window1->draw(*sprite1, qv::RenderStates::Default);
+        sprite2->setPosition(std::cos(t) * 100.f, 0.f);
+        window2->draw(*sprite2, qv::RenderStates::Default);
+        window1->display();
+        window2->display();
+    }
+
+    void release()
+    {
+        window1->setActive(false);
+        window2->setActive(false);
+    }
+
+    void destroy()
+    {
+        delete sprite2;
+        delete sprite1;
+        DestroyWindow(host);
+        delete window2;
+        delete window1;
+    }
+};
+#endif
+
+// The demo's loop for a while: a message if one is waiting, else a frame.
+// Returns frames per second; quit is set when WM_QUIT arrives.
+double runLoop(const std::function<void(float)>& frame, double seconds, double clockStart, bool& quit)
+{
+    const double start = now();
+    long frames = 0;
+    MSG msg = {};
+    while (now() - start < seconds)
+    {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT)
+            {
+                quit = true;
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        else
+        {
+            frame(static_cast<float>(now() - clockStart));
+            ++frames;
+        }
+    }
+    return static_cast<double>(frames) / (now() - start);
+}
+
+int runRawOnly(const char* image1, const char* image2, double seconds)
+{
+    RawDemo raw;
+    if (!raw.create(image1, image2))
+        return 1;
+    bool quit = false;
+    const double t0 = now();
+    runLoop([&](float t) { raw.frame(t); }, seconds, t0, quit);
+    raw.release();
+    raw.destroy();
+    return 0;
+}
+
+int runCompare(const char* image1, const char* image2, double blockSeconds, int blocks)
+{
+    const char* section = "5 demo frame";
+    const char* lp = std::getenv("LP_NUM_THREADS");
+    info("LP_NUM_THREADS (frame)", lp ? lp : "(unset)");
+
+    RawDemo raw;
+    if (!raw.create(image1, image2, 900, 200))
+        return 1;
+    if (!checkRenderer("demo frame, raw"))
+        return 1;
+    raw.release();
+#ifdef QVB_HAVE_LIBRARY_DRAW
+    LibraryDemo lib;
+    if (!lib.create(image1, image2, 200, 200))
+        return 1;
+    lib.window1->setActive(true);
+    if (!checkRenderer("demo frame, library"))
+        return 1;
+    lib.release();
+#else
+    note(section, "library render window or sprite not built yet: library arm not measured");
+#endif
+
+    bool quit = false;
+    const double clockStart = now();
+    auto rawFrame = [&](float t) { raw.frame(t); };
+#ifdef QVB_HAVE_LIBRARY_DRAW
+    auto libFrame = [&](float t) { lib.frame(t); };
+
+    // Calls per frame, counted once.
+    spy::resetCounts();
+    spy::setMode(spy::Mode::Count);
+    for (int i = 0; i < 10; ++i)
+        lib.frame(0.5f);
+    spy::setMode(spy::Mode::Real);
+    lib.release();
+    std::string libCalls;
+    for (const auto& c : spy::counts())
+        libCalls += c.first + " x" + std::to_string(c.second / 10) + " ";
+    spy::resetCounts();
+    spy::setMode(spy::Mode::Count);
+    for (int i = 0; i < 10; ++i)
+        raw.frame(0.5f);
+    spy::setMode(spy::Mode::Real);
+    raw.release();
+    std::string rawCalls;
+    for (const auto& c : spy::counts())
+        rawCalls += c.first + " x" + std::to_string(c.second / 10) + " ";
+    note(section, "library calls per frame: " + libCalls);
+    note(section, "raw calls per frame: " + rawCalls);
+#endif
+
+    // Warm-up, then alternate blocks.
+    runLoop(rawFrame, 0.5, clockStart, quit);
+    raw.release();
+#ifdef QVB_HAVE_LIBRARY_DRAW
+    runLoop(libFrame, 0.5, clockStart, quit);
+    lib.release();
+#endif
+    std::vector<double> libFps, rawFps;
+    for (int b = 0; b < blocks && !quit; ++b)
+    {
+#ifdef QVB_HAVE_LIBRARY_DRAW
+        if (b % 2 == 0)
+        {
+            libFps.push_back(runLoop(libFrame, blockSeconds, clockStart, quit));
+            lib.release();
+            rawFps.push_back(runLoop(rawFrame, blockSeconds, clockStart, quit));
+            raw.release();
+        }
+        else
+        {
+            rawFps.push_back(runLoop(rawFrame, blockSeconds, clockStart, quit));
+            raw.release();
+            libFps.push_back(runLoop(libFrame, blockSeconds, clockStart, quit));
+            lib.release();
+        }
+#else
+        rawFps.push_back(runLoop(rawFrame, blockSeconds, clockStart, quit));
+        raw.release();
+#endif
+    }
+#ifdef QVB_HAVE_LIBRARY_DRAW
+    row(section, "library (the demo's frame), both panes", libFps, "frames/s");
+#endif
+    row(section, "raw program, the same frame", rawFps, "frames/s");
+#ifdef QVB_HAVE_LIBRARY_DRAW
+    ratio(section, "library fps / raw fps", ratios(libFps, rawFps), Goal::AtLeast, 0.97);
+    lib.destroy();
+#endif
+    raw.destroy();
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+    {
+        std::fprintf(stderr, "usage: bench-frame compare|raw <image1> <image2> [seconds] [blocks]\n");
+        return 2;
+    }
+    if (std::strcmp(argv[1], "raw") == 0)
+        return runRawOnly(argv[2], argv[3], argc > 4 ? std::atof(argv[4]) : 1e9);
+    return runCompare(argv[2], argv[3], argc > 4 ? std::atof(argv[4]) : 1.0, argc > 5 ? std::atoi(argv[5]) : 6);
+}
