@@ -1,0 +1,199 @@
+#include <qova/graphics/Image.hpp>
+
+#include "support/ErrCapture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+using qv::Color;
+using qv::Image;
+using qv::Vector2u;
+using qv::test::ErrCapture;
+
+// The fixtures sit in fixtures/ beside the test's working folder; see
+// fixtures/make-fixtures.sh for how each was made.
+const std::string fixtures = "fixtures/";
+
+Color pixelAt(const Image& image, unsigned x, unsigned y)
+{
+    const std::uint8_t* p = image.getPixels() + 4 * (y * image.getSize().x + x);
+    return Color(p[0], p[1], p[2], p[3]);
+}
+
+std::vector<Color> allPixels(const Image& image)
+{
+    std::vector<Color> pixels;
+    for (unsigned y = 0; y < image.getSize().y; ++y)
+        for (unsigned x = 0; x < image.getSize().x; ++x)
+            pixels.push_back(pixelAt(image, x, y));
+    return pixels;
+}
+
+const std::vector<Color> colours = {
+    {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255},
+};
+
+std::vector<Color> greyLevels(std::initializer_list<std::uint8_t> levels)
+{
+    std::vector<Color> result;
+    for (std::uint8_t level : levels)
+        result.emplace_back(level, level, level);
+    return result;
+}
+
+struct DecodeCase
+{
+    const char* name;
+    const char* file;
+    Vector2u size;
+    std::vector<Color> pixels;
+};
+
+class ImageDecoding : public testing::TestWithParam<DecodeCase>
+{
+};
+
+// Every format arrives as RGBA, with alpha 255 where the file has none.
+TEST_P(ImageDecoding, ArrivesAsRgbaRowsTopToBottom)
+{
+    ErrCapture capture;
+    Image image;
+    ASSERT_TRUE(image.loadFromFile(fixtures + GetParam().file));
+    EXPECT_EQ(image.getSize(), GetParam().size);
+
+    const std::vector<Color> pixels = allPixels(image);
+    ASSERT_EQ(pixels.size(), GetParam().pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+    {
+        const Color& actual = pixels[i];
+        const Color& expected = GetParam().pixels[i];
+        EXPECT_TRUE(actual == expected) << "pixel " << i << ": " << int(actual.r) << "," << int(actual.g) << ","
+                                        << int(actual.b) << "," << int(actual.a);
+    }
+    EXPECT_EQ(capture.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ImageDecoding,
+    testing::Values(DecodeCase{"bmp", "colours.bmp", {4, 2}, colours},
+                    DecodeCase{"tga", "colours.tga", {4, 2}, colours},
+                    DecodeCase{"palettePng", "palette.png", {4, 2}, colours},
+                    DecodeCase{"greyPng", "grey.png", {4, 2}, greyLevels({0, 40, 80, 120, 160, 200, 240, 255})},
+                    DecodeCase{"alphaPng", "alpha.png", {2, 1}, {{255, 0, 0, 255}, {0, 0, 255, 102}}}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+// JPEG is lossy: the centre of each 8 x 8 block keeps its colour closely.
+TEST(Image, DecodesJpegAsOpaqueRgba)
+{
+    Image image;
+    ASSERT_TRUE(image.loadFromFile(fixtures + "blocks.jpg"));
+    ASSERT_EQ(image.getSize(), Vector2u(16, 16));
+
+    const struct
+    {
+        unsigned x, y;
+        Color colour;
+    } blocks[] = {{4, 4, {255, 0, 0}}, {12, 4, {0, 255, 0}}, {4, 12, {0, 0, 255}}, {12, 12, {255, 255, 255}}};
+    for (const auto& block : blocks)
+    {
+        const Color actual = pixelAt(image, block.x, block.y);
+        EXPECT_NEAR(actual.r, block.colour.r, 8) << block.x << "," << block.y;
+        EXPECT_NEAR(actual.g, block.colour.g, 8) << block.x << "," << block.y;
+        EXPECT_NEAR(actual.b, block.colour.b, 8) << block.x << "," << block.y;
+    }
+    for (const Color& pixel : allPixels(image))
+        ASSERT_EQ(pixel.a, 255);
+}
+
+struct FailureCase
+{
+    const char* name;
+    std::string path;
+    std::string reason;
+};
+
+class ImageLoadFailure : public testing::TestWithParam<FailureCase>
+{
+};
+
+// The path is written exactly as the caller gave it.
+TEST_P(ImageLoadFailure, WritesThePathAndTheDecodersReason)
+{
+    ErrCapture capture;
+    Image image;
+    EXPECT_FALSE(image.loadFromFile(GetParam().path));
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"Failed to load image \"" + GetParam().path +
+                                                        "\". Reason: " + GetParam().reason});
+    EXPECT_EQ(image.getSize(), Vector2u(0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImageLoadFailure,
+    testing::Values(FailureCase{"missingRelative", "resources/image1.jpg", "Unable to open file"},
+                    FailureCase{"missingDotted", "./fixtures/../fixtures/none.png", "Unable to open file"},
+                    FailureCase{"emptyPath", "", "Unable to open file"},
+                    FailureCase{"notAnImage", "fixtures/corrupt.png", "Image not of any known type, or corrupt"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST(Image, FailedLoadAfterAGoodOneKeepsTheSizeAndEmptiesThePixels)
+{
+    Image image;
+    ASSERT_TRUE(image.loadFromFile(fixtures + "colours.bmp"));
+    ASSERT_EQ(image.getSize(), Vector2u(4, 2));
+
+    ErrCapture capture;
+    EXPECT_FALSE(image.loadFromFile(fixtures + "missing.bmp"));
+    EXPECT_EQ(image.getSize(), Vector2u(4, 2));
+    EXPECT_EQ(image.getPixels(), nullptr);
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                   "Failed to load image \"fixtures/missing.bmp\". Reason: Unable to open file",
+                                   "Trying to access the pixels of an empty image"}));
+}
+
+TEST(Image, EmptyImageHasNoPixels)
+{
+    ErrCapture capture;
+    const Image image;
+    EXPECT_EQ(image.getSize(), Vector2u(0, 0));
+    EXPECT_EQ(image.getPixels(), nullptr);
+    EXPECT_EQ(image.getPixels(), nullptr);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>(2, "Trying to access the pixels of an empty image"));
+}
+
+TEST(Image, CreateFillsWithAColourOrCopiesPixels)
+{
+    Image filled;
+    filled.create(3, 2, Color(10, 20, 30, 40));
+    EXPECT_EQ(filled.getSize(), Vector2u(3, 2));
+    EXPECT_EQ(allPixels(filled), std::vector<Color>(6, Color(10, 20, 30, 40)));
+
+    const std::uint8_t pixels[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    Image copied;
+    copied.create(2, 1, pixels);
+    EXPECT_EQ(allPixels(copied), (std::vector<Color>{{1, 2, 3, 4}, {5, 6, 7, 8}}));
+
+    // Creating again replaces size and pixels; a zero dimension empties.
+    copied.create(0, 7, Color(1, 1, 1));
+    EXPECT_EQ(copied.getSize(), Vector2u(0, 0));
+    ErrCapture capture;
+    EXPECT_EQ(copied.getPixels(), nullptr);
+    filled.create(5, 5, nullptr);
+    EXPECT_EQ(filled.getSize(), Vector2u(0, 0));
+}
+
+TEST(Image, CreateRefusesASizeWhoseByteCountDoesNotFit)
+{
+    ErrCapture capture;
+    Image image;
+    image.create(2, 2, Color(1, 2, 3));
+    image.create(0xFFFFFFFFu, 0xFFFFFFFFu, Color(1, 2, 3));
+    EXPECT_EQ(image.getSize(), Vector2u(0, 0));
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{"Failed to create image, its size is too high (4294967295x4294967295)"});
+}
+} // namespace
