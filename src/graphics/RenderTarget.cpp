@@ -170,10 +170,15 @@ void RenderTarget::draw(const Vertex* vertices, std::uint64_t vertexCount, Primi
     const bool useCache = vertexCount <= StatesCache::VertexCacheSize;
     if (useCache)
     {
+        // NOTE: Transform::transformPoint's arithmetic, inlined: it runs for
+        // every vertex of every sprite.
+        const float* m = states.transform.getMatrix();
         for (std::uint64_t i = 0; i < vertexCount; ++i)
         {
+            const Vector2f& position = vertices[i].position;
             Vertex& cached = m_cache.vertexCache[i];
-            cached.position = states.transform.transformPoint(vertices[i].position);
+            cached.position.x = (m[0] * position.x + m[4] * position.y) + m[12];
+            cached.position.y = (m[1] * position.x + m[5] * position.y) + m[13];
             cached.color = vertices[i].color;
             cached.texCoords = vertices[i].texCoords;
         }

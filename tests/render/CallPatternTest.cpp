@@ -233,6 +233,49 @@ TEST_F(CallPatternTest, ViewIsAppliedOnceAfterEachChange)
                                              {"glMatrixMode", {GL_MODELVIEW}}}));
 }
 
+// OpenGL counts viewport rows from the bottom: the top-left quarter of a
+// 300 x 400 window starts at row 200.
+TEST(ViewportCallTest, ViewportsReachOpenGLCountedFromTheBottom)
+{
+    const struct
+    {
+        int width;
+        int height;
+        FloatRect viewport;
+        std::vector<double> expected;
+    } cases[] = {
+        {300, 400, FloatRect(0.f, 0.f, 0.5f, 0.5f), {0, 200, 150, 200}},
+        {301, 301, FloatRect(0.25f, 0.25f, 0.5f, 0.5f), {75, 75, 151, 151}},
+        {300, 400, FloatRect(0.f, 0.f, 1.f, 1.f), {0, 0, 300, 400}},
+    };
+    HostWindow host;
+    for (const auto& c : cases)
+    {
+        RenderWindow window(host.addPane(0, 0, c.width, c.height));
+        View view = window.getDefaultView();
+        view.setViewport(c.viewport);
+        window.setView(view);
+        glSpy().reset();
+        const auto vertices = quad(FloatRect(0.f, 0.f, 1.f, 1.f), Color());
+        window.draw(vertices.data(), 4, TriangleStrip);
+        ASSERT_EQ(glSpy().named("glViewport").size(), 1u);
+        EXPECT_EQ(glSpy().named("glViewport")[0].args, c.expected);
+    }
+}
+
+// The size is read once, at creation.
+TEST_F(CallPatternTest, ResizingThePaneChangesNeitherSizeNorViewport)
+{
+    drawQuad();
+    ASSERT_TRUE(SetWindowPos(m_pane, nullptr, 0, 0, 20, 10, SWP_NOMOVE | SWP_NOZORDER));
+    m_window->setView(m_window->getView());
+    glSpy().reset();
+
+    drawQuad();
+    EXPECT_EQ(m_window->getSize(), Vector2u(Width, Height));
+    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glViewport", {0, 0, Width, Height}}, {"glDrawArrays", {}}}));
+}
+
 // A second create() initialises the target again: new views, and a reset at the next draw.
 TEST_F(CallPatternTest, InitializeMakesTheNextDrawResetTheStates)
 {

@@ -86,7 +86,8 @@ std::string describe(const Color& color)
 
 void RenderWindowTest::SetUp()
 {
-    m_window = std::make_unique<RenderWindow>(m_host.addPane(0, 0, Width, Height));
+    m_pane = m_host.addPane(0, 0, Width, Height);
+    m_window = std::make_unique<RenderWindow>(m_pane);
     ASSERT_EQ(m_window->getSize(), Vector2u(Width, Height));
     ASSERT_TRUE(m_window->setActive(true));
     priv::GlExtensionLoader::ensureLoaded();

@@ -63,6 +63,7 @@ protected:
     void SetUp() override;
 
     HostWindow m_host;
+    WindowHandle m_pane = nullptr;
     std::unique_ptr<RenderWindow> m_window;
 };
 } // namespace test

@@ -49,8 +49,18 @@ struct BlendMode
     Equation alphaEquation = Add;
 };
 
-bool operator==(const BlendMode& left, const BlendMode& right);
-bool operator!=(const BlendMode& left, const BlendMode& right);
+// Inline: every draw compares its mode with the one applied last.
+constexpr bool operator==(const BlendMode& left, const BlendMode& right)
+{
+    return left.colorSrcFactor == right.colorSrcFactor && left.colorDstFactor == right.colorDstFactor &&
+           left.colorEquation == right.colorEquation && left.alphaSrcFactor == right.alphaSrcFactor &&
+           left.alphaDstFactor == right.alphaDstFactor && left.alphaEquation == right.alphaEquation;
+}
+
+constexpr bool operator!=(const BlendMode& left, const BlendMode& right)
+{
+    return !(left == right);
+}
 
 // Source drawn over destination by its alpha; the default of every draw.
 extern const BlendMode BlendAlpha;
