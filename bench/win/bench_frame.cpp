@@ -201,25 +201,35 @@ int runCompare(const char* image1, const char* image2, double blockSeconds, int 
 #ifdef QVB_HAVE_LIBRARY_DRAW
     auto libFrame = [&](float t) { lib.frame(t); };
 
-    // Calls per frame, counted once.
+    // Calls per frame, counted over ten frames after a first one.
+    auto perFrame = [] {
+        std::string text;
+        for (const auto& c : spy::counts())
+        {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%s x%g ", c.first.c_str(), static_cast<double>(c.second) / 10.0);
+            text += buf;
+        }
+        return text;
+    };
+    lib.frame(0.5f);
+    lib.release();
+    raw.frame(0.5f);
+    raw.release();
     spy::resetCounts();
     spy::setMode(spy::Mode::Count);
     for (int i = 0; i < 10; ++i)
         lib.frame(0.5f);
     spy::setMode(spy::Mode::Real);
     lib.release();
-    std::string libCalls;
-    for (const auto& c : spy::counts())
-        libCalls += c.first + " x" + std::to_string(c.second / 10) + " ";
+    const std::string libCalls = perFrame();
     spy::resetCounts();
     spy::setMode(spy::Mode::Count);
     for (int i = 0; i < 10; ++i)
         raw.frame(0.5f);
     spy::setMode(spy::Mode::Real);
     raw.release();
-    std::string rawCalls;
-    for (const auto& c : spy::counts())
-        rawCalls += c.first + " x" + std::to_string(c.second / 10) + " ";
+    const std::string rawCalls = perFrame();
     note(section, "library calls per frame: " + libCalls);
     note(section, "raw calls per frame: " + rawCalls);
 #endif

@@ -1,0 +1,202 @@
+// Native Linux: the same scene drawn by SDL2's renderer (OpenGL driver,
+// batching on and off, vertical sync off) and by the raw arm R1 built
+// natively, interleaved round by round, on the same Mesa llvmpipe. Compared
+// with the library's figures under Wine, R1 takes Wine's own overhead out:
+// library / R1 (Wine) against SDL / R1 (native).
+#include "../common/bench.hpp"
+#include "../common/raw_arms.hpp"
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace qvb;
+
+const std::size_t Counts[] = {1000, 10000, 50000};
+const float Sizes[] = {8.f, 32.f};
+
+std::string label(std::size_t n, float size)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "N=%zu %gpx", n, static_cast<double>(size));
+    return buf;
+}
+
+struct SdlArm
+{
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+
+    bool create(const char* title, bool batching, int x, const std::vector<std::uint8_t>& pixels)
+    {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, batching ? "1" : "0");
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        window = SDL_CreateWindow(title, x, 0, SceneWidth, SceneHeight, SDL_WINDOW_SHOWN);
+        if (!window)
+            return false;
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer)
+            return false;
+        SDL_RendererInfo rinfo;
+        SDL_GetRendererInfo(renderer, &rinfo);
+        info(std::string("SDL renderer (") + title + ")", std::string(rinfo.name) +
+                                                            ((rinfo.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync on" : ", vsync off"));
+        if (std::string(rinfo.name) != "opengl")
+            return false;
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, TextureSize, TextureSize);
+        if (!texture)
+            return false;
+        SDL_UpdateTexture(texture, nullptr, pixels.data(), TextureSize * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        // One flush makes the renderer's context current, to name its driver.
+        SDL_RenderClear(renderer);
+        SDL_RenderFlush(renderer);
+        const GLubyte* r = glGetString(GL_RENDERER);
+        const std::string renderer_name = r ? reinterpret_cast<const char*>(r) : "(null)";
+        info(std::string("GL_RENDERER (") + title + ")", renderer_name);
+        return renderer_name.find("llvmpipe") != std::string::npos;
+    }
+
+    double frame(const std::vector<SpriteInstance>& sprites, float size)
+    {
+        int left, top;
+        textureArea(size, left, top);
+        const int s = static_cast<int>(size);
+        const SDL_Rect src = {left, top, s, s};
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderFlush(renderer);
+        glFinish();
+        const double t0 = now();
+        for (const SpriteInstance& sp : sprites)
+        {
+            const SDL_FRect dst = {sp.x - size * 0.5f, sp.y - size * 0.5f, size, size};
+            SDL_RenderCopyExF(renderer, texture, &src, &dst, sp.rotation, nullptr, SDL_FLIP_NONE);
+        }
+        SDL_RenderFlush(renderer);
+        glFinish();
+        return now() - t0;
+    }
+};
+
+struct NativeR1
+{
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    RawArms arms;
+
+    bool create(const std::vector<std::uint8_t>& pixels)
+    {
+        window = SDL_CreateWindow("native R1", 0, 0, SceneWidth, SceneHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
+        if (!window)
+            return false;
+        context = SDL_GL_CreateContext(window);
+        if (!context)
+            return false;
+        SDL_GL_MakeCurrent(window, context);
+        SDL_GL_SetSwapInterval(0);
+        const GLubyte* r = glGetString(GL_RENDERER);
+        const std::string name = r ? reinterpret_cast<const char*>(r) : "(null)";
+        info("GL_RENDERER (native R1)", name);
+        const GLubyte* v = glGetString(GL_VERSION);
+        info("GL_VERSION (native)", v ? reinterpret_cast<const char*>(v) : "(null)");
+        arms.init(pixels);
+        return name.find("llvmpipe") != std::string::npos;
+    }
+
+    double frame(const std::vector<SpriteInstance>& sprites, float size)
+    {
+        SDL_GL_MakeCurrent(window, context);
+        arms.setStates(SceneWidth, SceneHeight);
+        arms.setSize(size);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        const double t0 = now();
+        arms.drawR1(sprites);
+        glFinish();
+        const double t = now() - t0;
+        SDL_GL_MakeCurrent(window, nullptr);
+        return t;
+    }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 15;
+    if (argc > 1 && std::string(argv[1]) == "--quick")
+        rounds = 5;
+    const char* section = "4 peer (native)";
+    const char* lp = std::getenv("LP_NUM_THREADS");
+    info("LP_NUM_THREADS (native)", lp ? lp : "(unset)");
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    info("SDL version", std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." +
+                            std::to_string(linked.patch));
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    {
+        std::fprintf(stderr, "bench-native: SDL_Init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    const std::vector<std::uint8_t> pixels = makeSpritePixels();
+    NativeR1 r1;
+    SdlArm batched, unbatched;
+    if (!r1.create(pixels) || !batched.create("SDL batched", true, SceneWidth + 20, pixels) ||
+        !unbatched.create("SDL unbatched", false, 2 * (SceneWidth + 20), pixels))
+    {
+        std::fprintf(stderr, "bench-native: set-up failed: %s\n", SDL_GetError());
+        return 1;
+    }
+
+    for (float size : Sizes)
+        for (std::size_t n : Counts)
+        {
+            const std::vector<SpriteInstance> scene = makeScene(n, size);
+            enum Arm
+            {
+                R1,
+                Batched,
+                Unbatched,
+                ArmCount
+            };
+            auto run = [&](int arm) {
+                SDL_PumpEvents();
+                switch (arm)
+                {
+                case R1:
+                    return r1.frame(scene, size);
+                case Batched:
+                    return batched.frame(scene, size);
+                default:
+                    return unbatched.frame(scene, size);
+                }
+            };
+            for (int w = 0; w < 2; ++w)
+                for (int a = 0; a < ArmCount; ++a)
+                    run(a);
+            std::vector<double> t[ArmCount];
+            const int rr = n >= 50000 ? std::max(5, rounds * 2 / 3) : rounds;
+            for (int r = 0; r < rr; ++r)
+                for (int k = 0; k < ArmCount; ++k)
+                {
+                    const int arm = (r + k) % ArmCount;
+                    t[arm].push_back(run(arm) / static_cast<double>(n) * 1e6);
+                }
+            const std::string l = label(n, size);
+            row(section, "native R1, " + l, t[R1], "us/sprite");
+            row(section, "SDL2 batched, " + l, t[Batched], "us/sprite");
+            row(section, "SDL2 unbatched, " + l, t[Unbatched], "us/sprite");
+            ratio(section, "SDL unbatched / native R1, " + l, ratios(t[Unbatched], t[R1]));
+            ratio(section, "SDL batched / native R1, " + l, ratios(t[Batched], t[R1]));
+        }
+    SDL_Quit();
+    return 0;
+}

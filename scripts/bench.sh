@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the benchmark programs (the Windows ones
+# with the cross toolchain, the native SDL2 peer with the host compiler), runs
+# them all under the same Wine, Xvfb and Mesa set-up as the tests and prints
+# one table. Nothing here passes or fails on a figure.
+#   scripts/bench.sh            the full run (about 5 to 10 minutes)
+#   scripts/bench.sh --quick    fewer repetitions, for trying the programs out
+# QOVA_BENCH_OUTPUT=<file> also keeps the raw result lines there.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+QUICK=
+[ "${1:-}" = "--quick" ] && QUICK=--quick
+
+# Our own build folder and Wine prefix, apart from the tests'.
+QOVA_BUILD_DIR=${QOVA_BENCH_BUILD_DIR:-$QOVA_ROOT/build-bench}
+BIN=$QOVA_BUILD_DIR/bench
+RESULTS=${QOVA_BENCH_OUTPUT:-$QOVA_BUILD_DIR/bench-results.txt}
+
+qova_install_packages libsdl2-dev libgl-dev g++ procps
+qova_log "building the Windows programs in $QOVA_BUILD_DIR"
+QOVA_BUILD_DIR=$QOVA_BUILD_DIR qova_build -DQOVA_BUILD_BENCH=ON -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=ON >/dev/null
+qova_log "building the native programs"
+cmake -S "$QOVA_ROOT/bench/native" -B "$QOVA_BUILD_DIR/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$QOVA_BUILD_DIR/native" --parallel "$(nproc)" >/dev/null
+
+# Two 2048 x 2048 pictures for texture loading, made here rather than kept in git.
+FIXTURES=$QOVA_BUILD_DIR/fixtures
+CONVERT=/usr/bin/convert
+[ -x "$CONVERT" ] || CONVERT=convert
+mkdir -p "$FIXTURES"
+if [ ! -s "$FIXTURES/image2048.jpg" ] || [ ! -s "$FIXTURES/image2048.png" ]; then
+  qova_log "making the 2048 x 2048 JPEG and PNG"
+  "$CONVERT" -seed 8 -size 2048x2048 plasma:fractal -blur 0x1 -quality 90 "$FIXTURES/image2048.jpg"
+  "$CONVERT" "$FIXTURES/image2048.jpg" \( -size 2048x2048 gradient:white-black \) -alpha off \
+    -compose CopyOpacity -composite "PNG32:$FIXTURES/image2048.png"
+fi
+
+qova_start_services
+# No vertical sync anywhere: the programs switch it off themselves, and Mesa is told too.
+export vblank_mode=0
+
+: > "$RESULTS"
+emit() { printf '%s\n' "$*" >> "$RESULTS"; }
+run() { # <label> <command...>: its result lines go to the results, its errors to our error stream
+  qova_log "running: $1"
+  shift
+  "$@" >> "$RESULTS"
+}
+
+emit "INFO|date|$(date -u '+%Y-%m-%d %H:%M UTC')"
+emit "INFO|commit|$(git -C "$QOVA_ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+emit "INFO|CPU|$(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) logical CPUs"
+emit "INFO|load average at start|$(cut -d' ' -f1-3 /proc/loadavg)"
+emit "INFO|Wine|$("$WINELOADER" --version)"
+emit "INFO|Mesa (Debian package)|$(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null || echo unknown)"
+emit "INFO|display|Xvfb $DISPLAY, LIBGL_ALWAYS_SOFTWARE=$LIBGL_ALWAYS_SOFTWARE GALLIUM_DRIVER=$GALLIUM_DRIVER vblank_mode=0"
+emit "INFO|vertical sync|off (library: Window switches it off; raw arms: wglSwapIntervalEXT(0); SDL: no PRESENTVSYNC)"
+emit "INFO|LP_NUM_THREADS|0 for draw, texture and start-up costs; 4 for the demo frame rate and memory"
+
+run "sprite draw: calls, processor cost, time per sprite (Wine)" \
+  env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK
+run "SDL2 peer and native R1 (native)" \
+  env LP_NUM_THREADS=0 "$QOVA_BUILD_DIR/native/bench-native" $QUICK
+
+BLOCKS=8
+[ -n "$QUICK" ] && BLOCKS=2
+(cd "$QOVA_ROOT/demo" && run "the demo's frame against a raw program (Wine)" \
+  env LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-frame.exe" compare resources/image1.jpg resources/image2.jpg 1.0 $BLOCKS)
+
+ROUNDS=9
+[ -n "$QUICK" ] && ROUNDS=3
+run "texture loading (Wine)" \
+  env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-texture.exe" "$FIXTURES/image2048.jpg" "$FIXTURES/image2048.png" $ROUNDS
+
+STARTUPS=9
+[ -n "$QUICK" ] && STARTUPS=3
+PIXEL_FORMATS=
+[ -f "$BIN/bench-pixel-formats.exe" ] && PIXEL_FORMATS=$BIN/bench-pixel-formats.exe
+if [ -f "$BIN/bench-startup-lib.exe" ]; then
+  (cd "$QOVA_ROOT/demo" && run "start-up to the first frame (Wine)" \
+    env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-launch.exe" startup $STARTUPS . \
+      "$BIN/bench-startup-lib.exe" "$BIN/bench-startup-raw.exe" $PIXEL_FORMATS)
+else
+  emit "NOTE|7 start-up|the library's render window is not built yet: not measured"
+fi
+
+# Peak memory: the demo and the raw program run side by side for 10 s; Wine's
+# figures come from the launcher, the resident and anonymous memory from /proc.
+DEMO=$QOVA_BUILD_DIR/demo/qova-demo.exe
+if [ -f "$DEMO" ]; then
+  qova_log "running: peak memory of the demo and the raw program (Wine, 10 s)"
+  (cd "$QOVA_ROOT/demo" && LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-launch.exe" memory 10 . "$DEMO" \
+     "$BIN/bench-raw-demo.exe" > "$QOVA_BUILD_DIR/memory.txt") &
+  launcher=$!
+  sleep 10.7
+  for name in qova-demo.exe bench-raw-demo.exe; do
+    # Ours only: the executable starts the command line and runs in our Wine prefix.
+    pid=
+    for candidate in $(pgrep -f "^[^ ]*$name" || true); do
+      if tr '\0' '\n' < "/proc/$candidate/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+        pid=$candidate
+        break
+      fi
+    done
+    [ -n "$pid" ] && [ -r "/proc/$pid/status" ] || continue
+    label=demo; [ "$name" = bench-raw-demo.exe ] && label="raw program"
+    awk -v label="$label" '
+      /^VmHWM:/   { printf "ROW|8 peak memory|%s: peak resident set (VmHWM)|%.1f|%.1f|%.1f|%.1f|MiB|1\n", label, $2/1024, $2/1024, $2/1024, $2/1024 }
+      /^RssAnon:/ { printf "ROW|8 peak memory|%s: anonymous resident memory now (RssAnon)|%.1f|%.1f|%.1f|%.1f|MiB|1\n", label, $2/1024, $2/1024, $2/1024, $2/1024 }
+    ' "/proc/$pid/status" >> "$RESULTS"
+  done
+  wait "$launcher" || true
+  grep -v '^PID|' "$QOVA_BUILD_DIR/memory.txt" >> "$RESULTS" || true
+else
+  emit "NOTE|8 peak memory|the demo is not built yet: not measured"
+fi
+
+emit "INFO|load average at end|$(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+awk -f "$QOVA_ROOT/bench/table.awk" "$RESULTS"
