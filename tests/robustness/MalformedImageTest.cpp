@@ -1,0 +1,586 @@
+// Damaged, odd and missing image files loaded into an Image and a Texture:
+// each load gives false with the image loader's line, or true with an image
+// whose size and pixels agree; nothing crashes. The corpus is generated in
+// the working directory (the build folder) with a fixed seed.
+
+#include "robustness/corpus/Corpus.hpp"
+#include "support/ErrCapture.hpp"
+
+#include <qova/graphics/Image.hpp>
+#include <qova/graphics/Texture.hpp>
+#include <qova/system/Err.hpp>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using qv::test::Bytes;
+using qv::test::CorpusEntry;
+
+const std::string corpusRoot = "robustness-corpus";
+
+std::string loaderLine(const std::string& path)
+{
+    return "Failed to load image \"" + path + "\". Reason: ";
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string firstLine(const std::vector<std::string>& lines)
+{
+    return lines.empty() ? std::string() : lines.front();
+}
+
+// What one load gave, for the tally.
+enum class Verdict
+{
+    Accepted,        // image and texture loaded
+    ZeroSized,       // the decoder gave an image with no pixels; the texture refuses it
+    Rejected,        // the loader refused the file
+    TextureTooLarge, // decoded, but larger than the texture maximum
+    Hung             // the decoder did not return
+};
+
+struct Tally
+{
+    int accepted = 0;
+    int zeroSized = 0;
+    int rejected = 0;
+    int textureTooLarge = 0;
+    int hung = 0;
+    std::map<std::string, int> reasons;
+};
+
+struct Load
+{
+    bool loaded = false;
+    bool finished = true;   // false: the decoder did not return within the bound
+    std::vector<std::string> lines;
+    bool streamGood = true; // the error stream still writes after the load
+};
+
+struct LoadJob
+{
+    std::string path;
+    qv::Image* image;
+    bool loaded = false;
+    bool streamGood = true;
+};
+
+DWORD WINAPI runLoad(void* parameter)
+{
+    auto* job = static_cast<LoadJob*>(parameter);
+    job->loaded = job->image->loadFromFile(job->path);
+    job->streamGood = qv::err().good();
+    return 0;
+}
+
+// Loads path into image on a thread of its own: the decoder keeps its
+// failure reason per thread, so each load starts with none recorded. A
+// decoder that has not returned within the bound is stopped and the load
+// reported unfinished; its job is left allocated, since the stopped thread
+// may still point into it.
+Load loadOnFreshThread(qv::Image& image, const std::string& path, DWORD boundMilliseconds = 5000)
+{
+    Load load;
+    qv::test::ErrCapture capture;
+    auto* job = new LoadJob{path, &image};
+    HANDLE thread = CreateThread(nullptr, 0, runLoad, job, 0, nullptr);
+    if (!thread)
+    {
+        ADD_FAILURE() << "no thread for the load";
+        delete job;
+        return load;
+    }
+    if (WaitForSingleObject(thread, boundMilliseconds) == WAIT_TIMEOUT)
+    {
+        // NOTE: the decoder spins in its own loop holding no lock of ours.
+        TerminateThread(thread, 1);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        load.finished = false;
+        load.lines = capture.lines();
+        return load;
+    }
+    CloseHandle(thread);
+    load.loaded = job->loaded;
+    load.streamGood = job->streamGood;
+    load.lines = capture.lines();
+    delete job;
+    return load;
+}
+
+// Hands the heap blocks of the given size filled with a marker, so that a
+// decoder that leaves part of its buffer unwritten shows it.
+void poisonHeap(std::size_t bytes)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 4; ++i)
+    {
+        void* block = std::malloc(bytes);
+        if (!block)
+            break;
+        std::memset(block, 0xA5 + i, bytes);
+        blocks.push_back(block);
+    }
+    for (void* block : blocks)
+        std::free(block);
+}
+
+const std::uint8_t* quietPixels(const qv::Image& image)
+{
+    qv::test::ErrCapture quiet;
+    return image.getPixels();
+}
+
+// The checks shared by the corpus and the odd paths. expected, when not
+// null, holds the pixels a correct decoder gives.
+Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& tally, const Bytes* expected = nullptr,
+                     std::uint32_t expectedWidth = 0, std::uint32_t expectedHeight = 0)
+{
+    SCOPED_TRACE(path + " (" + what + ")");
+    // A crash leaves this line as the last one of the test's output.
+    std::printf("[corpus] %s: %s\n", path.c_str(), what.c_str());
+    std::fflush(stdout);
+
+    auto* kept = new qv::Image;
+    const Load load = loadOnFreshThread(*kept, path);
+    if (!load.finished)
+    {
+        ADD_FAILURE() << "the image load did not return: the decoder loops on this file";
+        ++tally.hung;
+        return Verdict::Hung; // the image stays allocated for the stopped thread
+    }
+    std::unique_ptr<qv::Image> owner(kept);
+    qv::Image& image = *kept;
+    EXPECT_TRUE(load.streamGood) << "the load left the error stream unable to write";
+    const qv::Vector2u size = image.getSize();
+    const std::uint64_t pixels = std::uint64_t(size.x) * size.y;
+    if (!load.loaded)
+    {
+        EXPECT_EQ(load.lines.size(), 1u);
+        EXPECT_TRUE(startsWith(firstLine(load.lines), loaderLine(path))) << firstLine(load.lines);
+        const std::string line = firstLine(load.lines);
+        const std::string reason = line.substr(std::min(line.size(), loaderLine(path).size()));
+        ++tally.reasons[reason.empty() ? "(no reason given)" : reason];
+        EXPECT_EQ(size, qv::Vector2u(0, 0)) << "a failed load into a new image keeps its empty size";
+    }
+    else
+    {
+        EXPECT_TRUE(load.lines.empty()) << firstLine(load.lines);
+        if (expectedWidth)
+        {
+            EXPECT_EQ(size, qv::Vector2u(expectedWidth, expectedHeight));
+        }
+        // No pixels exactly when a dimension is 0.
+        EXPECT_EQ(quietPixels(image) != nullptr, pixels != 0);
+        if (expected && !expected->empty() && quietPixels(image))
+        {
+            EXPECT_EQ(std::memcmp(image.getPixels(), expected->data(), expected->size()), 0)
+                << "the fixture decodes to other pixels than it was made from";
+        }
+        // The same bytes decode to the same picture, whatever the heap held.
+        if (pixels != 0 && pixels <= (1u << 22))
+        {
+            poisonHeap(pixels * 4);
+            qv::Image again;
+            EXPECT_TRUE(again.loadFromFile(path));
+            EXPECT_EQ(again.getSize(), size);
+            if (again.getSize() == size && quietPixels(again))
+            {
+                EXPECT_EQ(std::memcmp(again.getPixels(), image.getPixels(), pixels * 4), 0)
+                    << "a second decode of the same file gives other pixels: the decoder left part of the "
+                       "picture unwritten";
+            }
+        }
+    }
+
+    // The same file through a texture: the verdict of the image, or the
+    // texture's own size checks; on success the texture holds the image.
+    qv::Texture texture;
+    bool textureLoaded = false;
+    std::vector<std::string> lines;
+    {
+        qv::test::ErrCapture capture;
+        textureLoaded = texture.loadFromFile(path);
+        EXPECT_TRUE(qv::err().good()) << "the texture load left the error stream unable to write";
+        lines = capture.lines();
+    }
+    const std::uint32_t maximum = qv::Texture::getMaximumSize();
+    if (!load.loaded)
+    {
+        EXPECT_FALSE(textureLoaded);
+        EXPECT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(startsWith(firstLine(lines), loaderLine(path))) << firstLine(lines);
+        ++tally.rejected;
+        return Verdict::Rejected;
+    }
+    if (pixels == 0)
+    {
+        EXPECT_FALSE(textureLoaded);
+        EXPECT_EQ(lines, std::vector<std::string>{"Failed to create texture, invalid size (" + std::to_string(size.x) +
+                                                  "x" + std::to_string(size.y) + ")"});
+        EXPECT_EQ(texture.getSize(), qv::Vector2u(0, 0));
+        ++tally.zeroSized;
+        return Verdict::ZeroSized;
+    }
+    if (size.x > maximum || size.y > maximum)
+    {
+        EXPECT_FALSE(textureLoaded);
+        EXPECT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(startsWith(firstLine(lines), "Failed to create texture, its internal size is too high ("))
+            << firstLine(lines);
+        EXPECT_EQ(texture.getSize(), qv::Vector2u(0, 0));
+        ++tally.textureTooLarge;
+        return Verdict::TextureTooLarge;
+    }
+    EXPECT_TRUE(textureLoaded);
+    for (const std::string& line : lines)
+        EXPECT_FALSE(startsWith(line, "Failed")) << line;
+    EXPECT_EQ(texture.getSize(), size);
+    if (textureLoaded && pixels <= (1u << 20))
+    {
+        const qv::Image copy = texture.copyToImage();
+        EXPECT_EQ(copy.getSize(), size);
+        if (quietPixels(copy) && quietPixels(image))
+        {
+            EXPECT_EQ(std::memcmp(copy.getPixels(), image.getPixels(), pixels * 4), 0)
+                << "the texture holds other pixels than the image decoded from the same file";
+        }
+    }
+    ++tally.accepted;
+    return Verdict::Accepted;
+}
+
+void report(const std::string& what, const Tally& tally, std::size_t files)
+{
+    std::printf("[corpus] %s: %zu files, %d accepted, %d rejected by the loader, %d decoded with a zero dimension "
+                "(the texture refuses them), %d decoded but too large for a texture, %d never returned\n",
+                what.c_str(), files, tally.accepted, tally.rejected, tally.zeroSized, tally.textureTooLarge,
+                tally.hung);
+    for (const auto& reason : tally.reasons)
+        std::printf("[corpus] %s:   %4d x %s\n", what.c_str(), reason.second, reason.first.c_str());
+    std::fflush(stdout);
+}
+
+std::uint64_t seedOf(const std::string& format)
+{
+    std::uint64_t seed = 0x51A7E5EEDull;
+    for (char c : format)
+        seed = seed * 131 + static_cast<unsigned char>(c);
+    return seed;
+}
+
+class MalformedImages : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(MalformedImages, FalseWithTheLoaderLineOrTrueWithAConsistentImage)
+{
+    const std::string format = GetParam();
+    const qv::test::Corpus corpus = qv::test::writeCorpus(corpusRoot + "/" + format, format, seedOf(format));
+    ASSERT_FALSE(corpus.fixtures.empty());
+    std::size_t planned = corpus.fixtures.size();
+    {
+        qv::test::Random random(seedOf(format));
+        planned = 0;
+        for (const auto& fixture : corpus.fixtures)
+            planned += 1 + qv::test::mutate(fixture, random).size();
+    }
+    ASSERT_EQ(corpus.entries.size(), planned) << "some corpus files could not be written";
+
+    // One texture lives throughout, so the shared context is made once.
+    qv::Texture keeper;
+    Tally tally;
+    for (const CorpusEntry& entry : corpus.entries)
+    {
+        const qv::test::Fixture& fixture = corpus.fixtures[entry.fixture];
+        if (entry.original)
+        {
+            const Verdict verdict =
+                loadAndCheck(entry.path, entry.description, tally, &fixture.expected, fixture.width, fixture.height);
+            EXPECT_EQ(verdict, Verdict::Accepted) << "the valid fixture " << entry.path << " must load";
+        }
+        else
+        {
+            loadAndCheck(entry.path, entry.description, tally);
+        }
+        if (HasFatalFailure())
+            return;
+    }
+    report(format, tally, corpus.entries.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MalformedImages, ::testing::ValuesIn(qv::test::fixtureFormats()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ---------------------------------------------------------------- odd paths
+
+std::wstring widen(const std::string& utf8)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], n);
+    wide.resize(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
+    return wide;
+}
+
+// The name in the process's ANSI code page, as a narrow-path API sees it;
+// empty when a character has no form there.
+std::string toAnsi(const std::wstring& wide)
+{
+    BOOL lossy = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+    if (n <= 0 || lossy)
+        return std::string();
+    std::string narrow(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &narrow[0], n, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(n - 1));
+    return narrow;
+}
+
+bool writeWide(const std::wstring& path, const Bytes& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+class OddPaths : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qv::test::makeDirectory(m_directory));
+        m_fixture = qv::test::makeFixtures("png").front();
+    }
+
+    const std::string m_directory = corpusRoot + "/odd";
+    qv::test::Fixture m_fixture;
+    qv::Texture m_keeper;
+    Tally m_tally;
+};
+
+TEST_F(OddPaths, EmptyFileDirectoryMissingAndLockedFilesAreRefusedWithALine)
+{
+    const std::string empty = m_directory + "/empty.png";
+    ASSERT_TRUE(qv::test::writeFile(empty, Bytes()));
+    EXPECT_EQ(loadAndCheck(empty, "an empty file", m_tally), Verdict::Rejected);
+
+    const std::string directory = m_directory + "/a-directory.png";
+    ASSERT_TRUE(qv::test::makeDirectory(directory));
+    EXPECT_EQ(loadAndCheck(directory, "a directory", m_tally), Verdict::Rejected);
+
+    EXPECT_EQ(loadAndCheck(m_directory + "/never-there.png", "a missing file", m_tally), Verdict::Rejected);
+    EXPECT_EQ(loadAndCheck(m_directory + "/no-such-folder/x.png", "a missing folder", m_tally), Verdict::Rejected);
+    EXPECT_EQ(loadAndCheck("", "an empty path", m_tally), Verdict::Rejected);
+
+    // A file that another handle holds with no sharing allowed.
+    const std::string locked = m_directory + "/locked.png";
+    ASSERT_TRUE(qv::test::writeFile(locked, m_fixture.bytes));
+    HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(loadAndCheck(locked, "a file locked by another handle", m_tally), Verdict::Rejected);
+    CloseHandle(holder);
+    EXPECT_EQ(loadAndCheck(locked, "the same file, released", m_tally), Verdict::Accepted);
+
+    // A path longer than MAX_PATH.
+    const std::string longPath = m_directory + "/" + std::string(300, 'x') + ".png";
+    EXPECT_EQ(loadAndCheck(longPath, "a path longer than MAX_PATH", m_tally), Verdict::Rejected);
+    report("odd paths", m_tally, 9);
+}
+
+TEST_F(OddPaths, AFileThatVanishesBetweenTheImageAndTheTextureIsRefusedWithALine)
+{
+    const std::string path = m_directory + "/vanishing.png";
+    ASSERT_TRUE(qv::test::writeFile(path, m_fixture.bytes));
+    qv::Image image;
+    ASSERT_TRUE(image.loadFromFile(path));
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+
+    qv::test::ErrCapture capture;
+    qv::Texture texture;
+    EXPECT_FALSE(texture.loadFromFile(path));
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0], loaderLine(path) + "Unable to open file");
+    // And an image that had loaded keeps its pixels when a later load fails.
+    capture.clear();
+    EXPECT_FALSE(image.loadFromFile(path));
+    EXPECT_EQ(image.getSize(), qv::Vector2u(m_fixture.width, m_fixture.height));
+    EXPECT_EQ(capture.lines().size(), 1u);
+}
+
+// The loader hands the narrow path to the decoder unchanged, and the decoder
+// opens it with the narrow C runtime call, which reads it in the ANSI code
+// page. So a name in UTF-8 is not found, and a name in the code page is,
+// when the code page has its characters.
+TEST_F(OddPaths, NonAsciiNamesOpenInTheAnsiCodePageOnly)
+{
+    const std::string utf8Name = m_directory + "/bild-\xC3\xA4\xC3\xB6\xC3\xBC-\xE6\x97\xA5\xE6\x9C\xAC.png"; // äöü 日本
+    const std::string latinName = m_directory + "/caf\xC3\xA9-\xC3\xA5.png";                                 // é å
+    const std::wstring wideFull = widen(utf8Name);
+    const std::wstring wideLatin = widen(latinName);
+    ASSERT_TRUE(writeWide(wideFull, m_fixture.bytes));
+    ASSERT_TRUE(writeWide(wideLatin, m_fixture.bytes));
+
+    std::printf("[corpus] ANSI code page %u\n", GetACP());
+    // The UTF-8 bytes name some other file in any single-byte code page.
+    EXPECT_EQ(loadAndCheck(utf8Name, "a UTF-8 path with CJK letters", m_tally), Verdict::Rejected);
+    if (GetACP() != CP_UTF8)
+    {
+        EXPECT_EQ(loadAndCheck(latinName, "a UTF-8 path with Latin-1 letters", m_tally), Verdict::Rejected);
+    }
+
+    const std::string ansiLatin = toAnsi(wideLatin);
+    if (!ansiLatin.empty())
+    {
+        EXPECT_EQ(loadAndCheck(ansiLatin, "the Latin-1 path in the ANSI code page", m_tally), Verdict::Accepted);
+    }
+    else
+    {
+        std::printf("[corpus] the ANSI code page has no form for the Latin-1 name\n");
+    }
+    const std::string ansiFull = toAnsi(wideFull);
+    if (!ansiFull.empty())
+    {
+        EXPECT_EQ(loadAndCheck(ansiFull, "the CJK path in the ANSI code page", m_tally), Verdict::Accepted);
+    }
+    else
+    {
+        std::printf("[corpus] the ANSI code page has no form for the CJK name: such a file cannot be loaded\n");
+    }
+    report("non-ASCII paths", m_tally, 4);
+}
+
+// ---------------------------------------------------------------- faults
+// Files from the corpus, cut down to the one fault each shows.
+
+qv::test::Fixture fixtureNamed(const std::string& format, const std::string& name)
+{
+    for (const qv::test::Fixture& fixture : qv::test::makeFixtures(format))
+        if (fixture.name == name)
+            return fixture;
+    ADD_FAILURE() << "no fixture " << name;
+    return qv::test::Fixture();
+}
+
+std::string writeCase(const std::string& name, const Bytes& bytes)
+{
+    const std::string directory = corpusRoot + "/faults";
+    EXPECT_TRUE(qv::test::makeDirectory(directory));
+    const std::string path = directory + "/" + name;
+    EXPECT_TRUE(qv::test::writeFile(path, bytes));
+    return path;
+}
+
+// The decoder returns no failure reason for some damaged PNG files (here a
+// stored deflate block whose length bytes are stomped) on a thread where no
+// load failed before. Writing that null text puts the error stream into its
+// bad state, and every later diagnostic of the process is lost.
+TEST(ImageLoaderFaults, AFailureThatTheDecoderGivesNoReasonForStillLeavesTheErrorStreamWriting)
+{
+    qv::test::Fixture grey = fixtureNamed("png", "grey.png");
+    ASSERT_GT(grey.bytes.size(), 196u);
+    std::fill(grey.bytes.begin() + 188, grey.bytes.begin() + 196, std::uint8_t(0xFF));
+    const std::string path = writeCase("no-reason.png", grey.bytes);
+
+    qv::Image image;
+    const Load load = loadOnFreshThread(image, path);
+    ASSERT_TRUE(load.finished);
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(load.lines.size(), 1u);
+    EXPECT_TRUE(startsWith(firstLine(load.lines), loaderLine(path))) << firstLine(load.lines);
+    EXPECT_GT(firstLine(load.lines).size(), loaderLine(path).size()) << "the line gives no reason";
+    EXPECT_TRUE(load.streamGood) << "the error stream is in its bad state after the load: later lines are lost";
+}
+
+// A run-length HDR file cut short makes the decoder read zero counts at the
+// end of the file forever: loadFromFile never returns.
+TEST(ImageLoaderFaults, ARunLengthHdrFileCutShortDoesNotHangTheLoad)
+{
+    const qv::test::Fixture rle = fixtureNamed("hdr", "rle.hdr");
+    const Bytes cut(rle.bytes.begin(), rle.bytes.begin() + static_cast<std::ptrdiff_t>(rle.textHeaderLength + 40));
+    const std::string path = writeCase("cut-short.hdr", cut);
+
+    auto* image = new qv::Image; // left allocated when the load is stopped
+    const Load load = loadOnFreshThread(*image, path, 10000);
+    ASSERT_TRUE(load.finished) << "Image::loadFromFile did not return within 10 s for a " << cut.size()
+                               << "-byte file";
+    delete image;
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(load.lines.size(), 1u);
+}
+
+// Files cut short (or whose palette is shorter than its indices) decode
+// "successfully" with part of the picture taken from memory the decoder
+// never wrote: the same file gives other pixels on every load.
+struct CutShortCase
+{
+    const char* format;
+    const char* fixture;
+    std::size_t keep;       // bytes kept; 0 keeps all
+    std::size_t poke;       // offset of a byte to set, or 0
+    std::uint8_t value;
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* stream)
+{
+    *stream << c.fixture << " cut to " << c.keep << " bytes";
+}
+
+class CutShortFiles : public ::testing::TestWithParam<CutShortCase>
+{
+};
+
+TEST_P(CutShortFiles, DecodeToTheSamePixelsEveryTime)
+{
+    const CutShortCase c = GetParam();
+    qv::test::Fixture fixture = fixtureNamed(c.format, c.fixture);
+    Bytes bytes = fixture.bytes;
+    if (c.keep)
+        bytes.resize(c.keep);
+    if (c.poke)
+        bytes[c.poke] = c.value;
+    const std::string path = writeCase(std::string("cut-") + c.fixture, bytes);
+
+    qv::Image first;
+    ASSERT_TRUE(first.loadFromFile(path)) << "the decoder accepts this file; the check is about its pixels";
+    const qv::Vector2u size = first.getSize();
+    ASSERT_GT(std::uint64_t(size.x) * size.y, 0u);
+    const std::size_t byteCount = std::size_t(size.x) * size.y * 4;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        poisonHeap(byteCount);
+        qv::Image again;
+        ASSERT_TRUE(again.loadFromFile(path));
+        ASSERT_EQ(again.getSize(), size);
+        ASSERT_EQ(std::memcmp(again.getPixels(), first.getPixels(), byteCount), 0)
+            << "load " << attempt + 2 << " of " << path << " gives other pixels than the first";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoders, CutShortFiles,
+    ::testing::Values(CutShortCase{"tga", "raw.tga", 18 + 4 * 50, 0, 0}, // 50 of 252 pixels
+                      CutShortCase{"pnm", "rgb.ppm", 60, 0, 0}),         // header and a few pixels
+    [](const ::testing::TestParamInfo<CutShortCase>& info) { return std::string(info.param.format); });
+} // namespace

@@ -1,0 +1,152 @@
+#include "robustness/RobustnessSupport.hpp"
+
+#include <psapi.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace qv
+{
+namespace test
+{
+namespace
+{
+const char* const hostClass = "QOVA Robustness Host";
+
+LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void registerHostClass()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = hostProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = hostClass;
+    registered = RegisterClassA(&windowClass) != 0;
+}
+
+BOOL CALLBACK collectWindow(HWND window, LPARAM parameter)
+{
+    reinterpret_cast<std::set<HWND>*>(parameter)->insert(window);
+    return TRUE;
+}
+} // namespace
+
+Host::Host(int width, int height)
+{
+    registerHostClass();
+    m_window = CreateWindowExA(0, hostClass, "QOVA robustness", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    pump();
+}
+
+Host::~Host()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+    pump();
+}
+
+HWND Host::addPane(int x, int y, int width, int height)
+{
+    HWND pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height,
+                                m_window, nullptr, GetModuleHandleA(nullptr), nullptr);
+    pump();
+    return pane;
+}
+
+void Host::pump()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+std::vector<HWND> threadWindows()
+{
+    std::set<HWND> windows;
+    EnumThreadWindows(GetCurrentThreadId(), collectWindow, reinterpret_cast<LPARAM>(&windows));
+    std::set<HWND> all = windows;
+    for (HWND window : windows)
+        EnumChildWindows(window, collectWindow, reinterpret_cast<LPARAM>(&all));
+    return std::vector<HWND>(all.begin(), all.end());
+}
+
+std::size_t threadWindowCount()
+{
+    return threadWindows().size();
+}
+
+std::string describeThreadWindows()
+{
+    std::string text;
+    for (HWND window : threadWindows())
+    {
+        char name[128] = {};
+        GetClassNameA(window, name, sizeof name);
+        text += std::string(text.empty() ? "" : ", ") + name + (IsWindowVisible(window) ? "" : " (hidden)");
+    }
+    return text;
+}
+
+MemoryFigures memoryFigures()
+{
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    MemoryFigures figures;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof counters))
+    {
+        figures.workingSet = counters.WorkingSetSize;
+        figures.privateBytes = counters.PrivateUsage;
+    }
+    return figures;
+}
+
+std::vector<unsigned int> liveTextureNames(unsigned int limit)
+{
+    std::vector<unsigned int> names;
+    for (unsigned int name = 1; name <= limit; ++name)
+        if (glIsTexture(name))
+            names.push_back(name);
+    return names;
+}
+
+Watchdog::Watchdog(std::chrono::seconds bound, std::string what) : m_disarmed(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+{
+    HANDLE disarmed = m_disarmed;
+    m_thread = std::thread([disarmed, bound, what] {
+        const DWORD milliseconds = static_cast<DWORD>(std::chrono::milliseconds(bound).count());
+        if (WaitForSingleObject(disarmed, milliseconds) == WAIT_OBJECT_0)
+            return;
+        std::fprintf(stderr, "watchdog: %s did not finish within %lld s: deadlock or hang\n", what.c_str(),
+                     static_cast<long long>(bound.count()));
+        std::fflush(stderr);
+        std::printf("watchdog: %s did not finish within %lld s: deadlock or hang\n", what.c_str(),
+                    static_cast<long long>(bound.count()));
+        std::fflush(stdout);
+        // NOTE: the other threads may hold locks; end the process at once.
+        TerminateProcess(GetCurrentProcess(), 3);
+    });
+}
+
+Watchdog::~Watchdog()
+{
+    SetEvent(m_disarmed);
+    m_thread.join();
+    CloseHandle(m_disarmed);
+}
+} // namespace test
+} // namespace qv
