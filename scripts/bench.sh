@@ -75,12 +75,12 @@ run "texture loading (Wine)" \
 
 STARTUPS=9
 [ -n "$QUICK" ] && STARTUPS=3
-PIXEL_FORMATS=
-[ -f "$BIN/bench-pixel-formats.exe" ] && PIXEL_FORMATS=$BIN/bench-pixel-formats.exe
+EXTRA=(--imports "$BIN/bench-startup-raw-imports.exe")
+[ -f "$BIN/bench-pixel-formats.exe" ] && EXTRA+=(--pixel-formats "$BIN/bench-pixel-formats.exe")
 if [ -f "$BIN/bench-startup-lib.exe" ]; then
   (cd "$QOVA_ROOT/demo" && run "start-up to the first frame (Wine)" \
     env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-launch.exe" startup $STARTUPS . \
-      "$BIN/bench-startup-lib.exe" "$BIN/bench-startup-raw.exe" $PIXEL_FORMATS)
+      "$BIN/bench-startup-lib.exe" "$BIN/bench-startup-raw.exe" "${EXTRA[@]}")
 else
   emit "NOTE|7 start-up|the library's render window is not built yet: not measured"
 fi

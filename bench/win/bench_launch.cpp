@@ -1,5 +1,6 @@
 // Launches programs and measures them from outside.
-//   bench-launch startup <rounds> <dir> <library child> <raw child> [pixel-format child]
+//   bench-launch startup <rounds> <dir> <library child> <raw child>
+//                [--pixel-formats <child>] [--imports <child>]
 //       process start (CreateProcess) to the first presented frame, the two
 //       children alternated; see bench_startup.cpp for the children.
 //   bench-launch memory <seconds> <dir> <demo exe> <raw exe>
@@ -110,7 +111,7 @@ StartupResult runStartup(const std::string& exe, const std::string& dir, int ser
 }
 
 int startup(int rounds, const std::string& dir, const std::string& libExe, const std::string& rawExe,
-            const std::string& pfExe)
+            const std::string& pfExe, const std::string& importsExe)
 {
     const char* section = "7 start-up";
     // Per arm: total, in-process, and the phases between the child's timestamps.
@@ -127,6 +128,8 @@ int startup(int rounds, const std::string& dir, const std::string& libExe, const
         SeriesCount
     };
     std::vector<double> series[2][SeriesCount];
+    // The raw program again, importing the DLLs the library adds (winmm, advapi32).
+    std::vector<double> importsLoader;
     int serial = 0;
     // One warm-up run of each fills the file cache.
     runStartup(libExe, dir, serial++);
@@ -153,6 +156,12 @@ int startup(int rounds, const std::string& dir, const std::string& libExe, const
             s[Textures].push_back((t[4] - t[3]) * 1e3);
             s[FirstFrame].push_back((t[5] - t[4]) * 1e3);
         }
+        if (!importsExe.empty())
+        {
+            StartupResult r = runStartup(importsExe, dir, serial++);
+            if (r.ok)
+                importsLoader.push_back((r.times[0] - r.launch) * 1e3);
+        }
     }
     std::vector<double>* lib = series[0];
     std::vector<double>* raw = series[1];
@@ -173,6 +182,9 @@ int startup(int rounds, const std::string& dir, const std::string& libExe, const
         row(section, std::string("  part, library: ") + names[k], lib[k], "ms");
         if (k != Textures)
             row(section, std::string("  part, raw: ") + names[k], raw[k], "ms");
+        if (k == Loader && !importsLoader.empty())
+            row(section, "  part, raw importing winmm and advapi32 as the library does: Wine process creation to first constructor",
+                importsLoader, "ms");
     }
 
     if (!pfExe.empty())
@@ -180,23 +192,14 @@ int startup(int rounds, const std::string& dir, const std::string& libExe, const
         StartupResult r = runStartup(pfExe, dir, serial++);
         for (const std::string& line : r.extra)
         {
-            unsigned a = 0, b = 0, c = 0, d = 0;
+            unsigned a = 0, b = 0;
             double x = 0, y = 0, z = 0, w = 0;
             int described = 0;
-            unsigned classicCalls = 0;
-            double classicMs = 0;
-            if (std::sscanf(line.c_str(), "pfcalls %u %u %lf %u %lf %u %lf %u %lf", &a, &b, &x, &c, &y, &d, &z,
-                            &classicCalls, &classicMs) == 9)
+            char fn[128];
+            if (std::sscanf(line.c_str(), "timing %127s %u %lf", fn, &a, &x) == 3)
             {
-                value(section, "during start-up: wglChoosePixelFormatARB calls", a, "calls");
-                value(section, "during start-up: formats returned by the last wglChoosePixelFormatARB", b, "formats");
-                value(section, "during start-up: time in wglChoosePixelFormatARB", x, "ms");
-                value(section, "during start-up: wglGetPixelFormatAttribivARB calls", c, "calls");
-                value(section, "during start-up: time in wglGetPixelFormatAttribivARB", y, "ms");
-                value(section, "during start-up: DescribePixelFormat calls", d, "calls");
-                value(section, "during start-up: time in DescribePixelFormat", z, "ms");
-                value(section, "during start-up: ChoosePixelFormat (classic) calls", classicCalls, "calls");
-                value(section, "during start-up: time in ChoosePixelFormat (classic)", classicMs, "ms");
+                value(section, std::string("during start-up: time in ") + fn + " (" + std::to_string(a) + " calls)", x,
+                      "ms");
             }
             else if (std::sscanf(line.c_str(), "pfformats %u %u %d", &a, &b, &described) == 3)
             {
@@ -278,10 +281,20 @@ int memory(double seconds, const std::string& dir, const std::string& demoExe, c
 int main(int argc, char** argv)
 {
     if (argc >= 6 && std::strcmp(argv[1], "startup") == 0)
-        return startup(std::atoi(argv[2]), argv[3], argv[4], argv[5], argc > 6 ? argv[6] : "");
+    {
+        std::string pf, imports;
+        for (int i = 6; i + 1 < argc; i += 2)
+        {
+            if (std::strcmp(argv[i], "--pixel-formats") == 0)
+                pf = argv[i + 1];
+            else if (std::strcmp(argv[i], "--imports") == 0)
+                imports = argv[i + 1];
+        }
+        return startup(std::atoi(argv[2]), argv[3], argv[4], argv[5], pf, imports);
+    }
     if (argc >= 6 && std::strcmp(argv[1], "memory") == 0)
         return memory(std::atof(argv[2]), argv[3], argv[4], argv[5]);
-    std::fprintf(stderr, "usage: bench-launch startup <rounds> <dir> <lib> <raw> [pixel-formats]\n"
+    std::fprintf(stderr, "usage: bench-launch startup <rounds> <dir> <lib> <raw> [--pixel-formats <exe>] [--imports <exe>]\n"
                          "       bench-launch memory <seconds> <dir> <demo> <raw>\n");
     return 2;
 }

@@ -11,6 +11,8 @@
 //   bench-startup-raw    a raw WGL program with the classic pixel-format chooser
 //   bench-pixel-formats  the library's path with the import spy, which then
 //                        times the pixel-format enumeration and scoring
+//   bench-startup-raw-imports  the raw program importing winmm and advapi32
+//                        as the library does, to show what loading them costs
 #include "../common/bench.hpp"
 
 #ifdef QVB_STARTUP_LIBRARY
@@ -33,6 +35,10 @@
 #endif
 #include "../common/raw_arms.hpp"
 #include "raw_demo.hpp"
+#endif
+
+#ifdef QVB_EXTRA_IMPORTS
+#include <mmsystem.h>
 #endif
 
 #ifdef QVB_PIXEL_FORMATS
@@ -61,6 +67,13 @@ LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+#endif
+
+#ifdef QVB_EXTRA_IMPORTS
+void keepImports(volatile const void* const* p)
+{
+    qvb::keep(p);
 }
 #endif
 
@@ -94,6 +107,12 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string extra;
+#ifdef QVB_EXTRA_IMPORTS
+    // Referenced, never called: the two DLLs are loaded with the program.
+    volatile const void* imports[] = {reinterpret_cast<const void*>(&timeGetDevCaps),
+                                      reinterpret_cast<const void*>(&RegCloseKey)};
+    keepImports(imports);
+#endif
 
 #ifdef QVB_STARTUP_LIBRARY
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -145,10 +164,11 @@ int main(int argc, char** argv)
         window2.display();
     });
 #else
-    const double beforeContexts = qvb::now();
     qvb::RawDemo raw;
-    // The raw program builds its windows and contexts and loads both pictures in one go.
-    if (!raw.create("resources/image1.jpg", "resources/image2.jpg"))
+    raw.createWindows();
+    const double beforeContexts = qvb::now();
+    // The raw program makes each pane's context and loads its picture in one go.
+    if (!raw.createContexts("resources/image1.jpg", "resources/image2.jpg"))
         return 1;
     const double afterContexts = qvb::now();
     const double afterTextures = afterContexts;
@@ -168,18 +188,25 @@ int main(int argc, char** argv)
         // What the start-up spent in the pixel-format calls, then the library's
         // selection timed alone on a pane's device context, against the classic
         // chooser on the same device context.
-        const qvb::spy::PixelFormatTimes during = qvb::spy::pixelFormatTimes();
+        char buf[512];
+        for (const qvb::spy::Timing& t : qvb::spy::timings())
+        {
+            std::snprintf(buf, sizeof buf, "timing %s %u %.6f\n", t.name.c_str(), t.calls, t.seconds * 1e3);
+            extra += buf;
+        }
         HDC dc = GetDC(pane1);
         std::vector<double> scored, classic;
         unsigned formats = 0, attribCalls = 0;
         for (int i = 0; i < 15; ++i)
         {
-            qvb::spy::pixelFormatTimes() = qvb::spy::PixelFormatTimes();
+            qvb::spy::resetTimings();
             double t0 = qvb::now();
             qv::priv::WglContext::selectBestPixelFormat(dc, 32, settings, false);
             scored.push_back((qvb::now() - t0) * 1e3);
-            formats = qvb::spy::pixelFormatTimes().lastArbCount;
-            attribCalls = qvb::spy::pixelFormatTimes().attribCalls;
+            formats = qvb::spy::lastChoosePixelFormatArbCount();
+            for (const qvb::spy::Timing& t : qvb::spy::timings())
+                if (t.name == "wglGetPixelFormatAttribivARB")
+                    attribCalls = t.calls;
             PIXELFORMATDESCRIPTOR pfd = {};
             pfd.nSize = sizeof(pfd);
             pfd.nVersion = 1;
@@ -193,13 +220,7 @@ int main(int argc, char** argv)
         }
         const int described = DescribePixelFormat(dc, 1, sizeof(PIXELFORMATDESCRIPTOR), nullptr);
         ReleaseDC(pane1, dc);
-        char buf[512];
-        std::snprintf(buf, sizeof buf,
-                      "pfcalls %u %u %.6f %u %.6f %u %.6f %u %.6f\n"
-                      "pfformats %u %u %d\n",
-                      during.chooseArbCalls, during.lastArbCount, during.chooseArbSeconds * 1e3, during.attribCalls,
-                      during.attribSeconds * 1e3, during.describeCalls, during.describeSeconds * 1e3,
-                      during.classicCalls, during.classicSeconds * 1e3, formats, attribCalls, described);
+        std::snprintf(buf, sizeof buf, "pfformats %u %u %d\n", formats, attribCalls, described);
         extra += buf;
         const qvb::Stats s = qvb::summarize(scored), c = qvb::summarize(classic);
         std::snprintf(buf, sizeof buf, "pfselect %.6f %.6f %.6f %.6f\npfclassic %.6f %.6f %.6f %.6f\n", s.median, s.min,

@@ -39,6 +39,13 @@ asm(".text\n"
 
 namespace
 {
+// Function pointers of different types, converted through an object pointer.
+template <typename To, typename From>
+To fnCast(From f)
+{
+    return reinterpret_cast<To>(reinterpret_cast<void*>(f));
+}
+
 struct Entry
 {
     const char* name;
@@ -62,7 +69,6 @@ Entry extensions[] = {
 
 qvb::spy::Mode currentMode = qvb::spy::Mode::Real;
 unsigned long long getProcAddressCount = 0;
-qvb::spy::PixelFormatTimes pfTimes;
 
 bool isGl(const char* name)
 {
@@ -94,50 +100,72 @@ void apply(Entry& e)
 using GetProcFn = PROC(WINAPI*)(LPCSTR);
 GetProcFn realWglGetProcAddress = nullptr;
 
+// Timed platform functions: a typed wrapper each, adding up the time inside.
+enum TimedIndex
+{
+    T_wglChoosePixelFormatARB,
+    T_wglGetPixelFormatAttribivARB,
+    T_wglCreateContextAttribsARB,
+    T_DescribePixelFormat,
+    T_ChoosePixelFormat,
+    T_SetPixelFormat,
+    T_SwapBuffers,
+    T_wglCreateContext,
+    T_wglShareLists,
+    T_joyGetPosEx,
+    T_joyGetDevCapsW,
+    T_timeBeginPeriod,
+    T_Count
+};
+const char* const timedNames[T_Count] = {"wglChoosePixelFormatARB", "wglGetPixelFormatAttribivARB",
+                                         "wglCreateContextAttribsARB", "DescribePixelFormat", "ChoosePixelFormat",
+                                         "SetPixelFormat", "SwapBuffers", "wglCreateContext", "wglShareLists",
+                                         "joyGetPosEx", "joyGetDevCapsW", "timeBeginPeriod"};
+unsigned timedCalls[T_Count];
+double timedSeconds[T_Count];
+unsigned lastArbCount = 0;
+
+struct TimedScope
+{
+    explicit TimedScope(int i) : index(i), start(qvb::now()) {}
+    ~TimedScope()
+    {
+        timedSeconds[index] += qvb::now() - start;
+        ++timedCalls[index];
+    }
+    int index;
+    double start;
+};
+
+#define QVB_TIMED(ret, name, params, args)                                                                              \
+    using name##Fn = ret(WINAPI*) params;                                                                               \
+    name##Fn real_##name = nullptr;                                                                                     \
+    ret WINAPI timed_##name params                                                                                      \
+    {                                                                                                                   \
+        TimedScope scope(T_##name);                                                                                     \
+        return real_##name args;                                                                                        \
+    }
+
+QVB_TIMED(BOOL, wglGetPixelFormatAttribivARB, (HDC dc, int f, int l, UINT n, const int* a, int* v), (dc, f, l, n, a, v))
+QVB_TIMED(HGLRC, wglCreateContextAttribsARB, (HDC dc, HGLRC share, const int* a), (dc, share, a))
+QVB_TIMED(int, DescribePixelFormat, (HDC dc, int f, UINT n, LPPIXELFORMATDESCRIPTOR d), (dc, f, n, d))
+QVB_TIMED(int, ChoosePixelFormat, (HDC dc, const PIXELFORMATDESCRIPTOR* d), (dc, d))
+QVB_TIMED(BOOL, SetPixelFormat, (HDC dc, int f, const PIXELFORMATDESCRIPTOR* d), (dc, f, d))
+QVB_TIMED(BOOL, SwapBuffers, (HDC dc), (dc))
+QVB_TIMED(HGLRC, wglCreateContext, (HDC dc), (dc))
+QVB_TIMED(BOOL, wglShareLists, (HGLRC a, HGLRC b), (a, b))
+QVB_TIMED(UINT, joyGetPosEx, (UINT id, void* info), (id, info))
+QVB_TIMED(UINT, joyGetDevCapsW, (UINT_PTR id, void* caps, UINT size), (id, caps, size))
+QVB_TIMED(UINT, timeBeginPeriod, (UINT period), (period))
+#undef QVB_TIMED
+
 using ChooseArbFn = BOOL(WINAPI*)(HDC, const int*, const FLOAT*, UINT, int*, UINT*);
-using AttribIvFn = BOOL(WINAPI*)(HDC, int, int, UINT, const int*, int*);
-using DescribeFn = int(WINAPI*)(HDC, int, UINT, LPPIXELFORMATDESCRIPTOR);
-using ChooseFn = int(WINAPI*)(HDC, const PIXELFORMATDESCRIPTOR*);
-ChooseArbFn realChooseArb = nullptr;
-AttribIvFn realAttribIv = nullptr;
-DescribeFn realDescribe = nullptr;
-ChooseFn realChoose = nullptr;
-
-BOOL WINAPI spyChooseArb(HDC dc, const int* ia, const FLOAT* fa, UINT max, int* formats, UINT* count)
+ChooseArbFn real_wglChoosePixelFormatARB = nullptr;
+BOOL WINAPI timed_wglChoosePixelFormatARB(HDC dc, const int* ia, const FLOAT* fa, UINT max, int* formats, UINT* count)
 {
-    const double t0 = qvb::now();
-    const BOOL r = realChooseArb(dc, ia, fa, max, formats, count);
-    pfTimes.chooseArbSeconds += qvb::now() - t0;
-    ++pfTimes.chooseArbCalls;
-    pfTimes.lastArbCount = (r && count) ? *count : 0;
-    return r;
-}
-
-BOOL WINAPI spyAttribIv(HDC dc, int format, int layer, UINT n, const int* attributes, int* values)
-{
-    const double t0 = qvb::now();
-    const BOOL r = realAttribIv(dc, format, layer, n, attributes, values);
-    pfTimes.attribSeconds += qvb::now() - t0;
-    ++pfTimes.attribCalls;
-    return r;
-}
-
-int WINAPI spyDescribe(HDC dc, int format, UINT bytes, LPPIXELFORMATDESCRIPTOR pfd)
-{
-    const double t0 = qvb::now();
-    const int r = realDescribe(dc, format, bytes, pfd);
-    pfTimes.describeSeconds += qvb::now() - t0;
-    ++pfTimes.describeCalls;
-    pfTimes.lastDescribeResult = r;
-    return r;
-}
-
-int WINAPI spyChoose(HDC dc, const PIXELFORMATDESCRIPTOR* pfd)
-{
-    const double t0 = qvb::now();
-    const int r = realChoose(dc, pfd);
-    pfTimes.classicSeconds += qvb::now() - t0;
-    ++pfTimes.classicCalls;
+    TimedScope scope(T_wglChoosePixelFormatARB);
+    const BOOL r = real_wglChoosePixelFormatARB(dc, ia, fa, max, formats, count);
+    lastArbCount = (r && count) ? *count : 0;
     return r;
 }
 
@@ -155,20 +183,25 @@ PROC WINAPI spyWglGetProcAddress(LPCSTR name)
         return real;
     if (std::strcmp(name, "wglChoosePixelFormatARB") == 0)
     {
-        realChooseArb = reinterpret_cast<ChooseArbFn>(real);
-        return reinterpret_cast<PROC>(&spyChooseArb);
+        real_wglChoosePixelFormatARB = fnCast<ChooseArbFn>(real);
+        return fnCast<PROC>(&timed_wglChoosePixelFormatARB);
     }
     if (std::strcmp(name, "wglGetPixelFormatAttribivARB") == 0)
     {
-        realAttribIv = reinterpret_cast<AttribIvFn>(real);
-        return reinterpret_cast<PROC>(&spyAttribIv);
+        real_wglGetPixelFormatAttribivARB = fnCast<wglGetPixelFormatAttribivARBFn>(real);
+        return fnCast<PROC>(&timed_wglGetPixelFormatAttribivARB);
+    }
+    if (std::strcmp(name, "wglCreateContextAttribsARB") == 0)
+    {
+        real_wglCreateContextAttribsARB = fnCast<wglCreateContextAttribsARBFn>(real);
+        return fnCast<PROC>(&timed_wglCreateContextAttribsARB);
     }
     for (Entry& e : extensions)
         if (std::strcmp(e.name, name) == 0)
         {
             e.real = reinterpret_cast<void*>(real);
             apply(e);
-            return reinterpret_cast<PROC>(e.thunk);
+            return fnCast<PROC>(e.thunk);
         }
     return real;
 }
@@ -178,6 +211,13 @@ extern "C" {
 void* __imp_wglGetProcAddress = nullptr;
 void* __imp_DescribePixelFormat = nullptr;
 void* __imp_ChoosePixelFormat = nullptr;
+void* __imp_SetPixelFormat = nullptr;
+void* __imp_SwapBuffers = nullptr;
+void* __imp_wglCreateContext = nullptr;
+void* __imp_wglShareLists = nullptr;
+void* __imp_joyGetPosEx = nullptr;
+void* __imp_joyGetDevCapsW = nullptr;
+void* __imp_timeBeginPeriod = nullptr;
 }
 
 // Runs before any C++ static object of the program or the library is built.
@@ -192,12 +232,22 @@ __attribute__((constructor(101))) static void qvbSpyInit()
     }
     for (Entry& e : extensions)
         apply(e);
-    realWglGetProcAddress = gl ? reinterpret_cast<GetProcFn>(GetProcAddress(gl, "wglGetProcAddress")) : nullptr;
+    realWglGetProcAddress = gl ? fnCast<GetProcFn>(GetProcAddress(gl, "wglGetProcAddress")) : nullptr;
     __imp_wglGetProcAddress = reinterpret_cast<void*>(&spyWglGetProcAddress);
-    realDescribe = reinterpret_cast<DescribeFn>(GetProcAddress(gdi, "DescribePixelFormat"));
-    realChoose = reinterpret_cast<ChooseFn>(GetProcAddress(gdi, "ChoosePixelFormat"));
-    __imp_DescribePixelFormat = reinterpret_cast<void*>(&spyDescribe);
-    __imp_ChoosePixelFormat = reinterpret_cast<void*>(&spyChoose);
+    HMODULE winmm = LoadLibraryA("winmm.dll");
+#define QVB_RESOLVE(module, name)                                                                                       \
+    real_##name = reinterpret_cast<name##Fn>(reinterpret_cast<void*>(GetProcAddress(module, #name)));                  \
+    __imp_##name = reinterpret_cast<void*>(&timed_##name);
+    QVB_RESOLVE(gdi, DescribePixelFormat)
+    QVB_RESOLVE(gdi, ChoosePixelFormat)
+    QVB_RESOLVE(gdi, SetPixelFormat)
+    QVB_RESOLVE(gdi, SwapBuffers)
+    QVB_RESOLVE(gl, wglCreateContext)
+    QVB_RESOLVE(gl, wglShareLists)
+    QVB_RESOLVE(winmm, joyGetPosEx)
+    QVB_RESOLVE(winmm, joyGetDevCapsW)
+    QVB_RESOLVE(winmm, timeBeginPeriod)
+#undef QVB_RESOLVE
 }
 
 namespace qvb
@@ -266,9 +316,27 @@ std::uint64_t totalWglCalls()
     return n;
 }
 
-PixelFormatTimes& pixelFormatTimes()
+std::vector<Timing> timings()
 {
-    return pfTimes;
+    std::vector<Timing> out;
+    for (int i = 0; i < T_Count; ++i)
+        if (timedCalls[i])
+            out.push_back(Timing{timedNames[i], timedCalls[i], timedSeconds[i]});
+    return out;
+}
+
+void resetTimings()
+{
+    for (int i = 0; i < T_Count; ++i)
+    {
+        timedCalls[i] = 0;
+        timedSeconds[i] = 0;
+    }
+}
+
+unsigned lastChoosePixelFormatArbCount()
+{
+    return lastArbCount;
 }
 } // namespace spy
 } // namespace qvb

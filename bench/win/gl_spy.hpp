@@ -5,7 +5,8 @@
 //   Real:  each slot holds the driver's function, exactly as a plain import.
 //   Count: each call goes through a thunk that counts it and jumps to the driver.
 //   Noop:  every gl* function does nothing and returns 0 (wgl* stay real).
-// The pixel-format functions are timed in every mode.
+// A few platform functions (pixel formats, context creation, joysticks) are
+// also timed, in every mode.
 #pragma once
 
 #include <cstdint>
@@ -32,19 +33,15 @@ std::vector<std::pair<std::string, std::uint64_t>> counts();
 std::uint64_t totalGlCalls(); // gl* functions only
 std::uint64_t totalWglCalls();
 
-struct PixelFormatTimes
+// Platform calls timed in every mode: time spent inside each, and calls.
+struct Timing
 {
-    double chooseArbSeconds = 0;  // wglChoosePixelFormatARB
-    unsigned chooseArbCalls = 0;
-    unsigned lastArbCount = 0;    // formats returned by the last call
-    double attribSeconds = 0;     // wglGetPixelFormatAttribivARB
-    unsigned attribCalls = 0;
-    double describeSeconds = 0;   // DescribePixelFormat
-    unsigned describeCalls = 0;
-    int lastDescribeResult = 0;   // the number of formats of the device context
-    double classicSeconds = 0;    // ChoosePixelFormat
-    unsigned classicCalls = 0;
+    std::string name;
+    unsigned calls;
+    double seconds;
 };
-PixelFormatTimes& pixelFormatTimes();
+std::vector<Timing> timings(); // those called since the last reset
+void resetTimings();
+unsigned lastChoosePixelFormatArbCount(); // formats returned by the last wglChoosePixelFormatARB
 } // namespace spy
 } // namespace qvb

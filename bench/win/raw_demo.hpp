@@ -26,6 +26,13 @@ public:
     // Builds the windows and contexts and loads the two pictures; false on failure.
     bool create(const char* image1, const char* image2, int x = 200, int y = 200)
     {
+        createWindows(x, y);
+        return createContexts(image1, image2);
+    }
+
+    // The host window, its button and the two panes.
+    void createWindows(int x = 200, int y = 200)
+    {
         HINSTANCE instance = GetModuleHandleA(nullptr);
         WNDCLASSA wc = {};
         wc.lpfnWndProc = hostProc;
@@ -37,12 +44,18 @@ public:
                                  nullptr, instance, nullptr);
         quitButton() = CreateWindowA("BUTTON", "Quit", WS_CHILD | WS_VISIBLE, 560, 440, 80, 40, m_host, nullptr,
                                      instance, nullptr);
+        for (int i = 0; i < 2; ++i)
+            m_paneWindows[i] = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 20 + 320 * i,
+                                             20, 300, 400, m_host, nullptr, instance, nullptr);
+    }
+
+    // One context per pane, each with its picture.
+    bool createContexts(const char* image1, const char* image2)
+    {
         const char* images[2] = {image1, image2};
         for (int i = 0; i < 2; ++i)
         {
-            HWND pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 20 + 320 * i, 20,
-                                      300, 400, m_host, nullptr, instance, nullptr);
-            if (!m_panes[i].context.create(pane))
+            if (!m_panes[i].context.create(m_paneWindows[i]))
                 return false;
             if (!load(m_panes[i], images[i]))
                 return false;
@@ -168,6 +181,7 @@ private:
     }
 
     HWND m_host = nullptr;
+    HWND m_paneWindows[2] = {};
     Pane m_panes[2];
 };
 } // namespace qvb
