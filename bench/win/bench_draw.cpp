@@ -38,6 +38,7 @@ struct Options
     int rounds = 15;     // rounds of interleaved samples with the real driver
     int cpuRounds = 31;  // rounds of the processor-cost comparison
     bool quick = false;
+    std::string only = "123"; // the measurements to run
 };
 
 // The raw window and its context, drawing the scene with R1 or R2.
@@ -53,6 +54,7 @@ struct RawSide
             return false;
         if (!checkRenderer("raw arms"))
             return false;
+        info("pixel format (raw arms)", describePixelFormat(w));
         arms.init(pixels);
         return true;
     }
@@ -94,6 +96,7 @@ struct LibrarySide
         window.reset(new qv::RenderWindow(host, settings));
         if (!window->setActive(true) || !checkRenderer("library"))
             return false;
+        info("pixel format (library)", describePixelFormat(host));
         texture.reset(new qv::Texture());
         if (!texture->create(TextureSize, TextureSize))
             return false;
@@ -259,7 +262,45 @@ void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
             SpriteLayer,
             Activate,
             Tls,
+            Floor,
             ArmCount
+        };
+        // The design's own steps for one sprite draw, written inline in one
+        // loop: copy the states, combine the transform (3 x 3 product), check
+        // the thread's current context (one TLS read), transform four points
+        // into the cache, compare blend mode and texture with the cache, draw.
+        // What no amount of inlining in the library can go below.
+        const void* expected = TlsGetValue(tlsIndex);
+        qv::Vertex cache[4];
+        const qv::BlendMode lastBlend;
+        const std::uint64_t lastTexture = 7;
+        auto floorLoop = [&] {
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                qv::RenderStates copy(qv::RenderStates::Default);
+                const float* a = copy.transform.getMatrix();
+                const float* b = states[i].transform.getMatrix();
+                // 3 x 3 forms: a00 a01 a02 / a10 a11 a12 / a20 a21 a22 at 0 4 12 / 1 5 13 / 3 7 15.
+                const int at[3][3] = {{0, 4, 12}, {1, 5, 13}, {3, 7, 15}};
+                float r[3][3];
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < 3; ++x)
+                        r[y][x] = a[at[y][0]] * b[at[0][x]] + a[at[y][1]] * b[at[1][x]] + a[at[y][2]] * b[at[2][x]];
+                copy.texture = lib.texture.get();
+                if (TlsGetValue(tlsIndex) != expected)
+                    continue;
+                for (int v = 0; v < 4; ++v)
+                {
+                    const qv::Vector2f p = quad[v].position;
+                    cache[v].position = qv::Vector2f(r[0][0] * p.x + r[0][1] * p.y + r[0][2], r[1][0] * p.x + r[1][1] * p.y + r[1][2]);
+                    cache[v].color = quad[v].color;
+                    cache[v].texCoords = quad[v].texCoords;
+                }
+                if (copy.blendMode != lastBlend || (copy.texture ? 7u : 0u) != lastTexture)
+                    keep(r);
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                keep(cache);
+            }
         };
         auto run = [&](int arm) -> double {
             switch (arm)
@@ -294,6 +335,8 @@ void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
                     for (std::size_t i = 0; i < n; ++i)
                         keep(TlsGetValue(tlsIndex));
                 });
+            case Floor:
+                return timed(floorLoop);
             default:
                 return 0;
             }
@@ -320,6 +363,10 @@ void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
         row(section, "  part: Sprite layer alone (states copy + transform combine), " + l, t[SpriteLayer], "ns/sprite");
         row(section, "  part: activate (Window::setActive(true) on the current context), " + l, t[Activate], "ns/call");
         row(section, "  part: one TlsGetValue, " + l, t[Tls], "ns/call");
+        row(section, "design floor: the same steps inline (states copy, combine, TLS check, 4 points, compares, draw), " + l,
+            t[Floor], "ns/sprite");
+        ratio(section, "design floor / baseline, " + l, ratios(t[Floor], t[Baseline]));
+        ratio(section, "library / design floor, " + l, ratios(t[Library], t[Floor]));
     }
     TlsFree(tlsIndex);
     char buf[160];
@@ -418,6 +465,8 @@ int main(int argc, char** argv)
             options.rounds = 5;
             options.cpuRounds = 7;
         }
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            options.only = argv[++i];
 
     const char* lp = std::getenv("LP_NUM_THREADS");
     info("LP_NUM_THREADS (draw)", lp ? lp : "(unset)");
@@ -440,9 +489,12 @@ int main(int argc, char** argv)
         return 1;
     }
     pumpMessages();
-    countCalls(lib, raw);
-    processorCost(lib, raw, options);
-    drawTimes(raw, &lib, options);
+    if (options.only.find('1') != std::string::npos)
+        countCalls(lib, raw);
+    if (options.only.find('2') != std::string::npos)
+        processorCost(lib, raw, options);
+    if (options.only.find('3') != std::string::npos)
+        drawTimes(raw, &lib, options);
 #else
     note("1 calls per draw", "library render window or sprite not built yet: not measured");
     note("2 processor cost", "library render window or sprite not built yet: not measured");

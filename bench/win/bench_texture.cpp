@@ -51,12 +51,21 @@ GLuint rawLoad(const char* path)
     return name;
 }
 
-double decodeOnly(const char* path)
+// stbi_load alone, and then the copy of its buffer into a fresh byte array
+// (what an image that owns its pixels in a vector has to do).
+double decodeOnly(const char* path, double& copy)
 {
     const double t0 = now();
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load(path, &w, &h, &channels, 4);
     const double t = now() - t0;
+    if (pixels)
+    {
+        const double t1 = now();
+        std::vector<std::uint8_t> owned(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        copy = now() - t1;
+        keep(owned);
+    }
     stbi_image_free(pixels);
     return t;
 }
@@ -168,7 +177,7 @@ int main(int argc, char** argv)
             return t;
         };
 #endif
-        std::vector<double> rawMs, libMs, decodeMs, imageMs, libUploadMs, libCreateMs, rawUploadMs;
+        std::vector<double> rawMs, libMs, decodeMs, copyMs, imageMs, libUploadMs, libCreateMs, rawUploadMs;
         // Warm-up: file cache, driver allocations.
         rawArm();
 #ifdef QVB_HAVE_LIBRARY_TEXTURE
@@ -195,7 +204,9 @@ int main(int argc, char** argv)
 #else
             rawMs.push_back(rawArm() * 1e3);
 #endif
-            decodeMs.push_back(decodeOnly(files[f]) * 1e3);
+            double copy = 0;
+            decodeMs.push_back(decodeOnly(files[f], copy) * 1e3);
+            copyMs.push_back(copy * 1e3);
         }
 #ifdef QVB_HAVE_LIBRARY_TEXTURE
         row(section, std::string("library Texture::loadFromFile, ") + what, libMs, "ms");
@@ -206,6 +217,7 @@ int main(int argc, char** argv)
         row(section, std::string("  part: library Image::loadFromFile alone (decode + copy), ") + what, imageMs, "ms");
 #endif
         row(section, std::string("  part: stbi_load alone, ") + what, decodeMs, "ms");
+        row(section, std::string("  part: copying the decoded pixels into a new byte array, ") + what, copyMs, "ms");
 #ifdef QVB_HAVE_LIBRARY_TEXTURE
         row(section, std::string("  part: library create + update(image) from decoded pixels, ") + what, libUploadMs,
             "ms");

@@ -122,6 +122,23 @@ inline std::string glString(GLenum name)
     return s ? reinterpret_cast<const char*>(s) : "(null)";
 }
 
+// The pixel format a window's device context was given, in a few words.
+inline std::string describePixelFormat(HWND window)
+{
+    HDC dc = GetDC(window);
+    const int format = GetPixelFormat(dc);
+    PIXELFORMATDESCRIPTOR pfd = {};
+    pfd.nSize = sizeof(pfd);
+    pfd.nVersion = 1;
+    if (format > 0)
+        DescribePixelFormat(dc, format, sizeof(pfd), &pfd);
+    ReleaseDC(window, dc);
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "format %d: colour %d bits (alpha %d), depth %d, stencil %d%s", format, pfd.cColorBits,
+                  pfd.cAlphaBits, pfd.cDepthBits, pfd.cStencilBits, (pfd.dwFlags & PFD_DOUBLEBUFFER) ? ", double-buffered" : "");
+    return buf;
+}
+
 // Reports the driver of the current context; false unless it is llvmpipe.
 inline bool checkRenderer(const char* arm)
 {
