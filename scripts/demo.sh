@@ -11,7 +11,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 screenshot=$(realpath -m "${1:-$QOVA_BUILD_DIR/demo-screenshot.png}")
-seconds=3
+seconds=4
 
 qova_install_packages
 qova_build -DQOVA_BUILD_DEMO=ON

@@ -317,7 +317,14 @@ def case_shows_images(options):
 
 
 def end_by_quit_button(run, host):
-    demowindow.click_quit(host)
+    # The pointer belongs to every program on the display, and another one
+    # may move it between our move and our click: a click that went astray
+    # is repeated, a few times at most.
+    for clicks in range(1, 4):
+        demowindow.click_quit(host)
+        if demowindow.wait_for(lambda: run.process.poll() is not None, 15.0):
+            break
+    report("clicked Quit %d time(s)" % clicks)
 
 
 def end_by_close_box(run, host):
@@ -325,7 +332,7 @@ def end_by_close_box(run, host):
 
 
 def end_by_alt_f4(run, host):
-    demowindow.press_alt_f4(host)
+    check(demowindow.press_alt_f4(run.display, host), "the host window did not take the keyboard focus")
 
 
 def ends_with_zero(ending):
