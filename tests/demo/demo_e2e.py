@@ -60,6 +60,7 @@ class DemoRun:
         self._options = options
         self._images = images
         self.process = None
+        self._errors = None
 
     def __enter__(self):
         check(os.path.isfile(self._options.demo), "the demo executable is missing: " + self._options.demo)
@@ -74,11 +75,15 @@ class DemoRun:
                             os.path.join(self._directory, "resources", image))
             self._errors = open(os.path.join(self._directory, "stderr.txt"), "w+b")
             self.started = time.monotonic()
+            # Wine's own diagnostics would share the stream with the demo's lines.
+            environment = dict(os.environ, WINEDEBUG="-all")
             self.process = subprocess.Popen([loader, os.path.abspath(self._options.demo)], cwd=self._directory,
-                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                            stderr=self._errors)
+                                            env=environment, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=self._errors)
         except BaseException:
             self.display.close()
+            if self._errors:
+                self._errors.close()
             self._remove_directory()
             raise
         return self
