@@ -341,9 +341,9 @@ TEST_F(AdoptedWindow, MouseLeavesOnceByLeaveMessage)
     SendMessageW(child, WM_MOUSEMOVE, 0, MAKELPARAM(50, 60));
     EXPECT_EQ(events(), (Events{"MouseEntered", "MouseMoved 50,60"}));
 
-    // The real cursor is not over the window, so the leave tracking that the
-    // move requested reports WM_MOUSELEAVE; sent here as well, it still
-    // gives a single MouseLeft.
+    // The real cursor is not over the window: Windows posts WM_MOUSELEAVE for
+    // the tracking that the move requested at once, Wine does not. Dispatching
+    // what is posted and then sending one gives a single MouseLeft either way.
     dispatchPosted();
     SendMessageW(child, WM_MOUSELEAVE, 0, 0);
     SendMessageW(child, WM_MOUSEMOVE, 0, MAKELPARAM(-1, 60));

@@ -292,7 +292,7 @@ void WindowImplWin32::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_KILLFOCUS:     onFocus(false); break;
         case WM_CLOSE:         pushSimpleEvent(Event::Closed); break;
         case WM_SETCURSOR:     onSetCursor(lParam); break;
-        case WM_GETMINMAXINFO: reinterpret_cast<MINMAXINFO*>(lParam)->ptMaxTrackSize = POINT{50000, 50000}; break;
+        case WM_GETMINMAXINFO: onGetMinMaxInfo(lParam); break;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:    onKey(Event::KeyPressed, wParam, lParam); break;
         case WM_KEYUP:
@@ -339,6 +339,12 @@ void WindowImplWin32::onSetCursor(LPARAM lParam)
 {
     if (LOWORD(lParam) == HTCLIENT)
         SetCursor(m_cursor);
+}
+
+// Lets the user drag the window larger than the screen, up to 50000 pixels.
+void WindowImplWin32::onGetMinMaxInfo(LPARAM lParam)
+{
+    reinterpret_cast<MINMAXINFO*>(lParam)->ptMaxTrackSize = POINT{50000, 50000};
 }
 
 void WindowImplWin32::onKey(Event::EventType type, WPARAM wParam, LPARAM lParam)

@@ -50,6 +50,7 @@ private:
     void onSize(WPARAM wParam);
     void onFocus(bool gained);
     void onSetCursor(LPARAM lParam);
+    void onGetMinMaxInfo(LPARAM lParam);
     void onKey(Event::EventType type, WPARAM wParam, LPARAM lParam);
     void onCharacter(WPARAM wParam, LPARAM lParam);
     void onMouseMove(WPARAM wParam, LPARAM lParam);
