@@ -43,13 +43,18 @@ public:
 
     Vector2u getSize() const { return m_size; }
 
+    // Linear rather than nearest filtering; applied to an existing texture at once.
     void setSmooth(bool smooth);
     bool isSmooth() const { return m_smooth; }
+    // Repeating rather than clamped wrapping; applied to an existing texture at once.
     void setRepeated(bool repeated);
     bool isRepeated() const { return m_repeated; }
-    void setSrgb(bool sRgb); // takes effect at the next create
+    // sRGB storage; takes effect at the next create, which clears it when the
+    // implementation has none.
+    void setSrgb(bool sRgb);
     bool isSrgb() const { return m_sRgb; }
 
+    // The texture's pixels read back from OpenGL; empty before the first create.
     Image copyToImage() const;
 
     std::uint32_t getNativeHandle() const { return m_textureName; }
