@@ -87,12 +87,12 @@ PROC WINAPI spyGetProcAddress(LPCSTR name)
     if (address && std::strcmp(name, "wglCreateContextAttribsARB") == 0)
     {
         realCreateContextAttribs = reinterpret_cast<CreateContextAttribsFunction>(reinterpret_cast<void (*)()>(address));
-        return reinterpret_cast<PROC>(&spyCreateContextAttribs);
+        return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&spyCreateContextAttribs));
     }
     if (address && std::strcmp(name, "wglSwapIntervalEXT") == 0)
     {
         realSwapInterval = reinterpret_cast<SwapIntervalFunction>(reinterpret_cast<void (*)()>(address));
-        return reinterpret_cast<PROC>(&spySwapInterval);
+        return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&spySwapInterval));
     }
     return address;
 }
