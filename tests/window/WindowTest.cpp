@@ -132,6 +132,16 @@ Events pollAll(qv::Window& window)
     return events;
 }
 
+// The window's own line; the context may add lines of its own about the
+// platform call that failed.
+int activationFailures(const qv::test::ErrCapture& capture)
+{
+    int count = 0;
+    for (const std::string& line : capture.lines())
+        count += line == "Failed to activate the window's context" ? 1 : 0;
+    return count;
+}
+
 // A hidden child pane of 120 x 90 in a visible top-level window.
 class WindowOverPane : public ::testing::Test
 {
@@ -259,6 +269,24 @@ TEST_F(WindowOverPane, VerticalSyncAndActivation)
     window.setVerticalSyncEnabled(true);
     EXPECT_EQ(WindowFromDC(wglGetCurrentDC()), pane) << "activated before forwarding";
     EXPECT_TRUE(window.setActive(true));
+}
+
+TEST_F(WindowOverPane, ActivationFailuresAreWrittenWhereTheyHappen)
+{
+    qv::Window window;
+    window.create(pane);
+    ASSERT_TRUE(window.setActive(false));
+
+    // The application destroys its pane first: the context can no longer be
+    // made current on it.
+    DestroyWindow(pane);
+    qv::test::ErrCapture capture;
+    EXPECT_FALSE(window.setActive(true));
+    EXPECT_EQ(activationFailures(capture), 1) << capture.text();
+
+    capture.clear();
+    window.display();
+    EXPECT_EQ(activationFailures(capture), 1) << capture.text();
 }
 
 TEST_F(WindowOverPane, FramerateLimitSpacesTheFrames)
