@@ -332,12 +332,16 @@ def end_by_quit_button(run, host):
     report("clicked Quit %d time(s)" % clicks)
 
 
+# NOTE: Closing the window with real keys (Alt+F4) is left out on purpose.
+# Wine records key states for the whole wineserver, which every test program
+# shares, and the demo stops reading its X events once it has quit, so the
+# release of Alt never arrives and Alt stays held for every program that
+# runs after it. xdotool windowclose destroys the X window instead, which
+# Wine does not turn into WM_CLOSE. The close box is the window manager's
+# way of asking, and Wine turns it into SC_CLOSE and then WM_CLOSE, as
+# Alt+F4 does.
 def end_by_close_box(run, host):
     check(run.display.send_delete_window(host), "the close request could not be sent")
-
-
-def end_by_alt_f4(run, host):
-    check(demowindow.press_alt_f4(run.display, host), "the host window did not take the keyboard focus")
 
 
 def ends_with_zero(ending):
@@ -373,7 +377,6 @@ CASES = {
     "shows-images": case_shows_images,
     "quit-button": ends_with_zero(end_by_quit_button),
     "close-box": ends_with_zero(end_by_close_box),
-    "alt-f4": ends_with_zero(end_by_alt_f4),
     # With both missing, a second line would show that image2 was tried after image1 failed.
     "no-images": fails_to_load((), "image1.jpg"),
     "image1-missing": fails_to_load(("image2.jpg",), "image1.jpg"),

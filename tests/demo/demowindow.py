@@ -171,7 +171,6 @@ def _load_xlib():
                                ctypes.c_ulong, ctypes.c_int]
     xlib.XDestroyImage.argtypes = [ctypes.POINTER(_Image)]
     xlib.XSendEvent.argtypes = [display, window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
-    xlib.XGetInputFocus.argtypes = [display, ctypes.POINTER(window), ctypes.POINTER(ctypes.c_int)]
     xlib.XFree.argtypes = [ctypes.c_void_p]
     xlib.XSync.argtypes = [display, ctypes.c_int]
     xlib.XFlush.argtypes = [display]
@@ -290,29 +289,17 @@ class Display:
         finally:
             self._xlib.XDestroyImage(image)
 
-    def input_focus(self):
-        focus, revert = ctypes.c_ulong(), ctypes.c_int()
-        self._xlib.XGetInputFocus(self._display, ctypes.byref(focus), ctypes.byref(revert))
-        return focus.value
-
-    def _send_protocol(self, window, protocol):
+    def send_delete_window(self, window):
+        """What a window manager sends when the user clicks a window's close box."""
         event = _Event()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = window
         event.xclient.message_type = self.atom("WM_PROTOCOLS")
         event.xclient.format = 32
-        event.xclient.data[0] = self.atom(protocol)
+        event.xclient.data[0] = self.atom("WM_DELETE_WINDOW")
         event.xclient.data[1] = 0  # CurrentTime
         self._xlib.XSendEvent(self._display, window, 0, 0, ctypes.byref(event))
         return not self._call_failed()
-
-    def send_delete_window(self, window):
-        """What a window manager sends when the user clicks a window's close box."""
-        return self._send_protocol(window, "WM_DELETE_WINDOW")
-
-    def send_take_focus(self, window):
-        """What a window manager sends when the user activates a window."""
-        return self._send_protocol(window, "WM_TAKE_FOCUS")
 
 
 def _picture_from_image(image):
@@ -420,22 +407,6 @@ def click_quit(host):
     # Raised first, so that the click lands on this demo when others share the screen.
     xdotool("windowraise", host)
     xdotool("mousemove", "--window", host, QUIT_BUTTON_CENTRE[0], QUIT_BUTTON_CENTRE[1], "click", 1)
-
-
-def press_alt_f4(display, host, timeout=30.0):
-    """Activates the host window as a window manager would, then presses Alt+F4.
-    False when the window never took the focus (no keys are sent then).
-
-    NOTE: Wine hands keys to the foreground window of the whole wineserver,
-    which any program on it may take; an X focus change alone does not move
-    it. Wine activates a window on WM_TAKE_FOCUS and then focuses its X
-    window, so once the X focus is there the keys reach this demo."""
-    if not display.send_take_focus(host):
-        return False
-    if not wait_for(lambda: display.input_focus() == host, timeout):
-        return False
-    xdotool("key", "alt+F4")
-    return True
 
 
 def _command_line(arguments):
