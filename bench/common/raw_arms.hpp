@@ -63,13 +63,15 @@ public:
     }
 
     // The local quad of a sprite of that size, strip order TL, BL, TR, BR,
-    // texture coordinates normalised.
-    void setSize(float size)
+    // texture coordinates normalised (or in texels, for a texture matrix
+    // that scales them).
+    void setSize(float size, bool texels = false)
     {
         int left, top;
         textureArea(size, left, top);
-        const float u0 = static_cast<float>(left) / TextureSize, v0 = static_cast<float>(top) / TextureSize;
-        const float u1 = (static_cast<float>(left) + size) / TextureSize, v1 = (static_cast<float>(top) + size) / TextureSize;
+        const float scale = texels ? 1.f : 1.f / TextureSize;
+        const float u0 = static_cast<float>(left) * scale, v0 = static_cast<float>(top) * scale;
+        const float u1 = (static_cast<float>(left) + size) * scale, v1 = (static_cast<float>(top) + size) * scale;
         const float lx[4] = {0, 0, size, size}, ly[4] = {0, size, 0, size};
         const float lu[4] = {u0, u0, u1, u1}, lv[4] = {v0, v1, v0, v1};
         for (int i = 0; i < 4; ++i)
@@ -78,6 +80,8 @@ public:
             m_quad[i] = m_local[i];
         }
     }
+
+    void bindTexture() const { glBindTexture(GL_TEXTURE_2D, m_texture); }
 
     static void pointAt(const RawVertex* base)
     {

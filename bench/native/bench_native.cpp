@@ -183,7 +183,7 @@ int main(int argc, char** argv)
                 for (int a = 0; a < ArmCount; ++a)
                     run(a);
             std::vector<double> t[ArmCount];
-            const int rr = n >= 50000 ? std::max(5, rounds * 2 / 3) : rounds;
+            const int rr = n >= 50000 ? std::max(5, rounds * 2 / 3) : n <= 1000 ? rounds * 3 : rounds;
             for (int r = 0; r < rr; ++r)
                 for (int k = 0; k < ArmCount; ++k)
                 {

@@ -46,6 +46,11 @@ struct RawSide
 {
     RawContext context;
     RawArms arms;
+    // R1 again in a context that shares its lists with another one, as every
+    // context of the library shares with the hidden shared context.
+    RawContext hidden;
+    RawContext sharing;
+    RawArms sharingArms;
 
     bool init(const std::vector<std::uint8_t>& pixels)
     {
@@ -56,19 +61,69 @@ struct RawSide
             return false;
         info("pixel format (raw arms)", describePixelFormat(w));
         arms.init(pixels);
+        HWND hiddenWindow = createTopLevel("hidden", 0, 0, 16, 16);
+        ShowWindow(hiddenWindow, SW_HIDE);
+        if (!hidden.create(hiddenWindow))
+            return false;
+        if (!sharing.create(createTopLevel("raw arms, shared lists", 0, SceneHeight + 40, SceneWidth, SceneHeight),
+                            hidden.rc))
+            return false;
+        sharingArms.init(pixels);
+        wglMakeCurrent(nullptr, nullptr);
         return true;
     }
 
-    // One timed frame: the draw loop plus glFinish, in seconds.
-    double frame(bool batched, const std::vector<SpriteInstance>& sprites, float size)
+    double sharedFrame(const std::vector<SpriteInstance>& sprites, float size)
     {
-        context.makeCurrent();
-        arms.setStates(SceneWidth, SceneHeight);
-        arms.setSize(size);
+        sharing.makeCurrent();
+        sharingArms.setStates(SceneWidth, SceneHeight);
+        sharingArms.setSize(size);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glFinish();
         const double t0 = now();
+        sharingArms.drawR1(sprites);
+        glFinish();
+        const double t1 = now();
+        wglMakeCurrent(nullptr, nullptr);
+        return t1 - t0;
+    }
+
+    // One timed frame: the draw loop plus glFinish, in seconds. With
+    // libraryStates, R1 runs with the OpenGL states the library uses instead
+    // of the plain ones: separate blend factors for alpha (One,
+    // OneMinusSrcAlpha), texel coordinates scaled by the texture matrix, and
+    // the texture unbound and bound again around the clear.
+    double frame(bool batched, const std::vector<SpriteInstance>& sprites, float size, bool libraryStates = false)
+    {
+        context.makeCurrent();
+        arms.setStates(SceneWidth, SceneHeight);
+        arms.setSize(size, libraryStates);
+        if (libraryStates)
+        {
+            using BlendSeparateFn = void(WINAPI*)(GLenum, GLenum, GLenum, GLenum);
+            static const auto blendSeparate = reinterpret_cast<BlendSeparateFn>(
+                reinterpret_cast<void*>(wglGetProcAddress("glBlendFuncSeparate")));
+            if (blendSeparate)
+                blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glMatrixMode(GL_TEXTURE);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+        }
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        const double t0 = now();
+        if (libraryStates)
+        {
+            // What the library's first draw after a clear does.
+            arms.bindTexture();
+            const float m[16] = {1.f / TextureSize, 0, 0, 0, 0, 1.f / TextureSize, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            glMatrixMode(GL_TEXTURE);
+            glLoadMatrixf(m);
+            glMatrixMode(GL_MODELVIEW);
+        }
         if (batched)
             arms.drawR2(sprites);
         else
@@ -398,6 +453,8 @@ void drawTimes(RawSide& raw,
                 Lib,
                 R1,
                 R2,
+                R1States,
+                R1Shared,
                 ArmCount
             };
             std::vector<double> t[ArmCount];
@@ -412,6 +469,10 @@ void drawTimes(RawSide& raw,
                     return raw.frame(false, scene, size);
                 case R2:
                     return raw.frame(true, scene, size);
+                case R1States:
+                    return raw.frame(false, scene, size, true);
+                case R1Shared:
+                    return raw.sharedFrame(scene, size);
                 default:
                     return -1;
                 }
@@ -419,7 +480,10 @@ void drawTimes(RawSide& raw,
             for (int w = 0; w < 2; ++w)
                 for (int a = 0; a < ArmCount; ++a)
                     run(a);
-            const int rounds = n >= 50000 ? std::max(5, options.rounds * 2 / 3) : options.rounds;
+            // Small frames are short and noisy: more rounds for them.
+            const int rounds = n >= 50000 ? std::max(5, options.rounds * 2 / 3)
+                               : n <= 1000 ? options.rounds * 3
+                                           : options.rounds;
             for (int r = 0; r < rounds; ++r)
                 for (int k = 0; k < ArmCount; ++k)
                 {
@@ -436,6 +500,12 @@ void drawTimes(RawSide& raw,
             if (!t[Lib].empty())
                 ratio(section, "library / R1, " + l, ratios(t[Lib], t[R1]), Goal::AtMost, 1.05);
             ratio(section, "R1 / R2 (what batching would gain), " + l, ratios(t[R1], t[R2]));
+            row(section, "  R1 with the library's OpenGL states, " + l, t[R1States], "us/sprite");
+            if (!t[Lib].empty())
+                ratio(section, "  library / R1 with the library's OpenGL states, " + l, ratios(t[Lib], t[R1States]));
+            ratio(section, "  R1 with the library's states / R1, " + l, ratios(t[R1States], t[R1]));
+            row(section, "  R1 in a context sharing its lists, " + l, t[R1Shared], "us/sprite");
+            ratio(section, "  R1 sharing lists / R1, " + l, ratios(t[R1Shared], t[R1]));
             if (!t[Lib].empty())
                 libPerSpriteMedian.push_back(summarize(t[Lib]).median);
             r1PerSpriteMedian.push_back(summarize(t[R1]).median);
