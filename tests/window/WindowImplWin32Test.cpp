@@ -613,6 +613,39 @@ TEST(AdoptedTopLevelWindow, RequestFocusTakesTheForegroundFromItsOwnThread)
     EXPECT_TRUE(tookFocus);
 }
 
+// The application's pane may be an ANSI window (a "STATIC" made with
+// CreateWindowExA): the library's procedure is installed as a Unicode one and
+// Windows converts what it forwards to the previous, ANSI procedure.
+TEST(AdoptedAnsiWindow, ReceivesUnicodeAndForwardsConvertedText)
+{
+    qv::test::TestWindows windows;
+    const HWND parent = windows.createTopLevel(300, 200);
+    const HWND pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80, parent, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(pane, nullptr);
+    const LONG_PTR ansiProcedure = GetWindowLongPtrA(pane, GWLP_WNDPROC);
+    {
+        WindowImplWin32 impl(pane);
+        EXPECT_TRUE(IsWindowUnicode(pane));
+
+        SendMessageW(pane, WM_CHAR, 0x00E9, 1);
+        SendMessageW(pane, WM_CHAR, 0xD83D, 1);
+        SendMessageW(pane, WM_CHAR, 0xDE00, 1);
+        EXPECT_EQ(takeEvents(impl), (Events{"TextEntered U+E9", "TextEntered U+1F600"}));
+
+        SendMessageW(pane, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"caf\x00E9"));
+        wchar_t text[16] = {};
+        GetWindowTextW(pane, text, 16);
+        EXPECT_EQ(std::wstring(text), L"caf\x00E9") << "the STATIC procedure stored the text";
+    }
+    EXPECT_EQ(GetWindowLongPtrA(pane, GWLP_WNDPROC), ansiProcedure) << "the pane's own procedure is back";
+    SendMessageA(pane, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("back"));
+    char text[16] = {};
+    GetWindowTextA(pane, text, 16);
+    EXPECT_EQ(std::string(text), "back");
+    DestroyWindow(pane);
+}
+
 TEST(NullWindowImpl, InstallsNothingAndPumpsTheThreadsMessages)
 {
     qv::test::TestWindows windows;
