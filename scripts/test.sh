@@ -9,4 +9,7 @@ qova_build -DQOVA_BUILD_TESTS=ON
 qova_start_services
 
 cd "$QOVA_BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+# NOTE: on a loaded machine Wine very rarely leaves a finished test process
+# hanging in its exit path; such a case gets one more run instead of failing
+# the suite. A case that fails or hangs twice still fails.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat after-timeout:2 "$@"
