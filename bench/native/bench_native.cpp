@@ -130,7 +130,7 @@ struct NativeR1
 
 int main(int argc, char** argv)
 {
-    int rounds = 15;
+    int rounds = 25;
     if (argc > 1 && std::string(argv[1]) == "--quick")
         rounds = 5;
     const char* section = "4 peer (native)";

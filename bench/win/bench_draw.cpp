@@ -35,7 +35,7 @@ std::string label(std::size_t n, float size)
 
 struct Options
 {
-    int rounds = 15;     // rounds of interleaved samples with the real driver
+    int rounds = 25;     // rounds of interleaved samples with the real driver
     int cpuRounds = 31;  // rounds of the processor-cost comparison
     bool quick = false;
     std::string only = "123"; // the measurements to run
