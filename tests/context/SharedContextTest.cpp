@@ -214,6 +214,38 @@ TEST(TransientContextLock, NestedLocksEachReleaseWhatTheyTook)
     EXPECT_TRUE(finished) << "another thread could not create a context after the nested locks";
 }
 
+// While one thread borrows the shared context, another thread's lock waits for
+// it; the borrower must still be able to take inner locks and make resources.
+TEST(TransientContextLock, ABorrowerCanNestWhileAnotherThreadWaits)
+{
+    Resource resource;
+    const bool finished = qv::test::runOnThreadWithin(
+        30s,
+        []
+        {
+            std::thread waiter;
+            {
+                TransientContextLock outer;
+                std::promise<void> waiterStarted;
+                waiter = std::thread(
+                    [&]
+                    {
+                        waiterStarted.set_value();
+                        TransientContextLock lock;
+                        EXPECT_NE(wglGetCurrentContext(), nullptr);
+                    });
+                waiterStarted.get_future().wait();
+                // Let the waiter reach the shared context's mutex.
+                std::this_thread::sleep_for(300ms);
+                TransientContextLock inner;
+                Resource madeWhileBorrowing;
+                EXPECT_NE(wglGetCurrentContext(), nullptr);
+            }
+            waiter.join();
+        });
+    EXPECT_TRUE(finished) << "the borrowing thread and the waiting one deadlocked";
+}
+
 TEST(TransientContextLock, NestedLocksWithoutResourcesEndTheirCycle)
 {
     {
