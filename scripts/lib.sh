@@ -90,8 +90,13 @@ qova_start_wine() {
     "$WINELOADER" wineboot --init >/dev/null 2>&1 || true
     wineserver -w
   fi
-  wineserver -p
-  QOVA_STARTED_WINESERVER=1
+  # A server that is already running for this prefix (another run in the same
+  # build folder) is used as it is and left running for its owner.
+  if wineserver -p >/dev/null 2>&1; then
+    QOVA_STARTED_WINESERVER=1
+  else
+    qova_log "using the wineserver already running for $WINEPREFIX"
+  fi
   "$WINELOADER" cmd /c exit >/dev/null 2>&1 || true
 }
 
