@@ -141,7 +141,8 @@ struct LibrarySide
     HWND host = nullptr;
     std::unique_ptr<qv::RenderWindow> window;
     std::unique_ptr<qv::Texture> texture;
-    std::vector<std::unique_ptr<qv::Sprite>> sprites;
+    // One contiguous array, as a program keeping many sprites would hold them.
+    std::vector<qv::Sprite> sprites;
     float spriteSize = 0;
 
     bool init(const std::vector<std::uint8_t>& pixels)
@@ -166,11 +167,13 @@ struct LibrarySide
         int left, top;
         textureArea(size, left, top);
         const int s = static_cast<int>(size);
+        if (sprites.capacity() < 50000)
+            sprites.reserve(50000);
         while (sprites.size() < scene.size())
-            sprites.emplace_back(new qv::Sprite(*texture));
+            sprites.emplace_back(*texture);
         for (std::size_t i = 0; i < scene.size(); ++i)
         {
-            qv::Sprite& sp = *sprites[i];
+            qv::Sprite& sp = sprites[i];
             sp.setTextureRect(qv::IntRect(left, top, s, s));
             sp.setOrigin(qv::Vector2f(size * 0.5f, size * 0.5f));
             sp.setPosition(scene[i].x, scene[i].y);
@@ -184,7 +187,7 @@ struct LibrarySide
     {
         qv::RenderWindow& w = *window;
         for (std::size_t i = 0; i < n; ++i)
-            w.draw(*sprites[i], qv::RenderStates::Default);
+            w.draw(sprites[i], qv::RenderStates::Default);
     }
 
     double frame(std::size_t n)
@@ -226,11 +229,11 @@ void countCalls(LibrarySide& lib, RawSide& raw)
 
         // Steady state: every draw after the first of the frame.
         lib.window->clear(qv::Color(0, 0, 0, 255));
-        lib.window->draw(*lib.sprites[0], qv::RenderStates::Default);
+        lib.window->draw(lib.sprites[0], qv::RenderStates::Default);
         spy::resetCounts();
         spy::setMode(spy::Mode::Count);
         for (std::size_t i = 1; i < n; ++i)
-            lib.window->draw(*lib.sprites[i], qv::RenderStates::Default);
+            lib.window->draw(lib.sprites[i], qv::RenderStates::Default);
         spy::setMode(spy::Mode::Real);
         const double draws = static_cast<double>(n - 1);
         const double glPerDraw = static_cast<double>(spy::totalGlCalls()) / draws;
@@ -297,7 +300,7 @@ void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
         std::vector<qv::RenderStates> states(n);
         for (std::size_t i = 0; i < n; ++i)
         {
-            states[i].transform = lib.sprites[i]->getTransform();
+            states[i].transform = lib.sprites[i].getTransform();
             states[i].texture = lib.texture.get();
         }
 
@@ -375,7 +378,7 @@ void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
                     for (std::size_t i = 0; i < n; ++i)
                     {
                         qv::RenderStates copy(qv::RenderStates::Default);
-                        copy.transform *= lib.sprites[i]->getTransform();
+                        copy.transform *= lib.sprites[i].getTransform();
                         copy.texture = lib.texture.get();
                         keep(copy);
                     }
