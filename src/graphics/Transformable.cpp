@@ -1,19 +1,11 @@
 #include <qova/graphics/Transformable.hpp>
 
+#include "graphics/Degrees.hpp"
+
 #include <cmath>
 
 namespace qv
 {
-namespace
-{
-// The remainder of angle by 360, moved into [0, 360]. The float sum of a tiny
-// negative remainder and 360 rounds to 360 itself, hence the closed range.
-float wrapDegrees(float angle)
-{
-    const float remainder = static_cast<float>(std::fmod(static_cast<double>(angle), 360.0));
-    return remainder < 0.f ? remainder + 360.f : remainder;
-}
-} // namespace
 
 Transformable::Transformable() = default;
 
@@ -43,7 +35,7 @@ void Transformable::setOrigin(const Vector2f& origin)
 
 void Transformable::setRotation(float angle)
 {
-    m_rotation = wrapDegrees(angle);
+    m_rotation = priv::wrapDegrees(angle);
     markChanged();
 }
 

@@ -1,5 +1,7 @@
 #include <qova/graphics/View.hpp>
 
+#include "graphics/Degrees.hpp"
+
 #include <cmath>
 
 namespace qv
@@ -35,9 +37,7 @@ void View::setSize(const Vector2f& size)
 
 void View::setRotation(float angle)
 {
-    // The same wrapping as a transformable's: the remainder by 360, in [0, 360].
-    const float remainder = static_cast<float>(std::fmod(static_cast<double>(angle), 360.0));
-    m_rotation = remainder < 0.f ? remainder + 360.f : remainder;
+    m_rotation = priv::wrapDegrees(angle);
     markChanged();
 }
 
