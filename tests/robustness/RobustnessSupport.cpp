@@ -148,5 +148,6 @@ Watchdog::~Watchdog()
     m_thread.join();
     CloseHandle(m_disarmed);
 }
+
 } // namespace test
 } // namespace qv
