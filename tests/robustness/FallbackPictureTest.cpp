@@ -214,7 +214,8 @@ TEST_F(Fallbacks, EachMissingFeatureIsWarnedAboutOnce)
             EXPECT_EQ(count.second, 1) << "written " << count.second << " times: " << count.first;
         }
     }
-    EXPECT_EQ(counts[advice], int(!blendEquations) + int(!edgeClamp));
+    const auto adviceCount = counts.find(advice);
+    EXPECT_EQ(adviceCount == counts.end() ? 0 : adviceCount->second, int(!blendEquations) + int(!edgeClamp));
     EXPECT_EQ(counts.count("Selecting a blend equation not possible"), blendEquations ? 0u : 1u);
     EXPECT_EQ(counts.count("Artifacts may occur along texture edges"), edgeClamp ? 0u : 1u);
     EXPECT_EQ(counts.count("Automatic sRGB to linear conversion disabled"), sRgb ? 0u : 1u);

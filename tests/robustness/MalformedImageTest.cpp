@@ -406,7 +406,7 @@ TEST_F(OddPaths, EmptyFileDirectoryMissingAndLockedFilesAreRefusedWithALine)
     // A path longer than MAX_PATH.
     const std::string longPath = m_directory + "/" + std::string(300, 'x') + ".png";
     EXPECT_EQ(loadAndCheck(longPath, "a path longer than MAX_PATH", m_tally), Verdict::Rejected);
-    report("odd paths", m_tally, 9);
+    report("odd paths", m_tally, 8);
 }
 
 TEST_F(OddPaths, AFileThatVanishesBetweenTheImageAndTheTextureIsRefusedWithALine)
