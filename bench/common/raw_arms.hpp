@@ -97,6 +97,16 @@ public:
         out.y = m[3] * in.x + m[4] * in.y + m[5];
     }
 
+    void pointAtQuad() const { pointAt(m_quad); }
+
+    // One sprite of R1: its four points into the array, one strip.
+    void drawOne(const SpriteInstance& s)
+    {
+        for (int i = 0; i < 4; ++i)
+            transform(s.m, m_local[i], m_quad[i]);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
     // R1: the pointers are set once per frame to the four-vertex array;
     // each sprite rewrites it and draws one strip.
     void drawR1(const std::vector<SpriteInstance>& sprites)

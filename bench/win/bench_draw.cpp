@@ -33,6 +33,36 @@ std::string label(std::size_t n, float size)
     return buf;
 }
 
+// A chain of twelve small functions, each out of line and on its own
+// 4 KiB-aligned stretch of code, doing next to nothing: the shape (not the
+// work) of a call path spread over many translation units. R1 with this
+// chain in front of every draw shows what such a path costs once the
+// driver's own code has been through the caches in between.
+struct ChainState
+{
+    float v[16];
+    float acc;
+};
+#define QVB_CHAIN(k, next)                                                                                              \
+    __attribute__((noinline, aligned(4096))) float chain##k(ChainState* s)                                              \
+    {                                                                                                                   \
+        s->acc += s->v[k];                                                                                              \
+        return next;                                                                                                    \
+    }
+QVB_CHAIN(11, s->acc)
+QVB_CHAIN(10, chain11(s))
+QVB_CHAIN(9, chain10(s))
+QVB_CHAIN(8, chain9(s))
+QVB_CHAIN(7, chain8(s))
+QVB_CHAIN(6, chain7(s))
+QVB_CHAIN(5, chain6(s))
+QVB_CHAIN(4, chain5(s))
+QVB_CHAIN(3, chain4(s))
+QVB_CHAIN(2, chain3(s))
+QVB_CHAIN(1, chain2(s))
+QVB_CHAIN(0, chain1(s))
+#undef QVB_CHAIN
+
 struct Options
 {
     int rounds = 25;     // rounds of interleaved samples with the real driver
@@ -71,6 +101,34 @@ struct RawSide
         sharingArms.init(pixels);
         wglMakeCurrent(nullptr, nullptr);
         return true;
+    }
+
+    // R1 with the call chain before each sprite's draw.
+    ChainState chainState = {};
+    void drawR1Chained(const std::vector<SpriteInstance>& sprites)
+    {
+        arms.pointAtQuad();
+        for (const SpriteInstance& sp : sprites)
+        {
+            keep(chain0(&chainState));
+            arms.drawOne(sp);
+        }
+    }
+
+    double chainedFrame(const std::vector<SpriteInstance>& sprites, float size)
+    {
+        context.makeCurrent();
+        arms.setStates(SceneWidth, SceneHeight);
+        arms.setSize(size);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        const double t0 = now();
+        drawR1Chained(sprites);
+        glFinish();
+        const double t1 = now();
+        wglMakeCurrent(nullptr, nullptr);
+        return t1 - t0;
     }
 
     double sharedFrame(const std::vector<SpriteInstance>& sprites, float size)
@@ -144,6 +202,8 @@ struct LibrarySide
     // One contiguous array, as a program keeping many sprites would hold them.
     std::vector<qv::Sprite> sprites;
     float spriteSize = 0;
+    // R1's code and texture in the library's own context and window.
+    RawArms rawInContext;
 
     bool init(const std::vector<std::uint8_t>& pixels)
     {
@@ -157,8 +217,29 @@ struct LibrarySide
         if (!texture->create(TextureSize, TextureSize))
             return false;
         texture->update(pixels.data(), TextureSize, TextureSize, 0, 0);
+        rawInContext.init(pixels);
+        window->resetGLStates();
         window->setActive(false);
         return true;
+    }
+
+    // R1 drawn in the library's context; the library's states are set again
+    // afterwards (untimed), since R1 changed them behind its cache.
+    double rawFrame(const std::vector<SpriteInstance>& scene, float size)
+    {
+        window->setActive(true);
+        rawInContext.setStates(SceneWidth, SceneHeight);
+        rawInContext.setSize(size);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        const double t0 = now();
+        rawInContext.drawR1(scene);
+        glFinish();
+        const double t1 = now();
+        window->resetGLStates();
+        window->setActive(false);
+        return t1 - t0;
     }
 
     // Lays the library's sprites out as the scene says.
@@ -321,6 +402,7 @@ void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
             Activate,
             Tls,
             Floor,
+            Chained,
             ArmCount
         };
         // The design's own steps for one sprite draw, written inline in one
@@ -395,6 +477,8 @@ void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
                 });
             case Floor:
                 return timed(floorLoop);
+            case Chained:
+                return timed([&] { raw.drawR1Chained(scene); });
             default:
                 return 0;
             }
@@ -425,6 +509,7 @@ void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
             t[Floor], "ns/sprite");
         ratio(section, "design floor / baseline, " + l, ratios(t[Floor], t[Baseline]));
         ratio(section, "library / design floor, " + l, ratios(t[Library], t[Floor]));
+        row(section, "  baseline with a chain of 12 out-of-line calls before each draw, " + l, t[Chained], "ns/sprite");
     }
     TlsFree(tlsIndex);
     char buf[160];
@@ -458,6 +543,8 @@ void drawTimes(RawSide& raw,
                 R2,
                 R1States,
                 R1Shared,
+                R1Chain,
+                R1InLibraryContext,
                 ArmCount
             };
             std::vector<double> t[ArmCount];
@@ -476,6 +563,12 @@ void drawTimes(RawSide& raw,
                     return raw.frame(false, scene, size, true);
                 case R1Shared:
                     return raw.sharedFrame(scene, size);
+                case R1Chain:
+                    return raw.chainedFrame(scene, size);
+#ifdef QVB_HAVE_LIBRARY_DRAW
+                case R1InLibraryContext:
+                    return lib ? lib->rawFrame(scene, size) : -1;
+#endif
                 default:
                     return -1;
                 }
@@ -509,6 +602,14 @@ void drawTimes(RawSide& raw,
             ratio(section, "  R1 with the library's states / R1, " + l, ratios(t[R1States], t[R1]));
             row(section, "  R1 in a context sharing its lists, " + l, t[R1Shared], "us/sprite");
             ratio(section, "  R1 sharing lists / R1, " + l, ratios(t[R1Shared], t[R1]));
+            row(section, "  R1 with a chain of 12 out-of-line calls before each draw, " + l, t[R1Chain], "us/sprite");
+            ratio(section, "  R1 with the call chain / R1, " + l, ratios(t[R1Chain], t[R1]));
+            if (!t[R1InLibraryContext].empty())
+            {
+                row(section, "  R1 in the library's context and window, " + l, t[R1InLibraryContext], "us/sprite");
+                ratio(section, "  R1 in the library's context / R1, " + l, ratios(t[R1InLibraryContext], t[R1]));
+                ratio(section, "  library / R1 in the library's context, " + l, ratios(t[Lib], t[R1InLibraryContext]));
+            }
             if (!t[Lib].empty())
                 libPerSpriteMedian.push_back(summarize(t[Lib]).median);
             r1PerSpriteMedian.push_back(summarize(t[R1]).median);
