@@ -62,24 +62,20 @@ void Transformable::rotate(float angle)
 
 // A local point p goes to position + R(rotation) (scale * (p - origin)); a
 // positive angle turns clockwise on a screen whose y axis points down.
-const Transform& Transformable::getTransform() const
+void Transformable::updateTransform() const
 {
-    if (m_transformNeedUpdate)
-    {
-        const float angle = m_rotation * -3.1415927f / 180.f;
-        const float c = std::cos(angle);
-        const float s = std::sin(angle);
-        const float sxc = m_scale.x * c;
-        const float syc = m_scale.y * c;
-        const float sxs = m_scale.x * s;
-        const float sys = m_scale.y * s;
-        const float tx = m_position.x - (m_origin.x * sxc + m_origin.y * sys);
-        const float ty = m_origin.x * sxs - m_origin.y * syc + m_position.y;
+    const float angle = m_rotation * -3.1415927f / 180.f;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float sxc = m_scale.x * c;
+    const float syc = m_scale.y * c;
+    const float sxs = m_scale.x * s;
+    const float sys = m_scale.y * s;
+    const float tx = m_position.x - (m_origin.x * sxc + m_origin.y * sys);
+    const float ty = m_origin.x * sxs - m_origin.y * syc + m_position.y;
 
-        m_transform = Transform(sxc, sys, tx, -sxs, syc, ty, 0.f, 0.f, 1.f);
-        m_transformNeedUpdate = false;
-    }
-    return m_transform;
+    m_transform = Transform(sxc, sys, tx, -sxs, syc, ty, 0.f, 0.f, 1.f);
+    m_transformNeedUpdate = false;
 }
 
 const Transform& Transformable::getInverseTransform() const

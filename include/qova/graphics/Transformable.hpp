@@ -31,11 +31,19 @@ public:
     float getRotation() const { return m_rotation; }
     const Vector2f& getScale() const { return m_scale; }
 
-    const Transform& getTransform() const;
+    // Recomputed only after a setter ran; a draw reads it every time.
+    const Transform& getTransform() const
+    {
+        if (m_transformNeedUpdate)
+            updateTransform();
+        return m_transform;
+    }
+
     const Transform& getInverseTransform() const;
 
 private:
     void markChanged();
+    void updateTransform() const;
 
     Vector2f m_origin;
     Vector2f m_position;
