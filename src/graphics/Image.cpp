@@ -4,16 +4,34 @@
 
 #include <qova/system/Err.hpp>
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <utility>
 
 namespace qv
 {
-Image::Image() = default;
+Image::Image() : m_pixels(nullptr, &std::free)
+{
+}
 
 Image::~Image() = default;
+
+Image::Image(const Image& other) : Image()
+{
+    if (other.m_pixels)
+        create(other.m_size.x, other.m_size.y, other.m_pixels.get());
+    else
+        m_size = other.m_size;
+}
+
+Image& Image::operator=(const Image& other)
+{
+    Image copy(other);
+    std::swap(m_size, copy.m_size);
+    std::swap(m_pixels, copy.m_pixels);
+    return *this;
+}
 
 void Image::create(std::uint32_t width, std::uint32_t height, const Color& color)
 {
@@ -21,16 +39,17 @@ void Image::create(std::uint32_t width, std::uint32_t height, const Color& color
         return;
 
     const std::uint8_t rgba[4] = {color.r, color.g, color.b, color.a};
-    for (std::size_t offset = 0; offset < m_pixels.size(); offset += 4)
-        std::memcpy(&m_pixels[offset], rgba, 4);
+    const std::size_t byteCount = getByteCount();
+    for (std::size_t offset = 0; offset < byteCount; offset += 4)
+        std::memcpy(m_pixels.get() + offset, rgba, 4);
 }
 
 void Image::create(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels)
 {
     if (!pixels)
         width = height = 0;
-    if (allocate(width, height) && !m_pixels.empty())
-        std::memcpy(m_pixels.data(), pixels, m_pixels.size());
+    if (allocate(width, height) && m_pixels)
+        std::memcpy(m_pixels.get(), pixels, getByteCount());
 }
 
 bool Image::loadFromFile(const std::string& path)
@@ -40,12 +59,17 @@ bool Image::loadFromFile(const std::string& path)
 
 const std::uint8_t* Image::getPixels() const
 {
-    if (m_pixels.empty())
+    if (!m_pixels)
     {
         err() << "Trying to access the pixels of an empty image" << std::endl;
         return nullptr;
     }
-    return m_pixels.data();
+    return m_pixels.get();
+}
+
+std::size_t Image::getByteCount() const
+{
+    return m_pixels ? static_cast<std::size_t>(m_size.x) * m_size.y * 4 : 0;
 }
 
 // Sizes the pixel array for width x height, or empties the image when either
@@ -53,26 +77,15 @@ const std::uint8_t* Image::getPixels() const
 // checked, since 4 x width x height can exceed even that.
 bool Image::allocate(std::uint32_t width, std::uint32_t height)
 {
-    m_pixels.clear();
+    m_pixels = PixelBuffer(nullptr, &std::free);
     m_size = Vector2u();
     if (width == 0 || height == 0)
         return true;
 
     const std::uint64_t pixelCount = static_cast<std::uint64_t>(width) * height;
-    const std::uint64_t limit = std::min<std::uint64_t>(m_pixels.max_size(), std::numeric_limits<std::size_t>::max());
-    bool allocated = pixelCount <= limit / 4;
-    if (allocated)
-    {
-        try
-        {
-            m_pixels.resize(static_cast<std::size_t>(pixelCount * 4));
-        }
-        catch (const std::bad_alloc&)
-        {
-            allocated = false;
-        }
-    }
-    if (!allocated)
+    if (pixelCount <= std::numeric_limits<std::size_t>::max() / 4)
+        m_pixels.reset(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(pixelCount * 4))));
+    if (!m_pixels)
     {
         err() << "Failed to create image, its size is too high (" << width << "x" << height << ")" << std::endl;
         return false;

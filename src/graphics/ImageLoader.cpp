@@ -69,9 +69,9 @@ ImageLoader& ImageLoader::instance()
     return loader;
 }
 
-bool ImageLoader::loadImageFromFile(const std::string& path, std::vector<std::uint8_t>& pixels, Vector2u& size)
+bool ImageLoader::loadImageFromFile(const std::string& path, Image::PixelBuffer& pixels, Vector2u& size)
 {
-    pixels.clear();
+    pixels = Image::PixelBuffer(nullptr, &std::free);
 
     if (const char* reason = refusalReason(path))
     {
@@ -92,14 +92,12 @@ bool ImageLoader::loadImageFromFile(const std::string& path, std::vector<std::ui
     }
 
     size = Vector2u(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    // The buffer holds exactly width x height x 4 bytes, so the image keeps it
+    // as its pixels instead of copying them; it is released with the image.
     if (width != 0 && height != 0)
-    {
-        // Widened before multiplying: two int dimensions can overflow int.
-        const std::size_t byteCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-        pixels.assign(buffer, buffer + byteCount);
-    }
-
-    stbi_image_free(buffer);
+        pixels = Image::PixelBuffer(buffer, &stbi_image_free);
+    else
+        stbi_image_free(buffer);
     return true;
 }
 } // namespace priv

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <qova/graphics/Image.hpp>
 #include <qova/system/NonCopyable.hpp>
 #include <qova/system/Vector2.hpp>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace qv
 {
@@ -17,9 +16,10 @@ class ImageLoader : NonCopyable
 public:
     static ImageLoader& instance();
 
-    // Empties pixels, then fills pixels and size from the file. On failure a
-    // line goes to err(), size keeps its value and pixels stays empty.
-    bool loadImageFromFile(const std::string& path, std::vector<std::uint8_t>& pixels, Vector2u& size);
+    // Empties pixels, then fills pixels and size from the file: pixels takes
+    // over the decoder's buffer. On failure a line goes to err(), size keeps
+    // its value and pixels stays empty.
+    bool loadImageFromFile(const std::string& path, Image::PixelBuffer& pixels, Vector2u& size);
 
 private:
     ImageLoader() = default;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -153,6 +154,34 @@ TEST(Image, FailedLoadAfterAGoodOneKeepsTheSizeAndEmptiesThePixels)
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{
                                    "Failed to load image \"fixtures/missing.bmp\". Reason: Unable to open file",
                                    "Trying to access the pixels of an empty image"}));
+}
+
+TEST(Image, CopiesOwnTheirPixelsWhetherLoadedOrCreated)
+{
+    Image loaded;
+    ASSERT_TRUE(loaded.loadFromFile(fixtures + "colours.bmp"));
+    const std::vector<Color> original = allPixels(loaded);
+
+    Image copy(loaded);
+    EXPECT_EQ(copy.getSize(), loaded.getSize());
+    EXPECT_NE(copy.getPixels(), loaded.getPixels());
+    EXPECT_EQ(allPixels(copy), original);
+
+    // Replacing the source leaves the copy as it was, and assignment copies too.
+    loaded.create(1, 1, Color(9, 9, 9));
+    EXPECT_EQ(allPixels(copy), original);
+    loaded = copy;
+    EXPECT_EQ(allPixels(loaded), original);
+
+    // A failed load keeps its size without pixels, and so does its copy.
+    ErrCapture capture;
+    ASSERT_FALSE(loaded.loadFromFile(fixtures + "missing.bmp"));
+    const Image emptied(loaded);
+    EXPECT_EQ(emptied.getSize(), Vector2u(4, 2));
+    EXPECT_EQ(emptied.getPixels(), nullptr);
+
+    Image moved(std::move(copy));
+    EXPECT_EQ(allPixels(moved), original);
 }
 
 TEST(Image, EmptyImageHasNoPixels)

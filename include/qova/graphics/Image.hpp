@@ -4,17 +4,27 @@
 #include <qova/system/Vector2.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace qv
 {
+namespace priv
+{
+class ImageLoader;
+}
+
 // A picture in memory: 8-bit RGBA pixels, rows top to bottom, packed.
 class Image
 {
 public:
     Image();
     ~Image();
+
+    Image(const Image& other);
+    Image& operator=(const Image& other);
+    Image(Image&& other) noexcept = default;
+    Image& operator=(Image&& other) noexcept = default;
 
     // Every pixel set to color. A zero dimension gives an empty image.
     void create(std::uint32_t width, std::uint32_t height, const Color& color = Color(0, 0, 0));
@@ -29,9 +39,16 @@ public:
     const std::uint8_t* getPixels() const;
 
 private:
+    friend class priv::ImageLoader;
+
+    // Pixel storage with the function that releases it: the loader hands over
+    // the decoder's own buffer, so a loaded picture is never copied.
+    using PixelBuffer = std::unique_ptr<std::uint8_t, void (*)(void*)>;
+
     bool allocate(std::uint32_t width, std::uint32_t height);
+    std::size_t getByteCount() const;
 
     Vector2u m_size;
-    std::vector<std::uint8_t> m_pixels;
+    PixelBuffer m_pixels;
 };
 } // namespace qv
