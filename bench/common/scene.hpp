@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace qvb
@@ -13,6 +16,18 @@ namespace qvb
 constexpr int SceneWidth = 800;
 constexpr int SceneHeight = 600;
 constexpr int TextureSize = 32;
+
+// The sprite counts and sizes every draw benchmark walks.
+constexpr std::size_t Counts[] = {1000, 10000, 50000};
+constexpr float Sizes[] = {8.f, 32.f};
+
+// "N=1000 8px": names a point of the scene in result lines.
+inline std::string label(std::size_t n, float size)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "N=%zu %gpx", n, static_cast<double>(size));
+    return buf;
+}
 
 struct SpriteInstance
 {

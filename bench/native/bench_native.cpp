@@ -5,6 +5,7 @@
 // library / R1 (Wine) against SDL / R1 (native).
 #include "../common/bench.hpp"
 #include "../common/raw_arms.hpp"
+#include "../common/scene.hpp"
 
 #include <SDL.h>
 
@@ -14,16 +15,6 @@
 namespace
 {
 using namespace qvb;
-
-const std::size_t Counts[] = {1000, 10000, 50000};
-const float Sizes[] = {8.f, 32.f};
-
-std::string label(std::size_t n, float size)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "N=%zu %gpx", n, static_cast<double>(size));
-    return buf;
-}
 
 struct SdlArm
 {

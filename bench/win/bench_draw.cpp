@@ -7,6 +7,7 @@
 #include "raw_wgl.hpp"
 
 #include "../common/raw_arms.hpp"
+#include "../common/scene.hpp"
 
 #ifdef QVB_HAVE_LIBRARY_DRAW
 #include <qova/graphics/RenderWindow.hpp>
@@ -22,16 +23,6 @@
 namespace
 {
 using namespace qvb;
-
-const std::size_t Counts[] = {1000, 10000, 50000};
-const float Sizes[] = {8.f, 32.f};
-
-std::string label(std::size_t n, float size)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "N=%zu %gpx", n, static_cast<double>(size));
-    return buf;
-}
 
 // A chain of twelve small functions, each out of line and on its own
 // 4 KiB-aligned stretch of code, doing next to nothing: the shape (not the

@@ -22,17 +22,7 @@
 #include <qova/window/Event.hpp>
 #include <GL/gl.h>
 #else
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "stb_image_private.hpp"
 #include "../common/raw_arms.hpp"
 #include "raw_demo.hpp"
 #endif

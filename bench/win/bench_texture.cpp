@@ -5,19 +5,7 @@
 #include "../common/bench.hpp"
 #include "raw_wgl.hpp"
 
-// Our own copy of the decoder, private to this file, so that it cannot clash
-// with the library's.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "stb_image_private.hpp"
 
 #ifdef QVB_HAVE_LIBRARY_TEXTURE
 #include <qova/graphics/Image.hpp>
