@@ -23,7 +23,12 @@ Window::Window() : m_frameTimeLimit(Time::Zero), m_size(0, 0)
 
 Window::~Window()
 {
-    // The context goes before the window it draws into.
+    release();
+}
+
+// The context goes before the window it draws into.
+void Window::release()
+{
     delete m_context;
     m_context = nullptr;
     delete m_impl;
@@ -32,10 +37,7 @@ Window::~Window()
 
 void Window::create(WindowHandle handle, const ContextSettings& settings)
 {
-    delete m_context;
-    m_context = nullptr;
-    delete m_impl;
-    m_impl = nullptr;
+    release();
 
     m_impl = priv::WindowImpl::create(handle);
     m_context = priv::GlContext::create(settings, m_impl, DisplayMode::getDesktopMode().bitsPerPixel);

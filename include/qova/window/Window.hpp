@@ -43,6 +43,7 @@ protected:
 
 private:
     void initialize();
+    void release();
 
     priv::WindowImpl* m_impl = nullptr;
     priv::GlContext* m_context = nullptr;
