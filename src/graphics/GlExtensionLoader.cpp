@@ -4,8 +4,12 @@
 #include "window/GlContext.hpp"
 
 #include <qova/system/Err.hpp>
+#include <qova/system/Lock.hpp>
+#include <qova/system/Mutex.hpp>
 
+#include <atomic>
 #include <cstddef>
+#include <vector>
 
 namespace qv
 {
@@ -175,37 +179,47 @@ const Extension extensions[] = {
     withGroup("GL_ARB_geometry_shader4", ARB_geometry_shader4, geometryShader4Group),
 };
 
-bool loaded = false;
+constexpr std::size_t extensionCount = sizeof(extensions) / sizeof(extensions[0]);
+
+// What one thread found on the context current on it: a status word per row
+// and the address of every entry point of the row's group, in table order.
+struct Findings
+{
+    std::int32_t status[extensionCount] = {};
+    std::vector<GlFunctionPointer> addresses[extensionCount];
+    bool versionTooOld = false;
+};
 
 // 1 when every entry point of the group resolved, 1 + k when k did not.
-std::int32_t loadGroup(const Extension& extension)
+std::int32_t lookUpGroup(const Extension& extension, std::vector<GlFunctionPointer>& addresses)
 {
     std::int32_t status = 1;
     for (std::size_t i = 0; i < extension.groupSize; ++i)
     {
-        const EntryPoint& entryPoint = extension.group[i];
-        const GlFunctionPointer address = GlContext::getFunction(entryPoint.name);
-        entryPoint.store(entryPoint.slot, address);
+        const GlFunctionPointer address = GlContext::getFunction(extension.group[i].name);
+        addresses.push_back(address);
         if (!address)
             ++status;
     }
     return status;
 }
 
-void loadTable()
+// OpenGL keeps an error until it is read; one left by the application would
+// stand in for the answer to the version queries below.
+void discardPendingErrors()
 {
-    for (const Extension& extension : extensions)
-        *extension.status = 0;
-
-    for (const Extension& extension : extensions)
-        if (GlContext::isExtensionAvailable(extension.name))
-            *extension.status = loadGroup(extension);
+    // Bounded, in case an implementation never stops reporting.
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
 }
 
 // Contexts older than 3.0 reject the integer queries with GL_INVALID_ENUM;
 // their version string starts with the major digit, a point and the minor one.
-void checkVersion()
+// A null version string skips the check.
+bool versionTooOld()
 {
+    discardPendingErrors();
     GLint major = 0;
     GLint minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
@@ -215,28 +229,61 @@ void checkVersion()
     {
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         if (!version)
-            return;
+            return false;
         major = version[0] - '0';
         minor = version[0] != '\0' && version[1] != '\0' ? version[2] - '0' : 0;
     }
+    return major < 1 || (major == 1 && minor < 1);
+}
 
-    if (major < 1 || (major == 1 && minor < 1))
+Findings inspectCurrentContext()
+{
+    Findings findings;
+    for (std::size_t row = 0; row < extensionCount; ++row)
+        if (GlContext::isExtensionAvailable(extensions[row].name))
+            findings.status[row] = lookUpGroup(extensions[row], findings.addresses[row]);
+    findings.versionTooOld = versionTooOld();
+    return findings;
+}
+
+// The table's contents are written once, by the first thread to get here;
+// the flag goes up after them, so that a reader who sees it sees them too.
+std::atomic<bool> loaded(false);
+Mutex publishMutex;
+
+void publish(const Findings& findings)
+{
+    Lock lock(publishMutex);
+    if (loaded.load(std::memory_order_relaxed))
+        return;
+
+    for (std::size_t row = 0; row < extensionCount; ++row)
+    {
+        const Extension& extension = extensions[row];
+        *extension.status = findings.status[row];
+        for (std::size_t i = 0; i < findings.addresses[row].size(); ++i)
+            extension.group[i].store(extension.group[i].slot, findings.addresses[row][i]);
+    }
+
+    if (findings.versionTooOld)
     {
         err() << "qova-graphics requires support for OpenGL 1.1 or greater" << std::endl;
         err() << "Ensure that hardware acceleration is enabled if available" << std::endl;
     }
+    loaded.store(true, std::memory_order_release);
 }
 } // namespace
 
+// NOTE: no lock is held while the table is looked up. The lookups take the
+// shared-context mutex, which a caller borrowing the shared context already
+// holds; a thread that waited for another's lookups under such a lock could
+// wait for ever. So two threads that come first at once both look, on their
+// own contexts, and the first to finish publishes.
 void GlExtensionLoader::ensureLoaded()
 {
-    // Set first, so that nothing below is ever repeated, whatever it finds.
-    if (loaded)
+    if (loaded.load(std::memory_order_acquire))
         return;
-    loaded = true;
-
-    loadTable();
-    checkVersion();
+    publish(inspectCurrentContext());
 }
 } // namespace priv
 } // namespace qv

@@ -33,6 +33,22 @@ Image& Image::operator=(const Image& other)
     return *this;
 }
 
+Image::Image(Image&& other) noexcept : m_size(other.m_size), m_pixels(std::move(other.m_pixels))
+{
+    other.m_size = Vector2u();
+}
+
+Image& Image::operator=(Image&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_size = other.m_size;
+        m_pixels = std::move(other.m_pixels);
+        other.m_size = Vector2u();
+    }
+    return *this;
+}
+
 void Image::create(std::uint32_t width, std::uint32_t height, const Color& color)
 {
     if (!allocate(width, height))

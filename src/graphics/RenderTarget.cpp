@@ -7,8 +7,10 @@
 #include "graphics/GlExtensionLoader.hpp"
 #include "graphics/GlHeaders.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace qv
 {
@@ -65,6 +67,26 @@ void setVertexPointers(const Vertex* vertices)
     glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, texCoords));
 }
 
+// Truncates toward zero like a cast, but saturates at the ends of the 32-bit
+// range (and takes NaN to 0), where a cast would be undefined.
+std::int32_t toPixels(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483648.f)
+        return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.f)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+// Maps a pixel offset into a viewport extent to OpenGL's range 0 to 2; a
+// viewport of extent 0 maps everything to its start.
+float toUnitRange(std::int64_t offset, std::int32_t extent)
+{
+    return extent != 0 ? 2.f * static_cast<float>(offset) / static_cast<float>(extent) : 0.f;
+}
+
 static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 && offsetof(Vertex, texCoords) == 12,
               "the vertex pointers assume position, colour and texture coordinates at bytes 0, 8 and 12");
 } // namespace
@@ -105,10 +127,8 @@ IntRect RenderTarget::getViewport(const View& view) const
     const float height = static_cast<float>(getSize().y);
     const FloatRect& viewport = view.getViewport();
 
-    return IntRect(static_cast<std::int32_t>(width * viewport.left + 0.5f),
-                   static_cast<std::int32_t>(height * viewport.top + 0.5f),
-                   static_cast<std::int32_t>(width * viewport.width + 0.5f),
-                   static_cast<std::int32_t>(height * viewport.height + 0.5f));
+    return IntRect(toPixels(width * viewport.left + 0.5f), toPixels(height * viewport.top + 0.5f),
+                   toPixels(width * viewport.width + 0.5f), toPixels(height * viewport.height + 0.5f));
 }
 
 Vector2f RenderTarget::mapPixelToCoords(const Vector2i& point) const
@@ -121,8 +141,8 @@ Vector2f RenderTarget::mapPixelToCoords(const Vector2i& point) const
 Vector2f RenderTarget::mapPixelToCoords(const Vector2i& point, const View& view) const
 {
     const IntRect viewport = getViewport(view);
-    const Vector2f normalized(-1.f + 2.f * static_cast<float>(point.x - viewport.left) / static_cast<float>(viewport.width),
-                              1.f - 2.f * static_cast<float>(point.y - viewport.top) / static_cast<float>(viewport.height));
+    const Vector2f normalized(-1.f + toUnitRange(std::int64_t(point.x) - viewport.left, viewport.width),
+                              1.f - toUnitRange(std::int64_t(point.y) - viewport.top, viewport.height));
     return view.getInverseTransform().transformPoint(normalized);
 }
 
@@ -269,8 +289,11 @@ void RenderTarget::resetGLStates()
 void RenderTarget::applyCurrentView()
 {
     const IntRect viewport = getViewport(m_view);
-    const std::int32_t top = static_cast<std::int32_t>(getSize().y) - (viewport.top + viewport.height);
-    glViewport(viewport.left, top, viewport.width, viewport.height);
+    // In 64 bits: a viewport far outside the target must not wrap around.
+    const std::int64_t top = std::int64_t(getSize().y) - (std::int64_t(viewport.top) + viewport.height);
+    const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    glViewport(viewport.left, static_cast<GLint>(std::max(-limit - 1, std::min(top, limit))), viewport.width,
+               viewport.height);
 
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(m_view.getTransform().getMatrix());

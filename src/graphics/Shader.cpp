@@ -9,12 +9,15 @@
 #include <qova/system/Mutex.hpp>
 #include <qova/window/TransientContextLock.hpp>
 
+#include <atomic>
+
 namespace qv
 {
 namespace
 {
+// The answer is written once, and the flag after it.
 Mutex availabilityMutex;
-bool availabilityChecked = false;
+std::atomic<bool> availabilityChecked(false);
 bool shadersAvailable = false;
 
 using namespace priv::GlExtensions;
@@ -52,16 +55,22 @@ void Shader::setTexture(std::int32_t location, const Texture& texture)
     m_textureTable[location] = &texture;
 }
 
+// NOTE: the context is had before the mutex is taken, never under it. A
+// thread that borrows the shared context and asks (Shader::bind does) would
+// otherwise wait for the mutex while its holder waits for the shared context.
 bool Shader::isAvailable()
 {
+    if (availabilityChecked.load(std::memory_order_acquire))
+        return shadersAvailable;
+
+    TransientContextLock contextLock;
+    priv::GlExtensionLoader::ensureLoaded();
     Lock lock(availabilityMutex);
-    if (!availabilityChecked)
+    if (!availabilityChecked.load(std::memory_order_relaxed))
     {
-        availabilityChecked = true;
-        TransientContextLock contextLock;
-        priv::GlExtensionLoader::ensureLoaded();
         shadersAvailable = ARB_multitexture && ARB_shading_language_100 && ARB_shader_objects && ARB_vertex_shader &&
                            ARB_fragment_shader;
+        availabilityChecked.store(true, std::memory_order_release);
     }
     return shadersAvailable;
 }

@@ -3,10 +3,20 @@
 #include <qova/graphics/Texture.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace qv
 {
+namespace
+{
+// |n| as a float; in 64 bits, since -INT32_MIN has no 32-bit value.
+float magnitude(std::int32_t n)
+{
+    return static_cast<float>(std::abs(static_cast<std::int64_t>(n)));
+}
+} // namespace
+
 Sprite::Sprite(const Texture& texture)
 {
     setTexture(texture, false);
@@ -40,8 +50,7 @@ void Sprite::setColor(const Color& color)
 
 FloatRect Sprite::getLocalBounds() const
 {
-    return FloatRect(0.f, 0.f, static_cast<float>(std::abs(m_textureRect.width)),
-                     static_cast<float>(std::abs(m_textureRect.height)));
+    return FloatRect(0.f, 0.f, magnitude(m_textureRect.width), magnitude(m_textureRect.height));
 }
 
 FloatRect Sprite::getGlobalBounds() const
@@ -79,8 +88,8 @@ void Sprite::draw(RenderTarget& target, RenderStates states) const
 
 void Sprite::updatePositions()
 {
-    const float width = static_cast<float>(std::abs(m_textureRect.width));
-    const float height = static_cast<float>(std::abs(m_textureRect.height));
+    const float width = magnitude(m_textureRect.width);
+    const float height = magnitude(m_textureRect.height);
 
     m_vertices[0].position = Vector2f(0.f, 0.f);
     m_vertices[1].position = Vector2f(0.f, height);

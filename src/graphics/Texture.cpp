@@ -10,7 +10,9 @@
 #include <qova/window/TransientContextLock.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace qv
@@ -20,17 +22,13 @@ namespace
 Mutex idMutex;
 std::uint64_t idCounter = 1; // 0 never names a texture's contents
 
+// The value is written once, and the flag after it.
 Mutex maximumSizeMutex;
-bool maximumSizeQueried = false;
+std::atomic<bool> maximumSizeQueried(false);
 GLint maximumSize = 0;
 
-bool edgeClampChecked = false;
-bool edgeClampAvailable = false;
-bool edgeClampWarned = false;
-
-bool sRgbChecked = false;
-bool sRgbAvailable = false;
-bool sRgbWarned = false;
+std::atomic<bool> edgeClampWarned(false);
+std::atomic<bool> sRgbWarned(false);
 
 // Binds what was bound to GL_TEXTURE_2D before, when it goes out of scope.
 class TextureBindingSaver
@@ -62,44 +60,88 @@ std::uint64_t roundUpToValidSize(std::uint32_t n)
     return powerOfTwo;
 }
 
-// Whether the edge-clamp wrap mode exists, decided once per process; a
-// texture that needs it warns once when it does not.
+// Decided once per process, by the first thread to ask, after the extension
+// table is loaded; others wait for that answer (the initialisation takes no
+// lock of the library's).
+bool edgeClampAvailable()
+{
+    static const bool available =
+        priv::GlExtensions::SGIS_texture_edge_clamp || priv::GlExtensions::EXT_texture_edge_clamp;
+    return available;
+}
+
+bool sRgbAvailable()
+{
+    static const bool available = priv::GlExtensions::EXT_texture_sRGB != 0;
+    return available;
+}
+
+// Whether the edge-clamp wrap mode exists; a texture that needs it warns
+// once per process when it does not.
 bool checkEdgeClamp(bool repeated)
 {
-    if (!edgeClampChecked)
-    {
-        edgeClampChecked = true;
-        edgeClampAvailable = priv::GlExtensions::SGIS_texture_edge_clamp || priv::GlExtensions::EXT_texture_edge_clamp;
-    }
-    if (!repeated && !edgeClampAvailable && !edgeClampWarned)
+    const bool available = edgeClampAvailable();
+    if (!repeated && !available && !edgeClampWarned.exchange(true))
     {
         err() << "OpenGL extension SGIS_texture_edge_clamp unavailable" << std::endl;
         err() << "Artifacts may occur along texture edges" << std::endl;
         err() << "Ensure that hardware acceleration is enabled if available" << std::endl;
-        edgeClampWarned = true;
     }
-    return edgeClampAvailable;
+    return available;
 }
 
 // Whether sRGB storage can be had for a texture that asks for it.
 bool checkSrgb(bool sRgb)
 {
-    if (!sRgbChecked)
+    if (!sRgb || sRgbAvailable())
+        return sRgb;
+    if (!sRgbWarned.exchange(true))
     {
-        sRgbChecked = true;
-        sRgbAvailable = priv::GlExtensions::EXT_texture_sRGB != 0;
+        err() << "OpenGL extension EXT_texture_sRGB unavailable" << std::endl;
+        err() << "Automatic sRGB to linear conversion disabled" << std::endl;
     }
-    if (sRgb && !sRgbAvailable)
+    return false;
+}
+
+// OpenGL keeps an error until it is read; one left by the application must
+// not pass for the answer to a call of ours.
+void discardPendingErrors()
+{
+    // Bounded, in case an implementation never stops reporting.
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i)
     {
-        if (!sRgbWarned)
-        {
-            err() << "OpenGL extension EXT_texture_sRGB unavailable" << std::endl;
-            err() << "Automatic sRGB to linear conversion disabled" << std::endl;
-            sRgbWarned = true;
-        }
-        return false;
     }
-    return sRgb;
+}
+
+// Without non-power-of-two support the storage is larger than the texture,
+// and linear filtering along its right and bottom edges reads the first
+// column and row beyond it. An upload that reaches an edge repeats its last
+// column or row there, so those edges look as with storage of the exact size.
+// pixels is the uploaded block of width x height texels at (x, y) of the
+// texture, its rows stride texels apart. The texture is bound.
+void fillPadding(const std::uint8_t* pixels, std::size_t stride, std::uint32_t width, std::uint32_t height,
+                 std::uint32_t x, std::uint32_t y, const Vector2u& size, const Vector2u& actualSize)
+{
+    if (width == 0 || height == 0)
+        return;
+    const bool right = std::uint64_t(x) + width == size.x && actualSize.x > size.x;
+    const bool bottom = std::uint64_t(y) + height == size.y && actualSize.y > size.y;
+    const std::uint8_t* lastRow = pixels + 4 * stride * (height - 1);
+
+    if (right)
+    {
+        std::vector<std::uint8_t> column(4 * static_cast<std::size_t>(height));
+        for (std::uint32_t row = 0; row < height; ++row)
+            std::copy_n(pixels + 4 * (stride * row + width - 1), 4, &column[4 * static_cast<std::size_t>(row)]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(size.x), static_cast<GLint>(y), 1,
+                        static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, column.data());
+    }
+    if (bottom)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(size.y),
+                        static_cast<GLsizei>(width), 1, GL_RGBA, GL_UNSIGNED_BYTE, lastRow);
+    if (right && bottom)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(size.x), static_cast<GLint>(size.y), 1, 1, GL_RGBA,
+                        GL_UNSIGNED_BYTE, lastRow + 4 * (width - 1));
 }
 
 GLint filterMode(bool smooth)
@@ -117,6 +159,35 @@ GLint wrapMode(bool repeated, bool edgeClamp)
 
 Texture::Texture() : m_cacheId(nextCacheId())
 {
+}
+
+Texture::Texture(Texture&& other) noexcept : Texture()
+{
+    swap(other);
+}
+
+// The old texture goes with the temporary, on this thread.
+Texture& Texture::operator=(Texture&& other) noexcept
+{
+    if (this != &other)
+    {
+        Texture moved(std::move(other));
+        swap(moved);
+    }
+    return *this;
+}
+
+void Texture::swap(Texture& other) noexcept
+{
+    std::swap(m_size, other.m_size);
+    std::swap(m_actualSize, other.m_actualSize);
+    std::swap(m_textureName, other.m_textureName);
+    std::swap(m_smooth, other.m_smooth);
+    std::swap(m_sRgb, other.m_sRgb);
+    std::swap(m_repeated, other.m_repeated);
+    std::swap(m_pixelsFlipped, other.m_pixelsFlipped);
+    std::swap(m_unbindAfterDraw, other.m_unbindAfterDraw);
+    std::swap(m_cacheId, other.m_cacheId);
 }
 
 Texture::~Texture()
@@ -148,13 +219,18 @@ bool Texture::create(std::uint32_t width, std::uint32_t height)
         return false;
     }
 
+    const Vector2u previousSize = m_size;
+    const Vector2u previousActualSize = m_actualSize;
+    const bool previousPixelsFlipped = m_pixelsFlipped;
+    const bool previousUnbindAfterDraw = m_unbindAfterDraw;
     m_size = Vector2u(width, height);
     m_actualSize = Vector2u(static_cast<std::uint32_t>(actualWidth), static_cast<std::uint32_t>(actualHeight));
     m_pixelsFlipped = false;
     m_unbindAfterDraw = false;
 
     TransientContextLock lock;
-    if (!m_textureName)
+    const bool newName = !m_textureName;
+    if (newName)
     {
         GLuint name = 0;
         glGenTextures(1, &name);
@@ -168,8 +244,27 @@ bool Texture::create(std::uint32_t width, std::uint32_t height)
     m_sRgb = checkSrgb(m_sRgb);
 
     glBindTexture(GL_TEXTURE_2D, m_textureName);
+    discardPendingErrors();
     glTexImage2D(GL_TEXTURE_2D, 0, m_sRgb ? GL_SRGB8_ALPHA8 : GL_RGBA, static_cast<GLsizei>(m_actualSize.x),
                  static_cast<GLsizei>(m_actualSize.y), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+
+    // A size below the maximum can still be more memory than the driver has.
+    if (glGetError() != GL_NO_ERROR)
+    {
+        err() << "Failed to create texture, the driver refused its storage "
+              << "(" << m_actualSize.x << "x" << m_actualSize.y << ")" << std::endl;
+        if (newName)
+        {
+            const GLuint name = m_textureName;
+            glDeleteTextures(1, &name);
+            m_textureName = 0;
+        }
+        m_size = previousSize;
+        m_actualSize = previousActualSize;
+        m_pixelsFlipped = previousPixelsFlipped;
+        m_unbindAfterDraw = previousUnbindAfterDraw;
+        return false;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode(m_repeated, edgeClamp));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode(m_repeated, edgeClamp));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filterMode(m_smooth));
@@ -189,6 +284,17 @@ bool Texture::loadFromImage(const Image& image, const IntRect& area)
 {
     const std::int32_t imageWidth = static_cast<std::int32_t>(image.getSize().x);
     const std::int32_t imageHeight = static_cast<std::int32_t>(image.getSize().y);
+
+    // An image may keep its size without pixels (after a failed load, or
+    // moved from); getPixels() then writes its line. An image of size 0
+    // fails in create below with the invalid size line.
+    const std::uint8_t* pixels = nullptr;
+    if (imageWidth != 0 && imageHeight != 0)
+    {
+        pixels = image.getPixels();
+        if (!pixels)
+            return false;
+    }
 
     const bool wholeImage = area.width == 0 || area.height == 0 ||
                             (area.left <= 0 && area.top <= 0 && area.width >= imageWidth && area.height >= imageHeight);
@@ -218,11 +324,14 @@ bool Texture::loadFromImage(const Image& image, const IntRect& area)
 
     // One upload per row, since the image's rows are longer than the area's.
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(imageWidth);
-    const std::uint8_t* source = image.getPixels() + rowBytes * static_cast<std::size_t>(rectangle.top) +
-                                 4 * static_cast<std::size_t>(rectangle.left);
+    const std::uint8_t* areaStart =
+        pixels + rowBytes * static_cast<std::size_t>(rectangle.top) + 4 * static_cast<std::size_t>(rectangle.left);
     glBindTexture(GL_TEXTURE_2D, m_textureName);
+    const std::uint8_t* source = areaStart;
     for (std::int32_t row = 0; row < rectangle.height; ++row, source += rowBytes)
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, rectangle.width, 1, GL_RGBA, GL_UNSIGNED_BYTE, source);
+    fillPadding(areaStart, static_cast<std::size_t>(imageWidth), static_cast<std::uint32_t>(rectangle.width),
+                static_cast<std::uint32_t>(rectangle.height), 0, 0, m_size, m_actualSize);
 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filterMode(m_smooth));
     glFlush();
@@ -240,6 +349,7 @@ void Texture::update(const std::uint8_t* pixels, std::uint32_t width, std::uint3
     glBindTexture(GL_TEXTURE_2D, m_textureName);
     glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
                     static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    fillPadding(pixels, width, width, height, x, y, m_size, m_actualSize);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filterMode(m_smooth));
     m_pixelsFlipped = false;
     m_cacheId = nextCacheId();
@@ -316,14 +426,20 @@ Image Texture::copyToImage() const
     return image;
 }
 
+// NOTE: the context is had before the mutex is taken, never under it. A
+// thread that borrows the shared context and asks would otherwise wait for
+// the mutex while its holder waits for the shared context.
 std::uint32_t Texture::getMaximumSize()
 {
-    Lock lock(maximumSizeMutex);
-    if (!maximumSizeQueried)
+    if (!maximumSizeQueried.load(std::memory_order_acquire))
     {
-        maximumSizeQueried = true;
         TransientContextLock contextLock;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maximumSize);
+        Lock lock(maximumSizeMutex);
+        if (!maximumSizeQueried.load(std::memory_order_relaxed))
+        {
+            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maximumSize);
+            maximumSizeQueried.store(true, std::memory_order_release);
+        }
     }
     return static_cast<std::uint32_t>(maximumSize);
 }

@@ -67,8 +67,10 @@ const Transform& View::getTransform() const
         const float s = std::sin(angle);
         const float tx = m_center.x - (m_center.x * c + m_center.y * s);
         const float ty = m_center.x * s - m_center.y * c + m_center.y;
-        const float a = 2.f / m_size.x;
-        const float b = -2.f / m_size.y;
+        // A view of width or height 0 shows nothing: its points all go to
+        // the center, instead of dividing by zero.
+        const float a = m_size.x != 0.f ? 2.f / m_size.x : 0.f;
+        const float b = m_size.y != 0.f ? -2.f / m_size.y : 0.f;
         const float e = -(a * m_center.x);
         const float f = -(b * m_center.y);
 

@@ -17,6 +17,12 @@ struct GlCallSpy
     int majorVersionQueries = 0; // glGetIntegerv(GL_MAJOR_VERSION)
     int integerQueries = 0;      // glGetIntegerv of any name
 
+    // The next this many glTexImage2D calls are refused as a driver short of
+    // memory refuses them: nothing is allocated and glGetError then answers
+    // GL_OUT_OF_MEMORY.
+    int storageRefusals = 0;
+    unsigned int pendingError = 0;
+
     void reset() { *this = GlCallSpy(); }
 };
 

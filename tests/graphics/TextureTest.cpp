@@ -475,3 +475,202 @@ TEST(TextureContexts, WorkWithAWindowContextAndLeaveItCurrent)
     EXPECT_EQ(capture.lines(), edgeClampWarning());
 }
 } // namespace
+
+namespace
+{
+// An image that keeps its 4 x 4 size without pixels, as a failed reload leaves it.
+Image imageWithoutPixels()
+{
+    Image image = qv::test::patternImage(4, 4);
+    ErrCapture quiet;
+    EXPECT_FALSE(image.loadFromFile("fixtures/none.bmp"));
+    EXPECT_EQ(image.getSize(), Vector2u(4, 4));
+    return image;
+}
+
+TEST(TextureLoad, RefusesAnImageWithASizeButNoPixels)
+{
+    const Image image = imageWithoutPixels();
+    for (const IntRect& area : {IntRect(0, 0, 0, 0), IntRect(-1, -1, 10, 10), IntRect(1, 1, 2, 2)})
+    {
+        SCOPED_TRACE(testing::Message() << "area " << area.left << "," << area.top << "," << area.width << ","
+                                        << area.height);
+        Texture fresh;
+        Texture loaded;
+        ASSERT_TRUE(loaded.loadFromImage(qv::test::patternImage(3, 2)));
+        const std::uint64_t id = TextureProbe::cacheId(loaded);
+
+        ErrCapture capture;
+        EXPECT_FALSE(fresh.loadFromImage(image, area));
+        EXPECT_FALSE(loaded.loadFromImage(image, area));
+        EXPECT_EQ(capture.lines(), std::vector<std::string>(2, "Trying to access the pixels of an empty image"));
+        EXPECT_EQ(fresh.getNativeHandle(), 0u);
+        EXPECT_EQ(fresh.getSize(), Vector2u(0, 0));
+        EXPECT_EQ(loaded.getSize(), Vector2u(3, 2));
+        EXPECT_EQ(TextureProbe::cacheId(loaded), id);
+        expectHoldsImageArea(loaded, qv::test::patternImage(3, 2), 0, 0);
+    }
+}
+
+// Mesa gives any storage up to its maximum size, so the spy refuses the
+// allocations here, as a driver short of memory does.
+TEST(TextureCreate, FailsWhenTheDriverRefusesTheStorage)
+{
+    Texture texture;
+    ASSERT_TRUE(texture.loadFromImage(qv::test::patternImage(5, 3)));
+    const std::uint64_t id = TextureProbe::cacheId(texture);
+    Texture fresh;
+
+    ErrCapture capture;
+    glCallSpy().storageRefusals = 2;
+    EXPECT_FALSE(texture.create(3000, 2000));
+    EXPECT_FALSE(fresh.create(100, 7));
+    EXPECT_EQ(glCallSpy().storageRefusals, 0);
+    auto refusedLine = [](std::uint32_t width, std::uint32_t height) {
+        return "Failed to create texture, the driver refused its storage (" + std::to_string(storageSize(width)) + "x" +
+               std::to_string(storageSize(height)) + ")";
+    };
+    EXPECT_EQ(capture.lines(), std::vector<std::string>({refusedLine(3000, 2000), refusedLine(100, 7)}));
+
+    EXPECT_EQ(texture.getSize(), Vector2u(5, 3));
+    EXPECT_EQ(TextureProbe::cacheId(texture), id);
+    expectHoldsImageArea(texture, qv::test::patternImage(5, 3), 0, 0);
+    EXPECT_EQ(fresh.getNativeHandle(), 0u);
+    EXPECT_EQ(fresh.getSize(), Vector2u(0, 0));
+
+    // The next allocation the driver can give succeeds as usual.
+    EXPECT_TRUE(fresh.create(16, 16));
+}
+
+// Storage rounded up to powers of two holds, in its first column and row past
+// the texture, copies of the texture's last column and row, so that linear
+// filtering along those edges reads what exact-size storage would give.
+void expectPaddingRepeatsTheEdges(const Texture& texture)
+{
+    const qv::test::TextureStorage storage = readTexture(texture);
+    const int width = static_cast<int>(texture.getSize().x);
+    const int height = static_cast<int>(texture.getSize().y);
+    auto texelAt = [&](int x, int y) { return std::vector<std::uint8_t>(storage.pixel(x, y), storage.pixel(x, y) + 4); };
+    if (storage.width > width)
+    {
+        for (int y = 0; y < height; ++y)
+            ASSERT_EQ(texelAt(width, y), texelAt(width - 1, y)) << "padding column, row " << y;
+    }
+    if (storage.height > height)
+    {
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(texelAt(x, height), texelAt(x, height - 1)) << "padding row, column " << x;
+    }
+    if (storage.width > width && storage.height > height)
+    {
+        ASSERT_EQ(texelAt(width, height), texelAt(width - 1, height - 1)) << "padding corner";
+    }
+}
+
+struct PaddingCase
+{
+    const char* name;
+    void (*fill)(Texture& texture);
+};
+
+class TexturePadding : public testing::TestWithParam<PaddingCase>
+{
+};
+
+TEST_P(TexturePadding, RepeatsTheLastColumnAndRow)
+{
+    Texture texture;
+    GetParam().fill(texture);
+    ASSERT_EQ(readTexture(texture).width, static_cast<int>(storageSize(texture.getSize().x)));
+    expectPaddingRepeatsTheEdges(texture);
+}
+
+const std::uint8_t whiteBlock[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+
+INSTANTIATE_TEST_SUITE_P(
+    Uploads, TexturePadding,
+    testing::Values(
+        PaddingCase{"wholeImage", [](Texture& t) { ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3))); }},
+        PaddingCase{"imageArea",
+                    [](Texture& t) { ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(40, 30), IntRect(7, 4, 9, 5))); }},
+        PaddingCase{"areaAtTheImageCorner",
+                    [](Texture& t) { ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(40, 30), IntRect(29, 20, 20, 20))); }},
+        PaddingCase{"updateOfTheLastColumn",
+                    [](Texture& t) {
+                        ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
+                        t.update(whiteBlock, 1, 2, 4, 0);
+                    }},
+        PaddingCase{"updateOfTheLastRow",
+                    [](Texture& t) {
+                        ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
+                        t.update(whiteBlock, 3, 1, 1, 2);
+                    }},
+        PaddingCase{"updateOfTheCorner",
+                    [](Texture& t) {
+                        ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
+                        t.update(whiteBlock, 2, 2, 3, 1);
+                    }},
+        PaddingCase{"updateInside",
+                    [](Texture& t) {
+                        ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
+                        t.update(whiteBlock, 2, 2, 1, 0);
+                    }}),
+    [](const testing::TestParamInfo<PaddingCase>& info) { return info.param.name; });
+
+Texture loadedTexture(std::uint32_t width, std::uint32_t height)
+{
+    Texture texture;
+    EXPECT_TRUE(texture.loadFromImage(qv::test::patternImage(width, height)));
+    return texture;
+}
+
+TEST(TextureMove, TakesTheTextureAndLeavesAnEmptyOneBehind)
+{
+    // Returned by value and grown in a vector, each keeps its picture.
+    std::vector<Texture> textures;
+    for (std::uint32_t i = 1; i <= 5; ++i)
+        textures.push_back(loadedTexture(i, 2));
+    for (std::uint32_t i = 1; i <= 5; ++i)
+    {
+        ASSERT_EQ(textures[i - 1].getSize(), Vector2u(i, 2));
+        expectHoldsImageArea(textures[i - 1], qv::test::patternImage(i, 2), 0, 0);
+    }
+
+    Texture source = loadedTexture(3, 3);
+    source.setSmooth(true);
+    const unsigned int name = source.getNativeHandle();
+    const std::uint64_t id = TextureProbe::cacheId(source);
+    Texture moved(std::move(source));
+    EXPECT_EQ(moved.getNativeHandle(), name);
+    EXPECT_EQ(TextureProbe::cacheId(moved), id);
+    EXPECT_TRUE(moved.isSmooth());
+
+    // The empty one has an id of its own, so a render target never takes it
+    // for the moved texture.
+    EXPECT_EQ(source.getNativeHandle(), 0u);
+    EXPECT_EQ(source.getSize(), Vector2u(0, 0));
+    EXPECT_FALSE(source.isSmooth());
+    EXPECT_NE(TextureProbe::cacheId(source), id);
+    EXPECT_TRUE(source.create(2, 2)) << "a moved-from texture can be used again";
+
+    // Assigning releases the texture held before.
+    Texture target = loadedTexture(4, 4);
+    const unsigned int replaced = target.getNativeHandle();
+    glCallSpy().reset();
+    target = std::move(moved);
+    EXPECT_EQ(glCallSpy().deletedTextures, std::vector<unsigned int>{replaced});
+    EXPECT_EQ(target.getNativeHandle(), name);
+    expectHoldsImageArea(target, qv::test::patternImage(3, 3), 0, 0);
+
+    // Destroying the moved-from texture makes no OpenGL call.
+    glCallSpy().reset();
+    {
+        Texture gone(std::move(target));
+        target = Texture();
+    }
+    EXPECT_EQ(glCallSpy().deletedTextures, std::vector<unsigned int>{name});
+}
+} // namespace

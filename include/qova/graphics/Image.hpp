@@ -23,8 +23,10 @@ public:
 
     Image(const Image& other);
     Image& operator=(const Image& other);
-    Image(Image&& other) noexcept = default;
-    Image& operator=(Image&& other) noexcept = default;
+    // Takes other's pixels without copying them; other is left empty, size
+    // (0, 0).
+    Image(Image&& other) noexcept;
+    Image& operator=(Image&& other) noexcept;
 
     // Every pixel set to color. A zero dimension gives an empty image.
     void create(std::uint32_t width, std::uint32_t height, const Color& color = Color(0, 0, 0));

@@ -34,6 +34,12 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
+    // Takes other's OpenGL texture and settings; other is left as a new,
+    // empty texture, safe to use or destroy. Assigning releases the texture
+    // held before.
+    Texture(Texture&& other) noexcept;
+    Texture& operator=(Texture&& other) noexcept;
+
     bool create(std::uint32_t width, std::uint32_t height);
     bool loadFromFile(const std::string& path, const IntRect& area = IntRect());
     bool loadFromImage(const Image& image, const IntRect& area = IntRect());
@@ -67,6 +73,8 @@ private:
     friend struct test::TextureProbe; // the content id has no public effect of its own
 
     static std::uint64_t nextCacheId();
+
+    void swap(Texture& other) noexcept;
 
     Vector2u m_size;
     Vector2u m_actualSize;
