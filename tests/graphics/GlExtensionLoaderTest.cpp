@@ -137,6 +137,19 @@ TEST(GlExtensionLoader, ChecksTheVersionOnceWithTheQueriesTheContextKnows)
     EXPECT_EQ(capture.lines(), versionWarning(version));
 }
 
+// An error the application left pending must not pass for the answer to the
+// version queries: before 3.0 it would hide their GL_INVALID_ENUM.
+TEST(GlExtensionLoader, AnErrorLeftPendingIsNotTakenForTheVersionAnswer)
+{
+    ErrCapture capture;
+    qv::TransientContextLock lock;
+    const std::pair<int, int> version = contextVersion();
+    glViewport(0, 0, -1, -1);
+    GlExtensionLoader::ensureLoaded();
+    EXPECT_EQ(capture.lines(), versionWarning(version));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST(GlExtensionLoader, SecondCallDoesNothingEvenOnAnotherContext)
 {
     {
