@@ -184,6 +184,44 @@ TEST(Image, CopiesOwnTheirPixelsWhetherLoadedOrCreated)
     EXPECT_EQ(allPixels(moved), original);
 }
 
+// Moves hand the pixels over without copying them and leave the source
+// empty, so that images live in vectors and come back from functions.
+TEST(Image, MovesLeaveTheSourceEmpty)
+{
+    Image loaded;
+    ASSERT_TRUE(loaded.loadFromFile(fixtures + "colours.bmp"));
+    const std::vector<Color> original = allPixels(loaded);
+    const std::uint8_t* pixels = loaded.getPixels();
+
+    ErrCapture capture;
+    Image constructed(std::move(loaded));
+    EXPECT_EQ(constructed.getPixels(), pixels);
+    EXPECT_EQ(loaded.getSize(), Vector2u(0, 0));
+    EXPECT_EQ(loaded.getPixels(), nullptr);
+
+    Image assigned;
+    assigned.create(2, 2, Color(1, 2, 3));
+    assigned = std::move(constructed);
+    EXPECT_EQ(assigned.getSize(), Vector2u(4, 2));
+    EXPECT_EQ(allPixels(assigned), original);
+    EXPECT_EQ(constructed.getSize(), Vector2u(0, 0));
+    EXPECT_EQ(constructed.getPixels(), nullptr);
+
+    std::vector<Image> images;
+    for (std::uint32_t i = 1; i <= 6; ++i)
+    {
+        Image image;
+        image.create(i, 1, Color(static_cast<std::uint8_t>(i), 0, 0));
+        images.push_back(std::move(image));
+    }
+    for (std::uint32_t i = 1; i <= 6; ++i)
+    {
+        EXPECT_EQ(images[i - 1].getSize(), Vector2u(i, 1));
+        EXPECT_EQ(images[i - 1].getPixels()[4 * (i - 1)], i);
+    }
+    EXPECT_EQ(capture.lines(), std::vector<std::string>(2, "Trying to access the pixels of an empty image"));
+}
+
 TEST(Image, EmptyImageHasNoPixels)
 {
     ErrCapture capture;
