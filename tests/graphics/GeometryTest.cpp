@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 
 namespace
@@ -232,6 +233,26 @@ TEST(View, RotationTurnsTheWorldTheOtherWay)
     expectNear(view.getTransform().transformPoint(Vector2f(100, 100)), Vector2f(0, 0));
     expectNear(view.getTransform().transformPoint(Vector2f(200, 100)), Vector2f(0, 1));
     expectNear(view.getTransform().transformPoint(Vector2f(100, 0)), Vector2f(-1, 0));
+}
+
+// A view of width or height 0 shows nothing: every point goes to a line
+// through the centre, with no division by zero.
+TEST(View, ZeroSizeCollapsesWithoutDividingByZero)
+{
+    for (const Vector2f& size : {Vector2f(0, 0), Vector2f(0, 100), Vector2f(100, 0)})
+    {
+        SCOPED_TRACE(testing::Message() << "size " << size.x << " x " << size.y);
+        View view(FloatRect(10, 20, size.x, size.y));
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const float* matrix = view.getTransform().getMatrix();
+        view.getInverseTransform();
+        EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW), 0);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(std::isfinite(matrix[i])) << "element " << i;
+        const Vector2f point = view.getTransform().transformPoint(Vector2f(500, -300));
+        EXPECT_EQ(point.x == 0.f, size.x == 0) << point.x;
+        EXPECT_EQ(point.y == 0.f, size.y == 0) << point.y;
+    }
 }
 
 TEST(View, SettersRenewTheProjection)

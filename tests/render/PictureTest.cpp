@@ -1,14 +1,22 @@
 // What a render window shows, read back from its real OpenGL context.
 #include "RenderTestSupport.hpp"
 
+#include "graphics/GlExtensionLoader.hpp"
+
 #include <qova/graphics/Sprite.hpp>
 
+#include "support/ErrCapture.hpp"
+
+#include <windows.h>
+
+#include <cfenv>
 #include <cmath>
 
 namespace
 {
 using namespace qv;
 using namespace qv::test;
+using qv::test::ErrCapture;
 
 const Color black(0, 0, 0, 255);
 
@@ -118,6 +126,48 @@ TEST_F(PictureTest, ViewWithAViewportDrawsOnlyIntoThatPart)
     }));
 }
 
+// A smooth texture scaled up shows its own colours up to its edges, also
+// when the driver rounds its storage up to powers of two (registered again
+// with GL_ARB_texture_non_power_of_two hidden).
+TEST_F(PictureTest, SmoothTextureScaledUpKeepsItsEdges)
+{
+    if (!priv::GlExtensions::SGIS_texture_edge_clamp && !priv::GlExtensions::EXT_texture_edge_clamp)
+        GTEST_SKIP() << "without edge clamping, filtering mixes the border colour in along every edge (the "
+                        "artifact the library warns about)";
+    const struct
+    {
+        const char* name;
+        unsigned int width;
+        unsigned int height;
+        float scale;
+    } cases[] = {
+        {"3 x 3 twelve times", 3, 3, 12.f},
+        {"5 x 2 seven times", 5, 2, 7.f},
+    };
+    const Color white(255, 255, 255, 255);
+    for (const auto& c : cases)
+    {
+        Texture texture;
+        Image image;
+        image.create(c.width, c.height, white);
+        ASSERT_TRUE(texture.loadFromImage(image));
+        texture.setSmooth(true);
+
+        m_window->clear(black);
+        Sprite sprite(texture);
+        sprite.setPosition(4.f, 4.f);
+        sprite.setScale(c.scale, c.scale);
+        m_window->draw(sprite);
+
+        const float right = 4.f + c.width * c.scale;
+        const float bottom = 4.f + c.height * c.scale;
+        EXPECT_TRUE(pictureMatches(m_window->capture(), [&](unsigned int x, unsigned int y) {
+            const bool inside = x >= 4 && y >= 4 && x + 0.5f < right && y + 0.5f < bottom;
+            return inside ? white : black;
+        })) << c.name;
+    }
+}
+
 TEST_F(PictureTest, ClearFillsTheWindowAndCaptureReadsRowsTopToBottom)
 {
     const Color blue(10, 20, 230, 255);
@@ -130,5 +180,45 @@ TEST_F(PictureTest, ClearFillsTheWindowAndCaptureReadsRowsTopToBottom)
     EXPECT_TRUE(pictureMatches(picture, [&](unsigned int, unsigned int y) {
         return y == 0 ? Color(255, 255, 0, 255) : blue;
     }));
+}
+// A render window over a collapsed pane draws nothing and writes nothing;
+// made again once the pane has a size, it draws as any other.
+TEST(EmptyPaneTest, DrawsNothingUntilThePaneHasASize)
+{
+    HostWindow host;
+    const WindowHandle pane = host.addPane(0, 0, 0, 0);
+    Texture texture;
+    fillTexture(texture, 8, 4);
+    Sprite sprite(texture);
+    sprite.setPosition(2.f, 3.f);
+
+    ErrCapture capture;
+    RenderWindow window(pane);
+    ASSERT_EQ(window.getSize(), Vector2u(0, 0));
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        window.clear(black);
+        window.draw(sprite);
+        EXPECT_EQ(window.capture().getSize(), Vector2u(0, 0));
+        window.display();
+    }
+    EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO), 0) << "a division by zero";
+    EXPECT_EQ(capture.text(), "");
+
+    SetWindowPos(static_cast<HWND>(pane), nullptr, 0, 0, 20, 10, SWP_NOZORDER | SWP_NOACTIVATE);
+    // NOTE: Wine sizes the pane's drawing surface again as the pane's
+    // messages are handled, as the application's loop does.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+    window.create(pane);
+    ASSERT_EQ(window.getSize(), Vector2u(20, 10));
+    window.clear(black);
+    window.draw(sprite);
+    EXPECT_TRUE(pictureMatches(window.capture(), [](unsigned int x, unsigned int y) {
+        return texelAt(x + 0.5f - 2.f, y + 0.5f - 3.f);
+    }));
+    EXPECT_EQ(capture.text(), "");
 }
 } // namespace

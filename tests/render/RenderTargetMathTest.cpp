@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+
 namespace
 {
 using namespace qv;
@@ -91,7 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewportCase{"TopLeftQuarter", {300, 400}, {0.f, 0.f, 0.5f, 0.5f}, {0, 0, 150, 200}},
                       ViewportCase{"OddSizeRoundsHalfUp", {301, 301}, {0.25f, 0.25f, 0.5f, 0.5f}, {75, 75, 151, 151}},
                       ViewportCase{"RightHalf", {64, 48}, {0.5f, 0.f, 0.5f, 1.f}, {32, 0, 32, 48}},
-                      ViewportCase{"EmptyTarget", {0, 0}, {0.f, 0.f, 1.f, 1.f}, {0, 0, 0, 0}}),
+                      ViewportCase{"EmptyTarget", {0, 0}, {0.f, 0.f, 1.f, 1.f}, {0, 0, 0, 0}},
+                      // Beyond the 32-bit range the pixels saturate; NaN gives 0.
+                      ViewportCase{"HugeFractionsSaturate", {100, 100}, {3e7f, 1e30f, 3e7f, 1e30f},
+                                   {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
+                      ViewportCase{"HugeNegativeFractionsSaturate", {100, 100}, {-3e7f, -1e30f, 1.f, 1.f},
+                                   {INT32_MIN, INT32_MIN, 100, 100}},
+                      ViewportCase{"NotANumberGivesZero", {100, 100}, {NAN, 0.f, NAN, 1.f}, {0, 0, 0, 100}}),
     [](const ::testing::TestParamInfo<ViewportCase>& info) { return std::string(info.param.name); });
 
 TEST(RenderTargetViewTest, InitializeShowsTheWholeTarget)
@@ -143,6 +153,32 @@ TEST(RenderTargetMappingTest, PixelsAndCoordsMapBothWays)
     target.setView(rotated);
     EXPECT_EQ(target.mapCoordsToPixel(Vector2f(80.f, 30.f)), Vector2i(30, 20));
     EXPECT_NEAR(target.mapPixelToCoords(Vector2i(30, 20)).x, 80.f, 1e-3f);
+}
+
+// A target or view of size 0 maps pixels and coordinates without dividing
+// by zero: no floating-point exception is raised and the answers are numbers.
+TEST(RenderTargetMappingTest, ZeroSizesRaiseNoFloatingPointException)
+{
+    FixedTarget empty({0, 0});
+    FixedTarget target({100, 100});
+    View flat(FloatRect(0.f, 0.f, 0.f, 50.f));
+    const struct
+    {
+        const char* name;
+        const FixedTarget* target;
+        const View* view;
+    } cases[] = {
+        {"empty target", &empty, &empty.getView()},
+        {"view of width 0", &target, &flat},
+    };
+    for (const auto& c : cases)
+    {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const Vector2f coords = c.target->mapPixelToCoords(Vector2i(3, 4), *c.view);
+        c.target->mapCoordsToPixel(Vector2f(3.f, 4.f), *c.view);
+        EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW), 0) << c.name;
+        EXPECT_TRUE(std::isfinite(coords.x) && std::isfinite(coords.y)) << c.name;
+    }
 }
 
 // Nothing to draw: not even the context is activated.

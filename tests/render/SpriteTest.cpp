@@ -6,6 +6,8 @@
 
 #include <qova/graphics/Sprite.hpp>
 
+#include <cstdint>
+
 namespace
 {
 using namespace qv;
@@ -86,6 +88,38 @@ TEST_F(SpriteTest, NegativeRectangleSizesMirrorTheTextureCoordinates)
         EXPECT_EQ(sprite.getTextureRect(), c.rectangle) << c.name;
         EXPECT_EQ(sprite.getLocalBounds(), FloatRect(0.f, 0.f, c.positions[3].x, c.positions[3].y)) << c.name;
         EXPECT_TRUE(drawnAs(sprite, c.positions, c.texCoords)) << c.name;
+    }
+}
+
+// The magnitude of the most negative size has no 32-bit value; it must still
+// come out positive.
+TEST_F(SpriteTest, ExtremeRectangleSizesGiveTheirMagnitude)
+{
+    const float most = 2147483648.f;
+    const struct
+    {
+        const char* name;
+        IntRect rectangle;
+        FloatRect bounds;
+    } cases[] = {
+        {"most negative width", IntRect(0, 0, INT32_MIN, 4), FloatRect(0.f, 0.f, most, 4.f)},
+        {"most negative height", IntRect(0, 0, 4, INT32_MIN), FloatRect(0.f, 0.f, 4.f, most)},
+        {"largest sizes", IntRect(0, 0, INT32_MAX, INT32_MAX), FloatRect(0.f, 0.f, most, most)},
+    };
+    for (const auto& c : cases)
+    {
+        Sprite sprite(m_large);
+        sprite.setTextureRect(c.rectangle);
+        EXPECT_EQ(sprite.getLocalBounds(), c.bounds) << c.name;
+        const float w = c.bounds.width;
+        const float h = c.bounds.height;
+        const float left = static_cast<float>(c.rectangle.left);
+        const float top = static_cast<float>(c.rectangle.top);
+        const float right = left + static_cast<float>(c.rectangle.width);
+        const float bottom = top + static_cast<float>(c.rectangle.height);
+        EXPECT_TRUE(drawnAs(sprite, {{0.f, 0.f}, {0.f, h}, {w, 0.f}, {w, h}},
+                            {{left, top}, {left, bottom}, {right, top}, {right, bottom}}))
+            << c.name;
     }
 }
 
