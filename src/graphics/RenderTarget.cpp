@@ -71,7 +71,7 @@ void setVertexPointers(const Vertex* vertices)
 // range (and takes NaN to 0), where a cast would be undefined.
 std::int32_t toPixels(float value)
 {
-    if (!(value == value))
+    if (std::isnan(value))
         return 0;
     if (value >= 2147483648.f)
         return std::numeric_limits<std::int32_t>::max();
