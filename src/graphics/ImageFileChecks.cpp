@@ -1,5 +1,6 @@
 #include "graphics/ImageFileChecks.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -375,6 +376,60 @@ bool tgaPixelDataFitsFile(ImageBytes file, std::string& reason)
     if (fits(in, needed))
         return true;
     return refuse(reason, tooShortReason("TGA", width, height));
+}
+bool jpegDataCoversBlocks(ImageBytes file, std::string& reason)
+{
+    ByteReader in(file);
+    if (in.next() != 0xFF || in.next() != 0xD8)
+        return true;
+    while (!in.atEnd())
+    {
+        if (in.next() != 0xFF)
+            return true; // the decoder's to refuse
+        std::uint32_t marker = in.next();
+        while (marker == 0xFF && !in.atEnd())
+            marker = in.next(); // fill bytes
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // no length
+        if (marker == 0xD9 || marker == 0xDA)
+            return true; // no frame before the data: the decoder's to refuse
+        const std::size_t segmentStart = in.position();
+        const std::uint32_t length = in.next16be();
+        if (marker != 0xC0 && marker != 0xC1 && marker != 0xC2)
+        {
+            in.seek(segmentStart + length);
+            continue;
+        }
+
+        in.next(); // precision
+        const std::uint64_t height = in.next16be();
+        const std::uint64_t width = in.next16be();
+        const std::uint32_t components = in.next();
+        std::uint32_t sampling[4][2] = {};
+        std::uint32_t hMax = 1, vMax = 1;
+        for (std::uint32_t c = 0; c < components && c < 4; ++c)
+        {
+            in.next(); // id
+            const std::uint32_t factors = in.next();
+            sampling[c][0] = factors >> 4;
+            sampling[c][1] = factors & 15;
+            hMax = std::max(hMax, sampling[c][0]);
+            vMax = std::max(vMax, sampling[c][1]);
+            in.next(); // quantisation table
+        }
+        std::uint64_t blocks = 0;
+        for (std::uint32_t c = 0; c < components && c < 4; ++c)
+        {
+            const std::uint64_t w = ceilDivide(width * sampling[c][0], hMax);
+            const std::uint64_t h = ceilDivide(height * sampling[c][1], vMax);
+            blocks += ceilDivide(w, 8) * ceilDivide(h, 8);
+        }
+        const std::uint64_t bitsPerBlock = marker == 0xC2 ? 1 : 2;
+        if (static_cast<std::uint64_t>(file.size) * 8 >= blocks * bitsPerBlock)
+            return true;
+        return refuse(reason, tooShortReason("JPEG", width, height));
+    }
+    return true;
 }
 } // namespace priv
 } // namespace qv

@@ -8,7 +8,7 @@ namespace qv
 {
 namespace priv
 {
-// Checks for damaged BMP, PSD, TGA and Radiance HDR files that stb_image
+// Checks for damaged BMP, PSD, TGA, JPEG and Radiance HDR files that stb_image
 // 2.27 accepts but handles badly: it loops, reads past the file (or fills
 // pixels with memory it never wrote), or spends seconds on a tiny file that
 // claims a huge picture. Each walks the file as that decoder does, reading
@@ -38,6 +38,12 @@ bool bmpPaletteCoversPixels(ImageBytes file, std::string& reason);
 bool bmpPixelDataFitsFile(ImageBytes file, std::string& reason);
 bool psdPixelDataFitsFile(ImageBytes file, std::string& reason);
 bool tgaPixelDataFitsFile(ImageBytes file, std::string& reason);
+
+// A JPEG too short to hold the entropy-coded data of the blocks its frame
+// claims: a block takes at least two bits (one in a progressive file's DC
+// scan). The decoder reads zeros past the end, which decode, so it spends
+// seconds on a file of a few hundred bytes that claims a huge picture.
+bool jpegDataCoversBlocks(ImageBytes file, std::string& reason);
 
 // The reason given for a file too short for its pixels.
 std::string tooShortReason(const char* format, std::uint64_t width, std::uint64_t height);

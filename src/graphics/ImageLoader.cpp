@@ -119,6 +119,7 @@ bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::u
         case ImageFormat::Psd: return psdPixelDataFitsFile(bytes, reason);
         case ImageFormat::Tga: return tgaPixelDataFitsFile(bytes, reason);
         case ImageFormat::Hdr: return hdrDecodingEndsInsideFile(bytes, reason);
+        case ImageFormat::Jpeg: return jpegDataCoversBlocks(bytes, reason);
         case ImageFormat::Pnm:
             if (!passes({pnmHeaderNumbersFit, pnmPixelDataFitsFile}, bytes, reason))
                 return false;

@@ -285,6 +285,33 @@ INSTANTIATE_TEST_SUITE_P(
                               "Corrupt TGA (the file is too short for its 23170x23170 pixels)"}),
     caseName);
 
+// ---------------------------------------------------------------- JPEG
+
+// The start of a JPEG: SOI, a comment, and a frame of one grey component
+// (marker 0xC0 baseline, 0xC2 progressive), padded to `size` bytes.
+Bytes jpeg(std::uint8_t frame, std::uint32_t width, std::uint32_t height, std::size_t size)
+{
+    Bytes file = {0xFF, 0xD8, 0xFF, 0xFE, 0, 4, 'h', 'i', 0xFF, frame, 0, 11, 8};
+    file = file + Bytes{static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+                        static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1, 0x11, 0};
+    file.resize(size, 0);
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JpegBlocks, FileChecks,
+    // 128 x 128 grey: 256 blocks, 64 bytes at two bits each, 32 at one.
+    testing::Values(CheckCase{"baselineCovered", jpegDataCoversBlocks, jpeg(0xC0, 128, 128, 64), true, ""},
+                    CheckCase{"baselineShort", jpegDataCoversBlocks, jpeg(0xC0, 128, 128, 63), false,
+                              "Corrupt JPEG (the file is too short for its 128x128 pixels)"},
+                    CheckCase{"progressiveCovered", jpegDataCoversBlocks, jpeg(0xC2, 128, 128, 32), true, ""},
+                    CheckCase{"progressiveShort", jpegDataCoversBlocks, jpeg(0xC2, 128, 128, 31), false,
+                              "Corrupt JPEG (the file is too short for its 128x128 pixels)"},
+                    CheckCase{"tinyFileHugeClaim", jpegDataCoversBlocks, jpeg(0xC0, 16384, 16384, 463), false,
+                              "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
+                    CheckCase{"notJpeg", jpegDataCoversBlocks, text("GIF89a"), true, ""}),
+    caseName);
+
 // ---------------------------------------------------------------- PNM
 
 const std::string pnmOverflow = "Corrupt PNM (a number in the header is too large)";

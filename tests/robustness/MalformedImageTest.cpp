@@ -66,6 +66,7 @@ struct Tally
     int rejected = 0;
     int textureTooLarge = 0;
     int hung = 0;
+    double slowestSmall = 0; // milliseconds, of a file under 1 KiB
     std::map<std::string, int> reasons;
 };
 
@@ -177,6 +178,12 @@ Load loadOnFreshThread(qv::Image& image, const std::string& path, DWORD boundMil
     return load;
 }
 
+Bytes readBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 const std::uint8_t* quietPixels(const qv::Image& image)
 {
     qv::test::ErrCapture quiet;
@@ -202,6 +209,8 @@ Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& ta
         return Verdict::Hung; // the image stays allocated for the stopped thread
     }
     std::unique_ptr<qv::Image> owner(kept);
+    if (readBytes(path).size() < 1024)
+        tally.slowestSmall = std::max(tally.slowestSmall, load.milliseconds);
     qv::Image& image = *kept;
     EXPECT_TRUE(load.streamGood) << "the load left the error stream unable to write";
     const qv::Vector2u size = image.getSize();
@@ -302,12 +311,6 @@ Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& ta
     return Verdict::Accepted;
 }
 
-Bytes readBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 std::string memoryLine(const std::string& fileLine, const std::string& path)
 {
     return "Failed to load image from memory. Reason: " + fileLine.substr(std::min(fileLine.size(), loaderLine(path).size()));
@@ -353,9 +356,10 @@ void expectTheSameFromMemory(const std::string& path)
 void report(const std::string& what, const Tally& tally, std::size_t files)
 {
     std::printf("[corpus] %s: %zu files, %d accepted, %d rejected by the loader, %d decoded with a zero dimension "
-                "(the texture refuses them), %d decoded but too large for a texture, %d never returned\n",
+                "(the texture refuses them), %d decoded but too large for a texture, %d never returned; slowest load "
+                "of a file under 1 KiB %.1f ms\n",
                 what.c_str(), files, tally.accepted, tally.rejected, tally.zeroSized, tally.textureTooLarge,
-                tally.hung);
+                tally.hung, tally.slowestSmall);
     for (const auto& reason : tally.reasons)
         std::printf("[corpus] %s:   %4d x %s\n", what.c_str(), reason.second, reason.first.c_str());
     std::fflush(stdout);

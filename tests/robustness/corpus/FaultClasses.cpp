@@ -262,7 +262,8 @@ std::vector<FaultCase> sizeCases()
     } claims[] = {{"psd", "rgb-raw.psd", "PSD", 23170, 23170}, {"psd", "rgba-rle.psd", "PSD", 23170, 23170},
                   {"psd", "rgb-raw.psd", "PSD", 40000, 1},     {"bmp", "rgb24.bmp", "BMP", 23170, 23170},
                   {"bmp", "palette8.bmp", "BMP", 16384, 16384}, {"tga", "raw.tga", "TGA", 23170, 23170},
-                  {"tga", "rle.tga", "TGA", 23170, 23170},     {"tga", "raw.tga", "TGA", 65535, 2}};
+                  {"tga", "rle.tga", "TGA", 23170, 23170},     {"tga", "raw.tga", "TGA", 65535, 2},
+                  {"jpg", "grey.jpg", "JPEG", 16384, 16384},   {"jpg", "colour.jpg", "JPEG", 23170, 23170}};
     for (const auto& claim : claims)
     {
         Fixture f = fixture(claim.format, claim.name);
