@@ -395,7 +395,8 @@ Bytes flipped(Bytes file, std::size_t at)
 }
 
 const Bytes png2 = palettePng({0, 1}, 2);
-// Offsets: signature 8; IHDR 8 + 4 + 4 + 13 + 4 = 33; PLTE of 6 bytes ends at 51.
+// Offsets: signature 8; IHDR 8 + 4 + 4 + 13 + 4 = 33; PLTE of 6 bytes ends at
+// 51, where a tRNS chunk of one byte has its CRC at 51 + 8 + 1.
 const std::size_t ihdrCrc = 8 + 8 + 13;
 const std::size_t plteData = 33 + 8;
 const std::size_t idatData = 51 + 8;
@@ -413,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "Corrupt PNG (bad CRC in the IEND chunk)"},
                     // Ancillary chunks are not checked; a chunk cut short is the decoder's.
                     CheckCase{"badAncillaryCrc", pngCriticalChunkCrcsMatch,
-                              flipped(palettePng({0, 1}, 2, 1), 51 + 12 + 1), true, ""},
+                              flipped(palettePng({0, 1}, 2, 1), 51 + 8 + 1 + 2), true, ""},
                     CheckCase{"cutInTheData", pngCriticalChunkCrcsMatch, cut(png2, idatData + 3), true, ""},
                     CheckCase{"notPng", pngCriticalChunkCrcsMatch, text("GIF89a"), true, ""}),
     caseName);
