@@ -116,3 +116,13 @@ qova_start_services() {
   trap qova_stop_services EXIT
   qova_start_display && qova_start_wine
 }
+
+# The suite again, built to trap on undefined behaviour, in a build folder of
+# its own beside $QOVA_BUILD_DIR (sharing its Wine prefix and display). Takes
+# ctest's arguments. Call it after qova_start_services.
+qova_ubsan_suite() {
+  local build="$QOVA_BUILD_DIR-ubsan"
+  qova_log "undefined-behaviour build in $build"
+  QOVA_BUILD_DIR="$build" qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_UBSAN=ON
+  (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@")
+}

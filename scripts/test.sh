@@ -14,3 +14,5 @@ cd "$QOVA_BUILD_DIR"
 # watchdog, then ends it); such a case gets one more run instead of failing
 # the suite. Its first run stays in the output; a case that fails twice fails.
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:2 "$@"
+# Both builds must pass: the same tests once more, trapping on undefined behaviour.
+qova_ubsan_suite "$@"

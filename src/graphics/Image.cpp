@@ -64,6 +64,8 @@ void Image::create(std::uint32_t width, std::uint32_t height, const std::uint8_t
 {
     if (!pixels)
         width = height = 0;
+    // The source may lie inside the present pixels: they stay until copied.
+    const PixelBuffer previous = std::move(m_pixels);
     if (allocate(width, height) && m_pixels)
         std::memcpy(m_pixels.get(), pixels, getByteCount());
 }
@@ -71,6 +73,11 @@ void Image::create(std::uint32_t width, std::uint32_t height, const std::uint8_t
 bool Image::loadFromFile(const std::string& path)
 {
     return priv::ImageLoader::instance().loadImageFromFile(path, m_pixels, m_size);
+}
+
+bool Image::loadFromMemory(const void* data, std::size_t size)
+{
+    return priv::ImageLoader::instance().loadImageFromMemory(data, size, m_pixels, m_size);
 }
 
 const std::uint8_t* Image::getPixels() const

@@ -1,8 +1,9 @@
 #include "graphics/ImageFileChecks.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <limits>
 
 namespace qv
 {
@@ -10,52 +11,21 @@ namespace priv
 {
 namespace
 {
-// Reads bytes as the decoder does: past the end, every byte is 0.
-class ByteReader
+// The decoder refuses any dimension above this.
+const std::int64_t maximumDimension = 1 << 24;
+
+bool refuse(std::string& reason, std::string text)
 {
-public:
-    explicit ByteReader(const std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
+    reason = std::move(text);
+    return false;
+}
 
-    bool atEnd() const { return m_position >= m_bytes.size(); }
+std::uint64_t ceilDivide(std::uint64_t value, std::uint64_t divisor)
+{
+    return (value + divisor - 1) / divisor;
+}
 
-    std::uint8_t next() { return m_position < m_bytes.size() ? m_bytes[m_position++] : 0; }
-
-    std::uint32_t next16()
-    {
-        const std::uint32_t low = next();
-        return low | (static_cast<std::uint32_t>(next()) << 8);
-    }
-
-    std::uint32_t next32()
-    {
-        const std::uint32_t low = next16();
-        return low | (next16() << 16);
-    }
-
-    void skip(std::uint64_t count) { seek(m_position + count); }
-
-    void seek(std::uint64_t position)
-    {
-        m_position = position < m_bytes.size() ? static_cast<std::size_t>(position) : m_bytes.size();
-    }
-
-    std::string line()
-    {
-        std::string text;
-        while (!atEnd())
-        {
-            const char c = static_cast<char>(next());
-            if (c == '\n')
-                break;
-            text += c;
-        }
-        return text;
-    }
-
-private:
-    const std::vector<std::uint8_t>& m_bytes;
-    std::size_t m_position = 0;
-};
+// ------------------------------------------------------------------ HDR
 
 // The "-Y height +X width" line, read as the decoder reads it.
 bool readResolution(const std::string& line, long& width, long& height)
@@ -106,9 +76,97 @@ Channel readChannel(ByteReader& in, long width)
     return Channel::Read;
 }
 
+// Flat pixels take four bytes each. NOTE: the decoder restarts the whole
+// picture flat at the first scanline without a run-length marker, so from
+// there the file must hold every pixel.
+bool flatPixelsFit(const ByteReader& in, std::size_t from, long width, long height, std::string& reason)
+{
+    const std::uint64_t needed = 4 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (in.position() - from + in.remaining() >= needed)
+        return true;
+    return refuse(reason, tooShortReason("HDR", static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)));
+}
+
+// ------------------------------------------------------------------ BMP
+
+// The header fields as the decoder reads them.
+struct BmpHeader
+{
+    std::int64_t offset = 0;       // of the pixels
+    std::uint32_t headerSize = 0;  // 12 for the core header
+    std::int64_t width = 0;
+    std::int64_t height = 0;       // negative for rows top down
+    std::uint32_t bitsPerPixel = 0;
+    std::int64_t paletteEntries = 0; // as the decoder counts them; may be negative
+};
+
+// False for files the decoder refuses by their header alone.
+bool readBmpHeader(ImageBytes file, BmpHeader& header)
+{
+    ByteReader in(file);
+    if (in.next() != 'B' || in.next() != 'M')
+        return false;
+    in.skip(8); // file size and reserved words
+    header.offset = static_cast<std::int32_t>(in.next32());
+    header.headerSize = in.next32();
+    const std::uint32_t size = header.headerSize;
+    if (header.offset < 0 || (size != 12 && size != 40 && size != 56 && size != 108 && size != 124))
+        return false;
+    const bool core = size == 12;
+    header.width = core ? in.next16() : in.next32();
+    if (core)
+        header.height = in.next16();
+    else
+        header.height = static_cast<std::int32_t>(in.next32()); // negative: rows top down
+    if (in.next16() != 1) // planes
+        return false;
+    header.bitsPerPixel = in.next16();
+    if (!core)
+    {
+        const std::int32_t compression = static_cast<std::int32_t>(in.next32());
+        if (compression == 1 || compression == 2 || compression >= 4)
+            return false;
+        if (compression == 3 && header.bitsPerPixel != 16 && header.bitsPerPixel != 32)
+            return false;
+    }
+
+    // The entries that fit between the headers and the pixels. NOTE: the
+    // decoder counts the core header's as 24 bytes here (and as 12 when it
+    // skips to the pixels), and rounds the other count down.
+    if (core && header.bitsPerPixel < 24)
+        header.paletteEntries = (header.offset - 14 - 24) / 3;
+    else if (!core && header.bitsPerPixel < 16)
+    {
+        const std::int64_t bytes = header.offset - 14 - size;
+        header.paletteEntries = bytes >= 0 ? bytes / 4 : -((-bytes + 3) / 4);
+    }
+    return true;
+}
+
+bool hasPalette(const BmpHeader& header)
+{
+    return header.bitsPerPixel == 1 || header.bitsPerPixel == 4 || header.bitsPerPixel == 8;
+}
+
+// Bytes of one row as stored, without and with the padding to four bytes.
+std::uint64_t bmpRowBytes(const BmpHeader& header)
+{
+    return (static_cast<std::uint64_t>(header.width) * header.bitsPerPixel + 7) / 8;
+}
+
+std::uint64_t bmpStride(const BmpHeader& header)
+{
+    return (bmpRowBytes(header) + 3) / 4 * 4;
+}
+
+std::uint64_t bmpRows(const BmpHeader& header)
+{
+    return static_cast<std::uint64_t>(header.height < 0 ? -header.height : header.height);
+}
+
 // The highest palette index in a row of a 1, 4 or 8 bits per pixel BMP. The
 // indices read past the end of the file are 0.
-unsigned int highestIndexOfRow(ByteReader& in, std::uint32_t width, std::uint32_t bitsPerPixel)
+unsigned int highestIndexOfRow(ByteReader& in, std::uint64_t width, std::uint32_t bitsPerPixel)
 {
     const std::uint32_t pixelsPerByte = 8 / bitsPerPixel;
     const std::uint32_t mask = (1u << bitsPerPixel) - 1;
@@ -124,9 +182,42 @@ unsigned int highestIndexOfRow(ByteReader& in, std::uint32_t width, std::uint32_
     }
     return highest;
 }
+
+// ------------------------------------------------------------------ PSD, TGA
+
+bool fits(const ByteReader& in, std::uint64_t needed)
+{
+    return in.remaining() >= needed;
+}
+
+// Bytes per colour component as the TGA decoder counts them, 0 for a depth
+// it refuses; rgb16 tells 15 and 16 bit colour, read two bytes a pixel.
+int tgaComponents(int bits, bool grey, bool& rgb16)
+{
+    rgb16 = false;
+    switch (bits)
+    {
+        case 8: return 1;
+        case 16:
+            if (grey)
+                return 2;
+            rgb16 = true;
+            return 3;
+        case 15: rgb16 = true; return 3;
+        case 24:
+        case 32: return bits / 8;
+        default: return 0;
+    }
+}
 } // namespace
 
-bool hdrDecodingEnds(const std::vector<std::uint8_t>& file)
+std::string tooShortReason(const char* format, std::uint64_t width, std::uint64_t height)
+{
+    return std::string("Corrupt ") + format + " (the file is too short for its " + std::to_string(width) + "x" +
+           std::to_string(height) + " pixels)";
+}
+
+bool hdrDecodingEndsInsideFile(ImageBytes file, std::string& reason)
 {
     ByteReader in(file);
     const std::string magic = in.line();
@@ -135,72 +226,208 @@ bool hdrDecodingEnds(const std::vector<std::uint8_t>& file)
     bool runLengthFormat = false;
     for (std::string line = in.line(); !line.empty(); line = in.line())
         runLengthFormat = runLengthFormat || line == "FORMAT=32-bit_rle_rgbe";
-    if (!runLengthFormat)
-        return true; // rejected
-
     long width = 0;
     long height = 0;
-    // Flat files (narrow or very wide scanlines) read four bytes a pixel and end.
-    if (!readResolution(in.line(), width, height) || width < 8 || width >= 32768)
-        return true;
+    if (!runLengthFormat || !readResolution(in.line(), width, height))
+        return true; // rejected
+    if (width <= 0 || height <= 0 || width > maximumDimension || height > maximumDimension)
+        return true; // nothing to read, or rejected
+    if (width < 8 || width >= 32768)
+        return flatPixelsFit(in, in.position(), width, height, reason);
 
-    for (long row = 0; row < height && !in.atEnd(); ++row)
+    for (long row = 0; row < height; ++row)
     {
+        const std::size_t rowStart = in.position();
         const std::uint8_t c1 = in.next();
         const std::uint8_t c2 = in.next();
         const std::uint8_t high = in.next();
         if (c1 != 2 || c2 != 2 || (high & 0x80))
-            return true; // the rest is read flat
+            return flatPixelsFit(in, rowStart, width, height, reason);
         const long length = (static_cast<long>(high) << 8) | in.next();
         if (length != width)
             return true; // rejected
         for (int channel = 0; channel < 4; ++channel)
         {
             const Channel result = readChannel(in, width);
-            if (result != Channel::Read)
-                return result == Channel::Rejected;
+            if (result == Channel::Loops)
+                return refuse(reason, "bad RLE data in HDR");
+            if (result == Channel::Rejected)
+                return true;
         }
     }
-    // A file that ends between scanlines is read flat from there on.
     return true;
 }
 
-bool bmpPaletteCoversPixels(const std::vector<std::uint8_t>& file)
+bool bmpSizeWithinDecoderLimits(ImageBytes file, std::string& reason)
 {
-    ByteReader in(file);
-    if (in.next() != 'B' || in.next() != 'M')
+    BmpHeader header;
+    if (!readBmpHeader(file, header))
         return true;
-    in.skip(8); // file size and reserved words
-    const std::int64_t offset = static_cast<std::int32_t>(in.next32());
-    const std::uint32_t headerSize = in.next32();
-    if (headerSize != 12 && headerSize != 40 && headerSize != 56 && headerSize != 108 && headerSize != 124)
-        return true; // rejected
-    const bool core = headerSize == 12;
-    const std::uint32_t width = core ? in.next16() : in.next32();
-    const std::int32_t storedHeight = static_cast<std::int32_t>(core ? in.next16() : in.next32());
-    in.next16(); // planes
-    const std::uint32_t bitsPerPixel = in.next16();
-    const std::uint32_t compression = core ? 0 : in.next32();
-    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
-        return true; // no palette
-    if (compression != 0 || offset < 0)
+    if (header.width > maximumDimension || header.height > maximumDimension || header.height < -maximumDimension)
+        return refuse(reason, "Very large image (corrupt?)");
+    return true;
+}
+
+bool bmpPaletteCoversPixels(ImageBytes file, std::string& reason)
+{
+    BmpHeader header;
+    if (!readBmpHeader(file, header) || !hasPalette(header) || header.width == 0)
+        return true;
+    if (header.paletteEntries < 0)
+        return refuse(reason, "Corrupt BMP (the pixel offset lies inside the headers)");
+    if (header.paletteEntries == 0 || header.paletteEntries > 256)
         return true; // rejected
 
-    // The palette holds the entries that fit between the headers and the pixels.
-    const std::int64_t entries = core ? (offset - 14 - 24) / 3 : (offset - 14 - headerSize) / 4;
-    if (entries <= 0 || entries > 256)
-        return true; // rejected
-
-    const std::uint64_t height = storedHeight < 0 ? -static_cast<std::int64_t>(storedHeight) : storedHeight;
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bitsPerPixel + 7) / 8;
-    const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
-    for (std::uint64_t row = 0; row < height; ++row)
+    ByteReader in(file);
+    const std::uint64_t stride = bmpStride(header);
+    const std::uint64_t rows = bmpRows(header);
+    for (std::uint64_t row = 0; row < rows; ++row)
     {
-        in.seek(static_cast<std::uint64_t>(offset) + row * stride);
+        in.seek(static_cast<std::uint64_t>(header.offset) + row * stride);
         if (in.atEnd())
             break;
-        if (highestIndexOfRow(in, width, bitsPerPixel) >= entries)
-            return false;
+        if (highestIndexOfRow(in, static_cast<std::uint64_t>(header.width), header.bitsPerPixel) >=
+            header.paletteEntries)
+            return refuse(reason, "Corrupt BMP (a pixel index lies past the palette)");
+    }
+    return true;
+}
+
+bool bmpPixelDataFitsFile(ImageBytes file, std::string& reason)
+{
+    BmpHeader header;
+    if (!readBmpHeader(file, header) || header.width == 0 || header.height == 0)
+        return true;
+    // The last row may go without its padding.
+    const std::uint64_t rows = bmpRows(header);
+    const std::uint64_t needed = bmpStride(header) * (rows - 1) + bmpRowBytes(header);
+    if (static_cast<std::uint64_t>(header.offset) <= file.size &&
+        file.size - static_cast<std::uint64_t>(header.offset) >= needed)
+        return true;
+    return refuse(reason, tooShortReason("BMP", static_cast<std::uint64_t>(header.width), rows));
+}
+
+bool psdPixelDataFitsFile(ImageBytes file, std::string& reason)
+{
+    ByteReader in(file);
+    if (in.next32be() != 0x38425053 || in.next16be() != 1) // "8BPS", version 1
+        return true;
+    in.skip(6);
+    const std::uint32_t channels = in.next16be();
+    const std::int64_t height = static_cast<std::int32_t>(in.next32be());
+    const std::int64_t width = static_cast<std::int32_t>(in.next32be());
+    const std::uint32_t depth = in.next16be();
+    if (channels > 16 || height <= 0 || width <= 0 || height > maximumDimension || width > maximumDimension ||
+        (depth != 8 && depth != 16) || in.next16be() != 3)
+        return true; // nothing to read, or rejected
+    // Mode data, image resources and layers: lengths the decoder takes as
+    // signed, skipping to the end for a negative one.
+    for (int section = 0; section < 3; ++section)
+    {
+        const std::int32_t length = static_cast<std::int32_t>(in.next32be());
+        in.skip(length < 0 ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint64_t>(length));
+    }
+    const std::uint32_t compression = in.next16be();
+    if (compression > 1)
+        return true; // rejected
+
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t channelsRead = channels < 4 ? channels : 4;
+    std::uint64_t needed = channelsRead * pixels * (depth / 8);
+    // Run-length data: a count per row and channel, then packets of at most
+    // 128 bytes from two bytes each.
+    if (compression == 1)
+        needed = static_cast<std::uint64_t>(height) * channels * 2 + channelsRead * 2 * ceilDivide(pixels, 128);
+    if (fits(in, needed))
+        return true;
+    return refuse(reason, tooShortReason("PSD", static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)));
+}
+
+bool tgaPixelDataFitsFile(ImageBytes file, std::string& reason)
+{
+    ByteReader in(file);
+    const std::uint32_t idLength = in.next();
+    const bool indexed = in.next() != 0;
+    const std::uint32_t type = in.next();
+    const std::uint32_t paletteStart = in.next16();
+    const std::uint32_t paletteLength = in.next16();
+    const int paletteBits = in.next();
+    in.skip(4); // origin
+    const std::uint64_t width = in.next16();
+    const std::uint64_t height = in.next16();
+    const int bitsPerPixel = in.next();
+    in.next(); // descriptor
+    const bool runLength = type >= 8;
+
+    bool rgb16 = false;
+    const int components = indexed ? tgaComponents(paletteBits, false, rgb16)
+                                   : tgaComponents(bitsPerPixel, (runLength ? type - 8 : type) == 3, rgb16);
+    const std::uint64_t pixels = width * height;
+    if (components == 0 || pixels == 0 || pixels * components > static_cast<std::uint64_t>(INT32_MAX) ||
+        (indexed && paletteLength == 0))
+        return true; // nothing to read, or rejected
+
+    in.skip(idLength);
+    if (indexed)
+        in.skip(paletteStart + static_cast<std::uint64_t>(paletteLength) * (rgb16 ? 2 : components));
+    const std::uint64_t pixelBytes = indexed ? (bitsPerPixel == 8 ? 1 : 2) : (rgb16 ? 2 : components);
+    // Run-length packets give at most 128 pixels for a byte and one pixel.
+    const std::uint64_t needed = runLength ? ceilDivide(pixels, 128) * (1 + pixelBytes) : pixels * pixelBytes;
+    if (fits(in, needed))
+        return true;
+    return refuse(reason, tooShortReason("TGA", width, height));
+}
+bool jpegDataCoversBlocks(ImageBytes file, std::string& reason)
+{
+    ByteReader in(file);
+    if (in.next() != 0xFF || in.next() != 0xD8)
+        return true;
+    while (!in.atEnd())
+    {
+        if (in.next() != 0xFF)
+            return true; // the decoder's to refuse
+        std::uint32_t marker = in.next();
+        while (marker == 0xFF && !in.atEnd())
+            marker = in.next(); // fill bytes
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // no length
+        if (marker == 0xD9 || marker == 0xDA)
+            return true; // no frame before the data: the decoder's to refuse
+        const std::size_t segmentStart = in.position();
+        const std::uint32_t length = in.next16be();
+        if (marker != 0xC0 && marker != 0xC1 && marker != 0xC2)
+        {
+            in.seek(segmentStart + length);
+            continue;
+        }
+
+        in.next(); // precision
+        const std::uint64_t height = in.next16be();
+        const std::uint64_t width = in.next16be();
+        const std::uint32_t components = in.next();
+        std::uint32_t sampling[4][2] = {};
+        std::uint32_t hMax = 1, vMax = 1;
+        for (std::uint32_t c = 0; c < components && c < 4; ++c)
+        {
+            in.next(); // id
+            const std::uint32_t factors = in.next();
+            sampling[c][0] = factors >> 4;
+            sampling[c][1] = factors & 15;
+            hMax = std::max(hMax, sampling[c][0]);
+            vMax = std::max(vMax, sampling[c][1]);
+            in.next(); // quantisation table
+        }
+        std::uint64_t blocks = 0;
+        for (std::uint32_t c = 0; c < components && c < 4; ++c)
+        {
+            const std::uint64_t w = ceilDivide(width * sampling[c][0], hMax);
+            const std::uint64_t h = ceilDivide(height * sampling[c][1], vMax);
+            blocks += ceilDivide(w, 8) * ceilDivide(h, 8);
+        }
+        const std::uint64_t bitsPerBlock = marker == 0xC2 ? 1 : 2;
+        if (static_cast<std::uint64_t>(file.size) * 8 >= blocks * bitsPerBlock)
+            return true;
+        return refuse(reason, tooShortReason("JPEG", width, height));
     }
     return true;
 }

@@ -1,25 +1,51 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "graphics/ImageBytes.hpp"
+
+#include <string>
 
 namespace qv
 {
 namespace priv
 {
-// Checks for two damaged kinds of file that the decoder accepts but handles
-// badly. Each walks the file the way the decoder does, reading 0 past its
-// end as the decoder does, and answers true for files the decoder handles
-// soundly, including those it rejects for another reason first.
+// Checks for damaged BMP, PSD, TGA, JPEG and Radiance HDR files that stb_image
+// 2.27 accepts but handles badly: it loops, reads past the file (or fills
+// pixels with memory it never wrote), or spends seconds on a tiny file that
+// claims a huge picture. Each walks the file as that decoder does, reading
+// 0 past its end as it does. Each answers true for a file the decoder
+// handles soundly (including one it refuses itself, and one of another
+// format); false with reason set, in the decoder's words, for a file to
+// refuse before the decoder sees it.
 
-// The decoder's run-length reader for Radiance HDR takes a zero count (also
-// what it reads past the end of a file cut short) as an empty literal run and
-// loops forever on it: false at such a count.
-bool hdrDecodingEnds(const std::vector<std::uint8_t>& file);
+// A Radiance HDR file whose decoding would not end (a zero run-length count,
+// also what a file cut short gives) or would read pixels past the file.
+bool hdrDecodingEndsInsideFile(ImageBytes file, std::string& reason);
 
-// The decoder keeps a BMP palette in memory it never clears, so a pixel whose
-// index lies past the entries the file holds takes an undefined colour: false
-// when a paletted BMP has such a pixel.
-bool bmpPaletteCoversPixels(const std::vector<std::uint8_t>& file);
+// A BMP whose size the decoder cannot take: beyond its limit of 2^24, a
+// height of -2^31 (which it negates), or a width of 0 with a height that
+// would have us walk billions of empty rows.
+bool bmpSizeWithinDecoderLimits(ImageBytes file, std::string& reason);
+
+// A paletted BMP whose pixels take colours the file does not hold: the
+// decoder keeps its palette in memory it never clears, so a pixel offset
+// inside the headers (a negative entry count) or an index past the entries
+// gives undefined colours.
+bool bmpPaletteCoversPixels(ImageBytes file, std::string& reason);
+
+// A BMP, PSD or TGA file too short for the pixels its header claims (raw
+// data must all be there; compressed data needs at least its shortest
+// encoding). The decoder would read the rest past the end of the file.
+bool bmpPixelDataFitsFile(ImageBytes file, std::string& reason);
+bool psdPixelDataFitsFile(ImageBytes file, std::string& reason);
+bool tgaPixelDataFitsFile(ImageBytes file, std::string& reason);
+
+// A JPEG too short to hold the entropy-coded data of the blocks its frame
+// claims: a block takes at least two bits (one in a progressive file's DC
+// scan). The decoder reads zeros past the end, which decode, so it spends
+// seconds on a file of a few hundred bytes that claims a huge picture.
+bool jpegDataCoversBlocks(ImageBytes file, std::string& reason);
+
+// The reason given for a file too short for its pixels.
+std::string tooShortReason(const char* format, std::uint64_t width, std::uint64_t height);
 } // namespace priv
 } // namespace qv

@@ -1,27 +1,32 @@
 #include "graphics/ImageLoader.hpp"
 
 #include "graphics/ImageFileChecks.hpp"
+#include "graphics/PngFile.hpp"
+#include "graphics/PnmFile.hpp"
+#include "graphics/win32/FileReadImpl.hpp"
 
 #include <qova/system/Err.hpp>
 
-#include <cstddef>
+#include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 // NOTE: the decoder leaves part of its output unwritten for some damaged
-// files it accepts (a file cut short, say); zeroed allocations make those
-// parts black and transparent instead of whatever the heap held.
+// files it accepts; zeroed allocations make those parts black and
+// transparent instead of whatever the heap held.
 #define STBI_MALLOC(size) std::calloc(1, size)
 #define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
 #define STBI_FREE(pointer) std::free(pointer)
-// The readable failure texts ("Unable to open file"), not the terse ones.
+// The readable failure texts ("Corrupt PNG"), not the terse ones.
 #define STBI_FAILURE_USERMSG
+// Every file arrives as bytes in memory; the decoder opens nothing itself.
+#define STBI_NO_STDIO
 // NOTE: the decoder is third-party code; its own warnings are not ours to fix.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wunused-function"
 #endif
 #include <stb/stb_image.h>
 #if defined(__GNUC__)
@@ -34,32 +39,102 @@ namespace priv
 {
 namespace
 {
-void writeFailure(const std::string& path, const char* reason)
+// The formats in the order the decoder (stb_image 2.27) tries them.
+enum class ImageFormat
 {
-    // NOTE: the decoder gives no reason for some failures; a null text would
-    // put the error stream into its failed state for good.
-    err() << "Failed to load image \"" << path << "\". Reason: " << (reason ? reason : "Unknown error") << std::endl;
+    Png,
+    Bmp,
+    Gif,
+    Psd,
+    Pic,
+    Jpeg,
+    Pnm,
+    Hdr,
+    Tga,
+    Unknown
+};
+
+// The format the decoder will take the bytes for, found by its own tests.
+ImageFormat formatOf(ImageBytes bytes)
+{
+    using Test = int (*)(stbi__context*);
+    static const Test tests[] = {stbi__png_test, stbi__bmp_test,  stbi__gif_test, stbi__psd_test, stbi__pic_test,
+                                 stbi__jpeg_test, stbi__pnm_test, stbi__hdr_test, stbi__tga_test};
+    stbi__context context;
+    static const stbi_uc nothing = 0; // no null pointer arithmetic for an empty file
+    stbi__start_mem(&context, bytes.size ? bytes.data : &nothing, static_cast<int>(bytes.size));
+    for (std::size_t i = 0; i < sizeof tests / sizeof tests[0]; ++i)
+    {
+        const bool found = tests[i](&context) != 0;
+        stbi__rewind(&context);
+        if (found)
+            return static_cast<ImageFormat>(i);
+    }
+    return ImageFormat::Unknown;
 }
 
-std::vector<std::uint8_t> readFile(const std::string& path)
+// The reason for a failure the decoder gives none for (it returns some
+// without setting one, and the GIF reader sets an empty one).
+const char* fallbackReason(ImageFormat format)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    switch (format)
+    {
+        case ImageFormat::Png: return "Corrupt PNG";
+        case ImageFormat::Bmp: return "Corrupt BMP";
+        case ImageFormat::Gif: return "Corrupt GIF";
+        case ImageFormat::Psd: return "Corrupt PSD";
+        case ImageFormat::Pic: return "Corrupt PIC";
+        case ImageFormat::Jpeg: return "Corrupt JPEG";
+        case ImageFormat::Pnm: return "Corrupt PNM";
+        case ImageFormat::Hdr: return "Corrupt HDR";
+        case ImageFormat::Tga: return "Corrupt TGA";
+        case ImageFormat::Unknown: break;
+    }
+    return "Image not of any known type, or corrupt";
 }
 
-// The reason to refuse a damaged file that the decoder would accept but
-// handle badly (see ImageFileChecks.hpp), or null. Only HDR and BMP files
-// are read for it.
-const char* refusalReason(const std::string& path)
-{
-    if (stbi_is_hdr(path.c_str()))
-        return hdrDecodingEnds(readFile(path)) ? nullptr : "bad RLE data in HDR";
+using Check = bool (*)(ImageBytes, std::string&);
 
-    char magic[2] = {};
-    std::ifstream(path, std::ios::binary).read(magic, 2);
-    if (magic[0] == 'B' && magic[1] == 'M')
-        return bmpPaletteCoversPixels(readFile(path)) ? nullptr : "Corrupt BMP";
-    return nullptr;
+bool passes(std::initializer_list<Check> checks, ImageBytes bytes, std::string& reason)
+{
+    for (Check check : checks)
+        if (!check(bytes, reason))
+            return false;
+    return true;
+}
+
+// Runs the checks of the file's format. Some files are handed to the
+// decoder rewritten (into storage, which bytes then views).
+bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::uint8_t>& storage,
+                       std::string& reason)
+{
+    switch (format)
+    {
+        case ImageFormat::Png:
+            if (!pngCriticalChunkCrcsMatch(bytes, reason) || !pngWithFullPalettes(bytes, storage, reason))
+                return false;
+            break;
+        case ImageFormat::Bmp:
+            return passes({bmpSizeWithinDecoderLimits, bmpPixelDataFitsFile, bmpPaletteCoversPixels}, bytes, reason);
+        case ImageFormat::Psd: return psdPixelDataFitsFile(bytes, reason);
+        case ImageFormat::Tga: return tgaPixelDataFitsFile(bytes, reason);
+        case ImageFormat::Hdr: return hdrDecodingEndsInsideFile(bytes, reason);
+        case ImageFormat::Jpeg: return jpegDataCoversBlocks(bytes, reason);
+        case ImageFormat::Pnm:
+            if (!passes({pnmHeaderNumbersFit, pnmPixelDataFitsFile}, bytes, reason))
+                return false;
+            storage = pnmWithEightBitSamples(bytes);
+            break;
+        default: break;
+    }
+    if (!storage.empty())
+        bytes = ImageBytes(storage);
+    return true;
+}
+
+void writeFailure(const std::string& source, const std::string& reason)
+{
+    err() << "Failed to load image " << source << ". Reason: " << reason << std::endl;
 }
 } // namespace
 
@@ -73,21 +148,59 @@ bool ImageLoader::loadImageFromFile(const std::string& path, Image::PixelBuffer&
 {
     pixels = Image::PixelBuffer(nullptr, &std::free);
 
-    if (const char* reason = refusalReason(path))
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    switch (readFileImpl(path, bytes, INT_MAX))
     {
-        writeFailure(path, reason);
-        return false;
+        case FileRead::Done:
+            if (decode(bytes, pixels, size, reason))
+                return true;
+            break;
+        case FileRead::Unopened: reason = "Unable to open file"; break;
+        case FileRead::TooLarge: reason = "Image file too large (2 GiB or more)"; break;
+        case FileRead::Failed: reason = "Unable to read file"; break;
     }
+    writeFailure("\"" + path + "\"", reason);
+    return false;
+}
 
+bool ImageLoader::loadImageFromMemory(const void* data, std::size_t dataSize, Image::PixelBuffer& pixels,
+                                      Vector2u& size)
+{
+    pixels = Image::PixelBuffer(nullptr, &std::free);
+
+    std::string reason;
+    if (!data || dataSize == 0)
+        reason = "No data (null pointer or zero size)";
+    else if (dataSize > INT_MAX)
+        reason = "Image data too large (2 GiB or more)";
+    else if (decode(ImageBytes(static_cast<const std::uint8_t*>(data), dataSize), pixels, size, reason))
+        return true;
+    writeFailure("from memory", reason);
+    return false;
+}
+
+bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u& size, std::string& reason)
+{
+    const ImageFormat format = formatOf(bytes);
+    std::vector<std::uint8_t> rewritten;
+    if (!prepareForDecoder(format, bytes, rewritten, reason))
+        return false;
+
+    // A failure the decoder gives no reason for must not report an earlier one.
+    stbi__g_failure_reason = nullptr;
     int width = 0;
     int height = 0;
     int channels = 0;
     // Four channels requested: every format arrives as RGBA, with alpha 255
     // where the file has none.
-    stbi_uc* buffer = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    static const stbi_uc nothing = 0;
+    stbi_uc* buffer = stbi_load_from_memory(bytes.size ? bytes.data : &nothing, static_cast<int>(bytes.size), &width,
+                                            &height, &channels, 4);
     if (!buffer)
     {
-        writeFailure(path, stbi_failure_reason());
+        const char* text = stbi_failure_reason();
+        reason = text && *text ? text : fallbackReason(format);
         return false;
     }
 

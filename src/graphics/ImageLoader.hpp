@@ -4,6 +4,9 @@
 #include <qova/system/NonCopyable.hpp>
 #include <qova/system/Vector2.hpp>
 
+#include "graphics/ImageBytes.hpp"
+
+#include <cstddef>
 #include <string>
 
 namespace qv
@@ -11,6 +14,8 @@ namespace qv
 namespace priv
 {
 // Decodes image files into 8-bit RGBA pixels; the one user of stb_image.
+// A file is read once into memory; files and memory then take one road:
+// the checks of the file's format, then the decoder on those bytes.
 class ImageLoader : NonCopyable
 {
 public:
@@ -21,8 +26,14 @@ public:
     // its value and pixels stays empty.
     bool loadImageFromFile(const std::string& path, Image::PixelBuffer& pixels, Vector2u& size);
 
+    // The same for the bytes of a file held in memory.
+    bool loadImageFromMemory(const void* data, std::size_t dataSize, Image::PixelBuffer& pixels, Vector2u& size);
+
 private:
     ImageLoader() = default;
+
+    // Checks and decodes; on failure reason says why.
+    bool decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u& size, std::string& reason);
 };
 } // namespace priv
 } // namespace qv

@@ -280,6 +280,12 @@ bool Texture::loadFromFile(const std::string& path, const IntRect& area)
     return image.loadFromFile(path) && loadFromImage(image, area);
 }
 
+bool Texture::loadFromMemory(const void* data, std::size_t size, const IntRect& area)
+{
+    Image image;
+    return image.loadFromMemory(data, size) && loadFromImage(image, area);
+}
+
 bool Texture::loadFromImage(const Image& image, const IntRect& area)
 {
     const std::int32_t imageWidth = static_cast<std::int32_t>(image.getSize().x);

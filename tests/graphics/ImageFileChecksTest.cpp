@@ -1,4 +1,6 @@
 #include "graphics/ImageFileChecks.hpp"
+#include "graphics/PngFile.hpp"
+#include "graphics/PnmFile.hpp"
 
 #include <qova/graphics/Image.hpp>
 
@@ -6,15 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
-using qv::priv::bmpPaletteCoversPixels;
-using qv::priv::hdrDecodingEnds;
+using namespace qv::priv;
 
 Bytes text(const std::string& s)
 {
@@ -27,45 +27,11 @@ Bytes operator+(Bytes first, const Bytes& second)
     return first;
 }
 
-// A run-length HDR file of one scanline of width 8: header, resolution, then
-// the scanline's marker and its four channels.
-Bytes hdr(const Bytes& channels, const std::string& resolution = "-Y 1 +X 8")
+Bytes cut(Bytes bytes, std::size_t size)
 {
-    return text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + resolution + "\n") + Bytes{2, 2, 0, 8} + channels;
+    bytes.resize(size);
+    return bytes;
 }
-
-const Bytes run8 = {128 + 8, 0x40};                   // eight times 0x40
-const Bytes literal8 = {8, 1, 2, 3, 4, 5, 6, 7, 8};   // eight values
-const Bytes split = {128 + 5, 0x40, 3, 1, 2, 3};      // a run of five, three values
-
-struct HdrCase
-{
-    const char* name;
-    Bytes file;
-    bool ends;
-};
-
-class HdrCheck : public testing::TestWithParam<HdrCase>
-{
-};
-
-TEST_P(HdrCheck, FindsTheCountsThatMakeTheDecoderLoop)
-{
-    EXPECT_EQ(hdrDecodingEnds(GetParam().file), GetParam().ends);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, HdrCheck,
-    testing::Values(HdrCase{"runs", hdr(run8 + run8 + run8 + run8), true},
-                    HdrCase{"mixed", hdr(literal8 + split + run8 + split), true},
-                    HdrCase{"zeroCount", hdr(run8 + Bytes{0} + run8 + run8), false},
-                    HdrCase{"cutInAChannel", hdr(run8 + run8 + Bytes{128 + 3, 0x40}), false},
-                    HdrCase{"cutAfterTheMarker", hdr({}), false},
-                    HdrCase{"overlongRunIsRejected", hdr(Bytes{128 + 9, 0x40}), true},
-                    HdrCase{"flatNarrowScanline", hdr({}, "-Y 1 +X 4"), true},
-                    HdrCase{"noRunLengthFormat", text("#?RADIANCE\n\n-Y 1 +X 8\n") + Bytes{2, 2, 0, 8}, true},
-                    HdrCase{"notHdr", text("P6\n8 1\n255\n"), true}, HdrCase{"empty", {}, true}),
-    [](const testing::TestParamInfo<HdrCase>& info) { return info.param.name; });
 
 void put16(Bytes& bytes, std::size_t at, std::uint32_t value)
 {
@@ -79,8 +45,85 @@ void put32(Bytes& bytes, std::size_t at, std::uint32_t value)
     put16(bytes, at + 2, value >> 16);
 }
 
-// A paletted BMP: the palette has `entries` entries and each row's pixel
-// bytes are given packed (they are padded to four bytes here).
+void append32be(Bytes& bytes, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// A check's verdict on a file, with the reason it gives when it refuses.
+struct CheckCase
+{
+    const char* name;
+    bool (*check)(ImageBytes, std::string&);
+    Bytes file;
+    bool accepted;
+    std::string reason; // when refused
+};
+
+class FileChecks : public testing::TestWithParam<CheckCase>
+{
+};
+
+TEST_P(FileChecks, AcceptSoundFilesAndRefuseTheFaultTheyAreNamedAfter)
+{
+    std::string reason;
+    EXPECT_EQ(GetParam().check(GetParam().file, reason), GetParam().accepted);
+    EXPECT_EQ(reason, GetParam().accepted ? std::string() : GetParam().reason);
+}
+
+std::string caseName(const testing::TestParamInfo<CheckCase>& info)
+{
+    return info.param.name;
+}
+
+// ---------------------------------------------------------------- HDR
+
+// A run-length HDR file: header, resolution, then scanline bytes.
+Bytes hdr(const Bytes& scanlines, const std::string& resolution = "-Y 1 +X 8")
+{
+    return text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + resolution + "\n") + scanlines;
+}
+
+const Bytes marker8 = {2, 2, 0, 8};                 // a run-length scanline of width 8
+const Bytes run8 = {128 + 8, 0x40};                 // eight times 0x40
+const Bytes literal8 = {8, 1, 2, 3, 4, 5, 6, 7, 8}; // eight values
+const Bytes split = {128 + 5, 0x40, 3, 1, 2, 3};    // a run of five, three values
+const Bytes row8 = marker8 + run8 + run8 + run8 + run8;
+
+const std::string hdrLoops = "bad RLE data in HDR";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hdr, FileChecks,
+    testing::Values(
+        CheckCase{"runs", hdrDecodingEndsInsideFile, hdr(row8), true, ""},
+        CheckCase{"mixed", hdrDecodingEndsInsideFile, hdr(marker8 + literal8 + split + run8 + split), true, ""},
+        CheckCase{"zeroCount", hdrDecodingEndsInsideFile, hdr(marker8 + run8 + Bytes{0} + run8 + run8), false, hdrLoops},
+        CheckCase{"cutInAChannel", hdrDecodingEndsInsideFile, hdr(marker8 + run8 + run8 + Bytes{128 + 3, 0x40}), false,
+                  hdrLoops},
+        CheckCase{"cutAfterTheMarker", hdrDecodingEndsInsideFile, hdr(marker8), false, hdrLoops},
+        CheckCase{"overlongRunIsRejected", hdrDecodingEndsInsideFile, hdr(marker8 + Bytes{128 + 9, 0x40}), true, ""},
+        // Flat pixels take four bytes each, all of them in the file.
+        CheckCase{"flatNarrowWhole", hdrDecodingEndsInsideFile, hdr(Bytes(16, 0x80), "-Y 1 +X 4"), true, ""},
+        CheckCase{"flatNarrowCutShort", hdrDecodingEndsInsideFile, hdr(Bytes(15, 0x80), "-Y 1 +X 4"), false,
+                  "Corrupt HDR (the file is too short for its 4x1 pixels)"},
+        // The first scanline without a marker restarts the picture flat.
+        CheckCase{"flatAfterARunLengthRow", hdrDecodingEndsInsideFile, hdr(row8 + Bytes(64, 0x80), "-Y 2 +X 8"), true,
+                  ""},
+        CheckCase{"endsBetweenScanlines", hdrDecodingEndsInsideFile, hdr(row8, "-Y 2 +X 8"), false,
+                  "Corrupt HDR (the file is too short for its 8x2 pixels)"},
+        CheckCase{"tinyFileHugeClaim", hdrDecodingEndsInsideFile, hdr(Bytes(64, 0), "-Y 11000 +X 11000"), false,
+                  "Corrupt HDR (the file is too short for its 11000x11000 pixels)"},
+        CheckCase{"noRunLengthFormat", hdrDecodingEndsInsideFile, text("#?RADIANCE\n\n-Y 1 +X 8\n") + marker8, true,
+                  ""},
+        CheckCase{"notHdr", hdrDecodingEndsInsideFile, text("P6\n8 1\n255\n"), true, ""},
+        CheckCase{"empty", hdrDecodingEndsInsideFile, {}, true, ""}),
+    caseName);
+
+// ---------------------------------------------------------------- BMP
+
+// A BMP with the 40-byte header: the palette has `entries` entries and each
+// row's pixel bytes are given packed (they are padded to four bytes here).
 Bytes bmp(std::uint32_t bitsPerPixel, std::int32_t width, std::int32_t height, std::uint32_t entries,
           const std::vector<Bytes>& rows)
 {
@@ -104,78 +147,363 @@ Bytes bmp(std::uint32_t bitsPerPixel, std::int32_t width, std::int32_t height, s
     return file;
 }
 
-struct BmpCase
+Bytes withOffset(Bytes file, std::uint32_t offset)
 {
-    const char* name;
-    Bytes file;
-    bool covered;
-};
+    put32(file, 10, offset);
+    return file;
+}
 
-class BmpCheck : public testing::TestWithParam<BmpCase>
+Bytes withSize(Bytes file, std::uint32_t width, std::uint32_t height)
 {
-};
+    put32(file, 18, width);
+    put32(file, 22, height);
+    return file;
+}
 
-TEST_P(BmpCheck, FindsIndicesPastThePalette)
+// The 12-byte core header: 8 bits per pixel, 2 x 1, the pixels at offset.
+Bytes coreBmp(std::uint32_t offset)
 {
-    EXPECT_EQ(bmpPaletteCoversPixels(GetParam().file), GetParam().covered);
+    Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 8, 0};
+    put32(file, 10, offset);
+    file.resize(64, 0);
+    return file;
+}
+
+const std::string pastPalette = "Corrupt BMP (a pixel index lies past the palette)";
+const std::string offsetInHeaders = "Corrupt BMP (the pixel offset lies inside the headers)";
+const Bytes bmp8 = bmp(8, 3, 2, 4, {{0, 1, 2}, {3, 3, 0}});
+
+INSTANTIATE_TEST_SUITE_P(
+    BmpPalette, FileChecks,
+    testing::Values(
+        CheckCase{"eightBitsInside", bmpPaletteCoversPixels, bmp8, true, ""},
+        CheckCase{"eightBitsPast", bmpPaletteCoversPixels, bmp(8, 3, 2, 4, {{0, 1, 2}, {3, 4, 0}}), false, pastPalette},
+        CheckCase{"topDownRows", bmpPaletteCoversPixels, bmp(8, 2, -2, 2, {{0, 1}, {1, 2}}), false, pastPalette},
+        CheckCase{"fourBitsInside", bmpPaletteCoversPixels, bmp(4, 4, 1, 3, {{0x12, 0x20}}), true, ""},
+        CheckCase{"fourBitsPast", bmpPaletteCoversPixels, bmp(4, 4, 1, 3, {{0x12, 0x03}}), false, pastPalette},
+        // The low half of the last byte of an odd row is no pixel.
+        CheckCase{"fourBitsUnusedNibble", bmpPaletteCoversPixels, bmp(4, 3, 1, 3, {{0x12, 0x2F}}), true, ""},
+        CheckCase{"oneBitOneEntry", bmpPaletteCoversPixels, bmp(1, 8, 1, 1, {{0x01}}), false, pastPalette},
+        CheckCase{"oneBitUnusedBits", bmpPaletteCoversPixels, bmp(1, 7, 1, 1, {{0x01}}), true, ""},
+        CheckCase{"paddingIsNoPixel", bmpPaletteCoversPixels, bmp(8, 1, 2, 1, {{0, 9, 9, 9}, {0}}), true, ""},
+        // Offsets inside the headers give the decoder a negative entry count.
+        CheckCase{"offsetZero", bmpPaletteCoversPixels, withOffset(bmp8, 0), false, offsetInHeaders},
+        CheckCase{"offsetTwenty", bmpPaletteCoversPixels, withOffset(bmp8, 20), false, offsetInHeaders},
+        CheckCase{"offsetJustShort", bmpPaletteCoversPixels, withOffset(bmp8, 53), false, offsetInHeaders},
+        CheckCase{"coreHeaderOffsetTwenty", bmpPaletteCoversPixels, coreBmp(20), false, offsetInHeaders},
+        CheckCase{"coreHeaderOneEntry", bmpPaletteCoversPixels, coreBmp(14 + 24 + 3), true, ""},
+        CheckCase{"trueColour", bmpPaletteCoversPixels, bmp(24, 1, 1, 0, {{9, 9, 9}}), true, ""},
+        CheckCase{"notBmp", bmpPaletteCoversPixels, text("GIF89a"), true, ""}),
+    caseName);
+
+const std::string tooLarge = "Very large image (corrupt?)";
+
+INSTANTIATE_TEST_SUITE_P(
+    BmpSize, FileChecks,
+    testing::Values(CheckCase{"ordinary", bmpSizeWithinDecoderLimits, bmp8, true, ""},
+                    CheckCase{"atTheLimit", bmpSizeWithinDecoderLimits, withSize(bmp8, 1 << 24, 0xFF000000u), true, ""},
+                    CheckCase{"heightOfMinusTwoToThe31", bmpSizeWithinDecoderLimits, withSize(bmp8, 3, 0x80000000u),
+                              false, tooLarge},
+                    CheckCase{"noWidthAndTheLargestHeight", bmpSizeWithinDecoderLimits,
+                              withSize(bmp8, 0, 0x7FFFFFFF), false, tooLarge},
+                    CheckCase{"wideBeyondTheLimit", bmpSizeWithinDecoderLimits, withSize(bmp8, (1 << 24) + 1, 1),
+                              false, tooLarge},
+                    CheckCase{"tallTopDownBeyondTheLimit", bmpSizeWithinDecoderLimits,
+                              withSize(bmp8, 1, 0xFEFFFFFFu), false, tooLarge}),
+    caseName);
+
+const Bytes bmp24 = bmp(24, 3, 2, 0, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
+
+INSTANTIATE_TEST_SUITE_P(
+    BmpFit, FileChecks,
+    testing::Values(CheckCase{"whole", bmpPixelDataFitsFile, bmp24, true, ""},
+                    CheckCase{"lastRowWithoutPadding", bmpPixelDataFitsFile, cut(bmp24, bmp24.size() - 3), true, ""},
+                    CheckCase{"lastRowCut", bmpPixelDataFitsFile, cut(bmp24, bmp24.size() - 4), false,
+                              "Corrupt BMP (the file is too short for its 3x2 pixels)"},
+                    CheckCase{"offsetPastTheEnd", bmpPixelDataFitsFile, withOffset(bmp24, 5000), false,
+                              "Corrupt BMP (the file is too short for its 3x2 pixels)"},
+                    CheckCase{"tinyFileHugeClaim", bmpPixelDataFitsFile, withSize(bmp24, 23170, 23170), false,
+                              "Corrupt BMP (the file is too short for its 23170x23170 pixels)"},
+                    CheckCase{"noPixels", bmpPixelDataFitsFile, cut(withSize(bmp24, 0, 5), 54), true, ""}),
+    caseName);
+
+// ---------------------------------------------------------------- PSD, TGA
+
+// An RGB PSD header; raw (compression 0) or run-length (1) data follows.
+Bytes psd(std::uint32_t width, std::uint32_t height, std::uint32_t compression, const Bytes& data)
+{
+    Bytes file = text("8BPS");
+    for (std::uint8_t b : {0, 1, 0, 0, 0, 0, 0, 0, 0, 3})
+        file.push_back(b);
+    append32be(file, height);
+    append32be(file, width);
+    for (std::uint8_t b : {0, 8, 0, 3})
+        file.push_back(b);
+    for (int section = 0; section < 3; ++section)
+        append32be(file, 0);
+    file.push_back(0);
+    file.push_back(static_cast<std::uint8_t>(compression));
+    return file + data;
+}
+
+// One row per channel, each a run of 128 bytes from two.
+const Bytes psdRuns = Bytes{0, 128, 0, 2, 0, 2} + Bytes{129, 7, 129, 8, 129, 9};
+
+INSTANTIATE_TEST_SUITE_P(
+    PsdFit, FileChecks,
+    testing::Values(CheckCase{"rawWhole", psdPixelDataFitsFile, psd(2, 2, 0, Bytes(12, 5)), true, ""},
+                    CheckCase{"rawCut", psdPixelDataFitsFile, psd(2, 2, 0, Bytes(11, 5)), false,
+                              "Corrupt PSD (the file is too short for its 2x2 pixels)"},
+                    CheckCase{"runLengthShortest", psdPixelDataFitsFile, psd(128, 1, 1, psdRuns), true, ""},
+                    CheckCase{"runLengthTooShort", psdPixelDataFitsFile, psd(129, 1, 1, psdRuns), false,
+                              "Corrupt PSD (the file is too short for its 129x1 pixels)"},
+                    CheckCase{"tinyFileHugeClaim", psdPixelDataFitsFile, psd(23170, 23170, 0, Bytes(300, 5)), false,
+                              "Corrupt PSD (the file is too short for its 23170x23170 pixels)"},
+                    CheckCase{"notPsd", psdPixelDataFitsFile, text("8BPX"), true, ""}),
+    caseName);
+
+// A true-colour TGA of 24 bits, raw (type 2) or run-length (type 10).
+Bytes tga(std::uint32_t width, std::uint32_t height, std::uint8_t type, const Bytes& data)
+{
+    Bytes file = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 0};
+    put16(file, 12, width);
+    put16(file, 14, height);
+    return file + data;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, BmpCheck,
-    testing::Values(BmpCase{"eightBitsInside", bmp(8, 3, 2, 4, {{0, 1, 2}, {3, 3, 0}}), true},
-                    BmpCase{"eightBitsPast", bmp(8, 3, 2, 4, {{0, 1, 2}, {3, 4, 0}}), false},
-                    BmpCase{"topDownRows", bmp(8, 2, -2, 2, {{0, 1}, {1, 2}}), false},
-                    BmpCase{"fourBitsInside", bmp(4, 4, 1, 3, {{0x12, 0x20}}), true},
-                    BmpCase{"fourBitsPast", bmp(4, 4, 1, 3, {{0x12, 0x03}}), false},
-                    // The low half of the last byte of an odd row is no pixel.
-                    BmpCase{"fourBitsUnusedNibble", bmp(4, 3, 1, 3, {{0x12, 0x2F}}), true},
-                    BmpCase{"oneBitOneEntry", bmp(1, 8, 1, 1, {{0x01}}), false},
-                    BmpCase{"oneBitUnusedBits", bmp(1, 7, 1, 1, {{0x01}}), true},
-                    BmpCase{"paddingIsNoPixel", bmp(8, 1, 2, 1, {{0, 9, 9, 9}, {0}}), true},
-                    // Past the end of the file the decoder reads index 0.
-                    BmpCase{"cutShort", bmp(8, 3, 100, 1, {{0, 0, 0}}), true},
-                    BmpCase{"trueColour", bmp(24, 1, 1, 0, {{9, 9, 9}}), true},
-                    BmpCase{"notBmp", text("GIF89a"), true}),
-    [](const testing::TestParamInfo<BmpCase>& info) { return info.param.name; });
+    TgaFit, FileChecks,
+    testing::Values(CheckCase{"rawWhole", tgaPixelDataFitsFile, tga(2, 2, 2, Bytes(12, 5)), true, ""},
+                    CheckCase{"rawCut", tgaPixelDataFitsFile, tga(2, 2, 2, Bytes(11, 5)), false,
+                              "Corrupt TGA (the file is too short for its 2x2 pixels)"},
+                    // A repeat packet of 128 pixels takes four bytes.
+                    CheckCase{"runLengthShortest", tgaPixelDataFitsFile, tga(128, 2, 10, Bytes{255, 1, 2, 3, 255, 1, 2, 3}),
+                              true, ""},
+                    CheckCase{"runLengthTooShort", tgaPixelDataFitsFile, tga(129, 2, 10, Bytes{255, 1, 2, 3, 255, 1, 2, 3}),
+                              false, "Corrupt TGA (the file is too short for its 129x2 pixels)"},
+                    CheckCase{"tinyFileHugeClaim", tgaPixelDataFitsFile, tga(23170, 23170, 2, Bytes(300, 5)), false,
+                              "Corrupt TGA (the file is too short for its 23170x23170 pixels)"}),
+    caseName);
 
-// The loader refuses both kinds with the usual line, and returns.
-TEST(ImageLoaderChecks, RefuseTheDamagedFilesWithTheDecodersReasons)
+// ---------------------------------------------------------------- JPEG
+
+// The start of a JPEG: SOI, a comment, and a frame of one grey component
+// (marker 0xC0 baseline, 0xC2 progressive), padded to `size` bytes.
+Bytes jpeg(std::uint8_t frame, std::uint32_t width, std::uint32_t height, std::size_t size)
 {
-    const struct
-    {
-        const char* path;
-        Bytes bytes;
-        const char* reason;
-    } files[] = {{"check-loop.hdr", hdr(run8 + Bytes{0}), "bad RLE data in HDR"},
-                 {"check-palette.bmp", bmp(8, 3, 1, 2, {{0, 1, 7}}), "Corrupt BMP"}};
+    Bytes file = {0xFF, 0xD8, 0xFF, 0xFE, 0, 4, 'h', 'i', 0xFF, frame, 0, 11, 8};
+    file = file + Bytes{static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+                        static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1, 0x11, 0};
+    file.resize(size, 0);
+    return file;
+}
 
-    for (const auto& file : files)
-    {
-        SCOPED_TRACE(file.path);
-        std::FILE* out = std::fopen(file.path, "wb");
-        ASSERT_NE(out, nullptr);
-        std::fwrite(file.bytes.data(), 1, file.bytes.size(), out);
-        std::fclose(out);
+INSTANTIATE_TEST_SUITE_P(
+    JpegBlocks, FileChecks,
+    // 128 x 128 grey: 256 blocks, 64 bytes at two bits each, 32 at one.
+    testing::Values(CheckCase{"baselineCovered", jpegDataCoversBlocks, jpeg(0xC0, 128, 128, 64), true, ""},
+                    CheckCase{"baselineShort", jpegDataCoversBlocks, jpeg(0xC0, 128, 128, 63), false,
+                              "Corrupt JPEG (the file is too short for its 128x128 pixels)"},
+                    CheckCase{"progressiveCovered", jpegDataCoversBlocks, jpeg(0xC2, 128, 128, 32), true, ""},
+                    CheckCase{"progressiveShort", jpegDataCoversBlocks, jpeg(0xC2, 128, 128, 31), false,
+                              "Corrupt JPEG (the file is too short for its 128x128 pixels)"},
+                    CheckCase{"tinyFileHugeClaim", jpegDataCoversBlocks, jpeg(0xC0, 16384, 16384, 463), false,
+                              "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
+                    CheckCase{"notJpeg", jpegDataCoversBlocks, text("GIF89a"), true, ""}),
+    caseName);
 
-        qv::test::ErrCapture capture;
-        qv::Image image;
-        EXPECT_FALSE(image.loadFromFile(file.path));
-        EXPECT_EQ(capture.lines(), std::vector<std::string>{std::string("Failed to load image \"") + file.path +
-                                                            "\". Reason: " + file.reason});
-        std::remove(file.path);
+// ---------------------------------------------------------------- PNM
+
+const std::string pnmOverflow = "Corrupt PNM (a number in the header is too large)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pnm, FileChecks,
+    testing::Values(CheckCase{"largestNumbers", pnmHeaderNumbersFit, text("P5 2147483647 2147483647 65535\n"), true, ""},
+                    CheckCase{"widthOverflows", pnmHeaderNumbersFit, text("P6\n2147483648 1\n255\n"), false, pnmOverflow},
+                    CheckCase{"heightOverflows", pnmHeaderNumbersFit, text("P5 1 99999999999 255\n"), false, pnmOverflow},
+                    CheckCase{"maximumOverflows", pnmHeaderNumbersFit, text("P5 1 1 4294967296\n"), false, pnmOverflow},
+                    CheckCase{"notPnm", pnmHeaderNumbersFit, text("P3 99999999999 1 255\n"), true, ""},
+                    CheckCase{"whole", pnmPixelDataFitsFile, text("P6\n# note\n2 1\n255\n") + Bytes(6, 9), true, ""},
+                    CheckCase{"cut", pnmPixelDataFitsFile, text("P6 2 1 255\n") + Bytes(5, 9), false,
+                              "Corrupt PNM (the file is too short for its 2x1 pixels)"},
+                    CheckCase{"sixteenBitWhole", pnmPixelDataFitsFile, text("P5 2 1 65535\n") + Bytes(4, 9), true, ""},
+                    CheckCase{"sixteenBitCut", pnmPixelDataFitsFile, text("P5 2 1 65535\n") + Bytes(3, 9), false,
+                              "Corrupt PNM (the file is too short for its 2x1 pixels)"},
+                    CheckCase{"tinyFileHugeClaim", pnmPixelDataFitsFile, text("P6 23170 23170 255\n") + Bytes(300, 9),
+                              false, "Corrupt PNM (the file is too short for its 23170x23170 pixels)"}),
+    caseName);
+
+TEST(PnmSamples, SixteenBitFilesBecomeEightBitOnesScaledByTheirMaximum)
+{
+    // Samples 0, 1023, 512, 2000 (above the maximum) and 1, 1022.
+    const Bytes sixteen = text("P6\n2 1\n1023\n") + Bytes{0, 0, 3, 255, 2, 0, 7, 208, 0, 1, 3, 254};
+    EXPECT_EQ(pnmWithEightBitSamples(sixteen), (text("P6\n2 1\n255\n") + Bytes{0, 255, 128, 255, 0, 255}));
+    EXPECT_EQ(pnmWithEightBitSamples(text("P5 1 1 65535\n") + Bytes{0x80, 0x00}), (text("P5\n1 1\n255\n") + Bytes{128}));
+
+    // Eight-bit files, and those cut short, are left as they are.
+    EXPECT_TRUE(pnmWithEightBitSamples(text("P5 1 1 255\n") + Bytes{7}).empty());
+    EXPECT_TRUE(pnmWithEightBitSamples(text("P5 2 1 65535\n") + Bytes{1, 2, 3}).empty());
+}
+
+// ---------------------------------------------------------------- PNG
+
+Bytes pngChunk(const std::string& type, const Bytes& data)
+{
+    Bytes typed = text(type) + data;
+    Bytes out;
+    append32be(out, static_cast<std::uint32_t>(data.size()));
+    out = out + typed;
+    append32be(out, crc32(typed.data(), typed.size()));
+    return out;
+}
+
+// A paletted 8-bit PNG of one row: IHDR, PLTE, optional tRNS, IDAT of one
+// stored deflate block, IEND.
+Bytes palettePng(const Bytes& indices, std::size_t entries, std::size_t transparent = 0)
+{
+    Bytes header;
+    append32be(header, static_cast<std::uint32_t>(indices.size()));
+    append32be(header, 1);
+    header = header + Bytes{8, 3, 0, 0, 0};
+    Bytes palette;
+    for (std::size_t i = 0; i < entries; ++i)
+        palette = palette + Bytes{static_cast<std::uint8_t>(200 + i), 0, static_cast<std::uint8_t>(i)};
+    const Bytes raw = Bytes{0} + indices;
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t byte : raw)
+    {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
     }
+    const std::uint16_t n = static_cast<std::uint16_t>(raw.size());
+    Bytes z = Bytes{0x78, 0x01, 1, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                    static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)} +
+              raw;
+    append32be(z, (b << 16) | a);
+    Bytes file = Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + pngChunk("IHDR", header) +
+                 pngChunk("PLTE", palette);
+    if (transparent)
+        file = file + pngChunk("tRNS", Bytes(transparent, 128));
+    return file + pngChunk("IDAT", z) + pngChunk("IEND", {});
+}
 
-    // Sound files of both kinds still load.
-    const Bytes good[] = {hdr(run8 + run8 + run8 + run8), bmp(8, 3, 1, 3, {{0, 1, 2}})};
-    for (const Bytes& bytes : good)
-    {
-        std::FILE* out = std::fopen("check-good", "wb");
-        ASSERT_NE(out, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-        qv::Image image;
-        EXPECT_TRUE(image.loadFromFile("check-good"));
-        std::remove("check-good");
-    }
+// The file with one byte of the chunk at `at` (its CRC follows at 8 + length) changed.
+Bytes flipped(Bytes file, std::size_t at)
+{
+    file[at] ^= 0x20;
+    return file;
+}
+
+const Bytes png2 = palettePng({0, 1}, 2);
+// Offsets: signature 8; IHDR 8 + 4 + 4 + 13 + 4 = 33; PLTE of 6 bytes ends at
+// 51, where a tRNS chunk of one byte has its CRC at 51 + 8 + 1.
+const std::size_t ihdrCrc = 8 + 8 + 13;
+const std::size_t plteData = 33 + 8;
+const std::size_t idatData = 51 + 8;
+
+INSTANTIATE_TEST_SUITE_P(
+    PngCrc, FileChecks,
+    testing::Values(CheckCase{"sound", pngCriticalChunkCrcsMatch, png2, true, ""},
+                    CheckCase{"badIhdrCrc", pngCriticalChunkCrcsMatch, flipped(png2, ihdrCrc), false,
+                              "Corrupt PNG (bad CRC in the IHDR chunk)"},
+                    CheckCase{"changedPalette", pngCriticalChunkCrcsMatch, flipped(png2, plteData), false,
+                              "Corrupt PNG (bad CRC in the PLTE chunk)"},
+                    CheckCase{"changedData", pngCriticalChunkCrcsMatch, flipped(png2, idatData + 4), false,
+                              "Corrupt PNG (bad CRC in the IDAT chunk)"},
+                    CheckCase{"badIendCrc", pngCriticalChunkCrcsMatch, flipped(png2, png2.size() - 1), false,
+                              "Corrupt PNG (bad CRC in the IEND chunk)"},
+                    // Ancillary chunks are not checked; a chunk cut short is the decoder's.
+                    CheckCase{"badAncillaryCrc", pngCriticalChunkCrcsMatch,
+                              flipped(palettePng({0, 1}, 2, 1), 51 + 8 + 1 + 2), true, ""},
+                    CheckCase{"cutInTheData", pngCriticalChunkCrcsMatch, cut(png2, idatData + 3), true, ""},
+                    CheckCase{"notPng", pngCriticalChunkCrcsMatch, text("GIF89a"), true, ""}),
+    caseName);
+
+TEST(PngPalettes, GrowToEveryIndexAndKeepTheirTransparencyCheck)
+{
+    std::string reason;
+    Bytes grown;
+    ASSERT_TRUE(pngWithFullPalettes(palettePng({0, 9}, 2), grown, reason));
+    const Bytes full = palettePng({0, 9}, 2);
+    ASSERT_EQ(grown.size(), full.size() + 256 * 3 - 6);
+    EXPECT_EQ(grown[33 + 3], 0x00); // the PLTE length, 768
+    EXPECT_EQ(grown[33 + 2], 0x03);
+    EXPECT_TRUE(pngCriticalChunkCrcsMatch(grown, reason)) << "the grown chunk has its own CRC";
+    EXPECT_EQ(Bytes(grown.begin() + 41, grown.begin() + 47), Bytes(full.begin() + 41, full.begin() + 47));
+    EXPECT_EQ(Bytes(grown.begin() + 47, grown.begin() + 41 + 768), Bytes(768 - 6, 0));
+
+    // A full palette needs nothing; a transparency chunk longer than the
+    // palette is refused as the decoder would.
+    EXPECT_TRUE(pngWithFullPalettes(palettePng({0}, 256), grown, reason));
+    EXPECT_TRUE(grown.empty());
+    EXPECT_TRUE(pngWithFullPalettes(palettePng({0}, 2, 2), grown, reason));
+    EXPECT_FALSE(pngWithFullPalettes(palettePng({0}, 2, 3), grown, reason));
+    EXPECT_EQ(reason, "Corrupt PNG");
+}
+
+// ---------------------------------------------------------------- the loader
+
+// A GIF of one pixel whose image gives an LZW code size.
+Bytes gif(std::uint8_t codeSize)
+{
+    Bytes file = text("GIF89a") + Bytes{1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    return file + Bytes{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, codeSize, 2, 0x44, 0x01, 0, 0x3B};
+}
+
+struct LoaderCase
+{
+    const char* name;
+    Bytes file;
+    std::string reason; // empty: loads
+};
+
+class ImageLoaderChecks : public testing::TestWithParam<LoaderCase>
+{
+};
+
+// Every check runs on the loader's road, with the usual line, for bytes in
+// memory as for files.
+TEST_P(ImageLoaderChecks, RefuseDamagedFilesWithTheirReasons)
+{
+    qv::test::ErrCapture capture;
+    qv::Image image;
+    EXPECT_EQ(image.loadFromMemory(GetParam().file.data(), GetParam().file.size()), GetParam().reason.empty());
+    if (GetParam().reason.empty())
+        EXPECT_EQ(capture.text(), "");
+    else
+        EXPECT_EQ(capture.lines(),
+                  std::vector<std::string>{"Failed to load image from memory. Reason: " + GetParam().reason});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImageLoaderChecks,
+    testing::Values(LoaderCase{"hdrLoop", hdr(marker8 + run8 + Bytes{0}), hdrLoops},
+                    LoaderCase{"hdrSound", hdr(row8), ""},
+                    LoaderCase{"bmpPastPalette", bmp(8, 3, 1, 2, {{0, 1, 7}}), pastPalette},
+                    LoaderCase{"bmpOffsetZero", withOffset(bmp8, 0), offsetInHeaders},
+                    LoaderCase{"bmpHeightMinusTwoToThe31", withSize(bmp8, 3, 0x80000000u), tooLarge},
+                    LoaderCase{"bmpSound", bmp(8, 3, 1, 3, {{0, 1, 2}}), ""},
+                    LoaderCase{"bmpTopDown", bmp(24, 1, -2, 0, {{1, 2, 3}, {4, 5, 6}}), ""},
+                    LoaderCase{"psdCut", psd(2, 2, 0, Bytes(11, 5)), "Corrupt PSD (the file is too short for its 2x2 pixels)"},
+                    LoaderCase{"tgaCut", tga(2, 2, 2, Bytes(11, 5)), "Corrupt TGA (the file is too short for its 2x2 pixels)"},
+                    LoaderCase{"pnmOverflow", text("P6\n2147483648 1\n255\n"), pnmOverflow},
+                    LoaderCase{"pnmSixteenBit", text("P5 1 1 65535\n") + Bytes{1, 2}, ""},
+                    LoaderCase{"pngBadCrc", flipped(png2, idatData + 4), "Corrupt PNG (bad CRC in the IDAT chunk)"},
+                    LoaderCase{"pngIndexPastPalette", palettePng({0, 9}, 2), ""},
+                    // The decoder gives these no reason (or an empty one) of its own.
+                    LoaderCase{"gifCodeSize13", gif(13), "Corrupt GIF"},
+                    LoaderCase{"gifCodeSize255", gif(255), "Corrupt GIF"},
+                    LoaderCase{"gifSound", gif(2), ""},
+                    LoaderCase{"unknown", text("not an image"), "Image not of any known type, or corrupt"}),
+    [](const testing::TestParamInfo<LoaderCase>& info) { return info.param.name; });
+
+// Pixels past a short PNG palette come out opaque black, every time.
+TEST(ImageLoaderChecks, PngIndicesPastThePaletteAreOpaqueBlack)
+{
+    const Bytes file = palettePng({1, 9, 0}, 2);
+    qv::Image image;
+    ASSERT_TRUE(image.loadFromMemory(file.data(), file.size()));
+    const std::uint8_t* p = image.getPixels();
+    EXPECT_EQ(Bytes(p, p + 12), (Bytes{201, 0, 1, 255, 0, 0, 0, 255, 200, 0, 0, 255}));
 }
 } // namespace

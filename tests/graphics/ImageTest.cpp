@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -251,6 +254,79 @@ TEST(Image, CreateFillsWithAColourOrCopiesPixels)
     EXPECT_EQ(copied.getPixels(), nullptr);
     filled.create(5, 5, nullptr);
     EXPECT_EQ(filled.getSize(), Vector2u(0, 0));
+}
+
+// The source of a copy may lie inside the image's own pixels: a part of
+// them, or all of them. The pixels are large enough that the released
+// block goes back to the system, so reading it after the release faults.
+TEST(Image, CreateCopiesPixelsFromInsideItsOwnBuffer)
+{
+    const std::uint32_t width = 1024, height = 1024;
+    std::vector<std::uint8_t> source(std::size_t(width) * height * 4);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>(i * 131 + i / 4096);
+
+    Image image;
+    image.create(width, height, source.data());
+    // The lower half, as a picture of its own.
+    image.create(width, height / 2, image.getPixels() + source.size() / 2);
+    ASSERT_EQ(image.getSize(), Vector2u(width, height / 2));
+    EXPECT_TRUE(std::equal(source.begin() + source.size() / 2, source.end(), image.getPixels()));
+
+    // Its whole self again.
+    image.create(width, height / 2, image.getPixels());
+    EXPECT_TRUE(std::equal(source.begin() + source.size() / 2, source.end(), image.getPixels()));
+}
+
+std::vector<std::uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class ImageFromMemory : public testing::TestWithParam<DecodeCase>
+{
+};
+
+// A file's bytes in memory give the picture the file gives.
+TEST_P(ImageFromMemory, GivesThePictureOfTheFile)
+{
+    ErrCapture capture;
+    const std::vector<std::uint8_t> bytes = fileBytes(fixtures + GetParam().file);
+    ASSERT_FALSE(bytes.empty());
+    Image image;
+    ASSERT_TRUE(image.loadFromMemory(bytes.data(), bytes.size()));
+    EXPECT_EQ(image.getSize(), GetParam().size);
+    EXPECT_EQ(allPixels(image), GetParam().pixels);
+    EXPECT_EQ(capture.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ImageFromMemory,
+    testing::Values(DecodeCase{"bmp", "colours.bmp", {4, 2}, colours}, DecodeCase{"tga", "colours.tga", {4, 2}, colours},
+                    DecodeCase{"palettePng", "palette.png", {4, 2}, colours},
+                    DecodeCase{"alphaPng", "alpha.png", {2, 1}, {{255, 0, 0, 255}, {0, 0, 255, 102}}}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+TEST(ImageFromMemory, RefusesNoDataAndDamagedDataWithALine)
+{
+    Image image;
+    ASSERT_TRUE(image.loadFromFile(fixtures + "colours.bmp"));
+    const std::vector<std::uint8_t> corrupt = fileBytes(fixtures + "corrupt.png");
+    const std::uint8_t byte = 0;
+
+    ErrCapture capture;
+    EXPECT_FALSE(image.loadFromMemory(nullptr, 10));
+    EXPECT_FALSE(image.loadFromMemory(&byte, 0));
+    EXPECT_FALSE(image.loadFromMemory(corrupt.data(), corrupt.size()));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"Failed to load image from memory. Reason: No data (null pointer or zero size)",
+                                        "Failed to load image from memory. Reason: No data (null pointer or zero size)",
+                                        "Failed to load image from memory. Reason: Image not of any known type, or "
+                                        "corrupt"}));
+    // As for files: the size stays, the pixels go.
+    EXPECT_EQ(image.getSize(), Vector2u(4, 2));
+    EXPECT_EQ(image.getPixels(), nullptr);
 }
 
 TEST(Image, CreateRefusesASizeWhoseByteCountDoesNotFit)

@@ -4,6 +4,7 @@
 // the working directory (the build folder) with a fixed seed.
 
 #include "robustness/corpus/Corpus.hpp"
+#include "robustness/corpus/FaultClasses.hpp"
 #include "support/ErrCapture.hpp"
 
 #include <qova/graphics/Image.hpp>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +66,7 @@ struct Tally
     int rejected = 0;
     int textureTooLarge = 0;
     int hung = 0;
+    double slowestSmall = 0; // milliseconds, of a file under 1 KiB
     std::map<std::string, int> reasons;
 };
 
@@ -72,20 +76,67 @@ struct Load
     bool finished = true;   // false: the decoder did not return within the bound
     std::vector<std::string> lines;
     bool streamGood = true; // the error stream still writes after the load
+    double milliseconds = 0;
 };
 
 struct LoadJob
 {
     std::string path;
     qv::Image* image;
+    const Bytes* memory = nullptr; // load these bytes instead of the file
+    std::uint8_t marker = 0;       // non-zero: fill stack and heap with it first
+    std::size_t heapBytes = 0;
     bool loaded = false;
     bool streamGood = true;
+    double milliseconds = 0;
 };
+
+// Hands the heap blocks of the given size filled with a marker, so that a
+// decoder that leaves part of its buffer unwritten shows it.
+void poisonHeap(std::size_t bytes, std::uint8_t marker = 0xA5)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 4; ++i)
+    {
+        void* block = std::malloc(bytes);
+        if (!block)
+            break;
+        std::memset(block, marker + i, bytes);
+        blocks.push_back(block);
+    }
+    for (void* block : blocks)
+        std::free(block);
+}
+
+// Fills the stack below the caller with a marker, so that a decoder that
+// reads a stack array it never wrote shows it.
+__attribute__((noinline)) void poisonStack(std::uint8_t marker)
+{
+    volatile std::uint8_t area[256 * 1024];
+    for (std::size_t i = 0; i < sizeof area; ++i)
+        area[i] = marker;
+}
+
+double nowMilliseconds()
+{
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
 
 DWORD WINAPI runLoad(void* parameter)
 {
     auto* job = static_cast<LoadJob*>(parameter);
-    job->loaded = job->image->loadFromFile(job->path);
+    if (job->marker)
+    {
+        poisonHeap(job->heapBytes, job->marker);
+        poisonStack(job->marker);
+    }
+    const double start = nowMilliseconds();
+    job->loaded = job->memory ? job->image->loadFromMemory(job->memory->data(), job->memory->size())
+                              : job->image->loadFromFile(job->path);
+    job->milliseconds = nowMilliseconds() - start;
     job->streamGood = qv::err().good();
     return 0;
 }
@@ -95,11 +146,12 @@ DWORD WINAPI runLoad(void* parameter)
 // decoder that has not returned within the bound is stopped and the load
 // reported unfinished; its job is left allocated, since the stopped thread
 // may still point into it.
-Load loadOnFreshThread(qv::Image& image, const std::string& path, DWORD boundMilliseconds = 5000)
+Load loadOnFreshThread(qv::Image& image, const std::string& path, DWORD boundMilliseconds = 5000,
+                       const Bytes* memory = nullptr, std::uint8_t marker = 0, std::size_t heapBytes = 0)
 {
     Load load;
     qv::test::ErrCapture capture;
-    auto* job = new LoadJob{path, &image};
+    auto* job = new LoadJob{path, &image, memory, marker, heapBytes};
     HANDLE thread = CreateThread(nullptr, 0, runLoad, job, 0, nullptr);
     if (!thread)
     {
@@ -120,26 +172,16 @@ Load loadOnFreshThread(qv::Image& image, const std::string& path, DWORD boundMil
     CloseHandle(thread);
     load.loaded = job->loaded;
     load.streamGood = job->streamGood;
+    load.milliseconds = job->milliseconds;
     load.lines = capture.lines();
     delete job;
     return load;
 }
 
-// Hands the heap blocks of the given size filled with a marker, so that a
-// decoder that leaves part of its buffer unwritten shows it.
-void poisonHeap(std::size_t bytes)
+Bytes readBytes(const std::string& path)
 {
-    std::vector<void*> blocks;
-    for (int i = 0; i < 4; ++i)
-    {
-        void* block = std::malloc(bytes);
-        if (!block)
-            break;
-        std::memset(block, 0xA5 + i, bytes);
-        blocks.push_back(block);
-    }
-    for (void* block : blocks)
-        std::free(block);
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 const std::uint8_t* quietPixels(const qv::Image& image)
@@ -167,6 +209,8 @@ Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& ta
         return Verdict::Hung; // the image stays allocated for the stopped thread
     }
     std::unique_ptr<qv::Image> owner(kept);
+    if (readBytes(path).size() < 1024)
+        tally.slowestSmall = std::max(tally.slowestSmall, load.milliseconds);
     qv::Image& image = *kept;
     EXPECT_TRUE(load.streamGood) << "the load left the error stream unable to write";
     const qv::Vector2u size = image.getSize();
@@ -267,12 +311,55 @@ Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& ta
     return Verdict::Accepted;
 }
 
+std::string memoryLine(const std::string& fileLine, const std::string& path)
+{
+    return "Failed to load image from memory. Reason: " + fileLine.substr(std::min(fileLine.size(), loaderLine(path).size()));
+}
+
+// The file's bytes loaded from memory give what the file gave: the same
+// verdict and reason, size and pixels, through an image and a texture.
+void expectTheSameFromMemory(const std::string& path)
+{
+    SCOPED_TRACE(path + " (from memory)");
+    const Bytes bytes = readBytes(path);
+    qv::test::ErrCapture capture;
+    qv::Image fromFile;
+    const bool fileLoaded = fromFile.loadFromFile(path);
+    const std::vector<std::string> fileLines = capture.lines();
+    capture.clear();
+    qv::Image fromMemory;
+    EXPECT_EQ(fromMemory.loadFromMemory(bytes.data(), bytes.size()), fileLoaded);
+    EXPECT_EQ(fromMemory.getSize(), fromFile.getSize());
+    if (fileLoaded)
+    {
+        EXPECT_TRUE(capture.lines().empty());
+        if (quietPixels(fromFile) && quietPixels(fromMemory))
+        {
+            const std::size_t byteCount = std::size_t(fromFile.getSize().x) * fromFile.getSize().y * 4;
+            EXPECT_EQ(std::memcmp(fromFile.getPixels(), fromMemory.getPixels(), byteCount), 0);
+        }
+    }
+    else
+    {
+        ASSERT_EQ(fileLines.size(), 1u);
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{memoryLine(fileLines[0], path)});
+    }
+
+    capture.clear();
+    qv::Texture viaFile;
+    qv::Texture viaMemory;
+    const bool textureFromFile = viaFile.loadFromFile(path);
+    EXPECT_EQ(viaMemory.loadFromMemory(bytes.data(), bytes.size()), textureFromFile);
+    EXPECT_EQ(viaMemory.getSize(), viaFile.getSize());
+}
+
 void report(const std::string& what, const Tally& tally, std::size_t files)
 {
     std::printf("[corpus] %s: %zu files, %d accepted, %d rejected by the loader, %d decoded with a zero dimension "
-                "(the texture refuses them), %d decoded but too large for a texture, %d never returned\n",
+                "(the texture refuses them), %d decoded but too large for a texture, %d never returned; slowest load "
+                "of a file under 1 KiB %.1f ms\n",
                 what.c_str(), files, tally.accepted, tally.rejected, tally.zeroSized, tally.textureTooLarge,
-                tally.hung);
+                tally.hung, tally.slowestSmall);
     for (const auto& reason : tally.reasons)
         std::printf("[corpus] %s:   %4d x %s\n", what.c_str(), reason.second, reason.first.c_str());
     std::fflush(stdout);
@@ -320,6 +407,7 @@ TEST_P(MalformedImages, FalseWithTheLoaderLineOrTrueWithAConsistentImage)
         {
             loadAndCheck(entry.path, entry.description, tally);
         }
+        expectTheSameFromMemory(entry.path);
         if (HasFatalFailure())
             return;
     }
@@ -429,46 +517,40 @@ TEST_F(OddPaths, AFileThatVanishesBetweenTheImageAndTheTextureIsRefusedWithALine
     EXPECT_EQ(capture.lines().size(), 1u);
 }
 
-// The loader hands the narrow path to the decoder unchanged, and the decoder
-// opens it with the narrow C runtime call, which reads it in the ANSI code
-// page. So a name in UTF-8 is not found, and a name in the code page is,
-// when the code page has its characters.
-TEST_F(OddPaths, NonAsciiNamesOpenInTheAnsiCodePageOnly)
+// A path is taken as UTF-8 when it is valid UTF-8 and in the ANSI code
+// page otherwise, so UTF-8 names in any script load, and names written in
+// the code page (which are not valid UTF-8 once they leave ASCII) still do.
+TEST_F(OddPaths, Utf8NamesLoadAndAnsiNamesStillDo)
 {
-    const std::string utf8Name = m_directory + "/bild-\xC3\xA4\xC3\xB6\xC3\xBC-\xE6\x97\xA5\xE6\x9C\xAC.png"; // äöü 日本
-    const std::string latinName = m_directory + "/caf\xC3\xA9-\xC3\xA5.png";                                 // é å
-    const std::wstring wideFull = widen(utf8Name);
-    const std::wstring wideLatin = widen(latinName);
-    ASSERT_TRUE(writeWide(wideFull, m_fixture.bytes));
-    ASSERT_TRUE(writeWide(wideLatin, m_fixture.bytes));
-
-    std::printf("[corpus] ANSI code page %u\n", GetACP());
-    // The UTF-8 bytes name some other file in any single-byte code page.
-    EXPECT_EQ(loadAndCheck(utf8Name, "a UTF-8 path with CJK letters", m_tally), Verdict::Rejected);
-    if (GetACP() != CP_UTF8)
+    const struct
     {
-        EXPECT_EQ(loadAndCheck(latinName, "a UTF-8 path with Latin-1 letters", m_tally), Verdict::Rejected);
+        const char* what;
+        std::string name;
+    } names[] = {{"CJK letters", "\xE7\x94\xBB\xE5\x83\x8F-\xE6\x97\xA5\xE6\x9C\xAC.png"},   // 画像-日本
+                 {"an emoji", "smile-\xF0\x9F\x98\x80.png"},                                 // U+1F600
+                 {"Latin-1 letters", "caf\xC3\xA9-\xC3\xA5\xC3\xBC.png"},                  // é å ü
+                 {"mixed scripts", "bild-\xC3\xA4-\xE6\x97\xA5-\xF0\x9F\x8E\xA8.png"}}; // ä 日 🎨
+    for (const auto& entry : names)
+    {
+        const std::string utf8 = m_directory + "/" + entry.name;
+        ASSERT_TRUE(writeWide(widen(utf8), m_fixture.bytes)) << entry.what;
+        EXPECT_EQ(loadAndCheck(utf8, std::string("a UTF-8 path with ") + entry.what, m_tally), Verdict::Accepted);
     }
 
-    const std::string ansiLatin = toAnsi(wideLatin);
-    if (!ansiLatin.empty())
+    std::printf("[corpus] ANSI code page %u\n", GetACP());
+    const std::string ansiLatin = toAnsi(widen(m_directory + "/" + names[2].name));
+    if (GetACP() != CP_UTF8 && !ansiLatin.empty())
     {
         EXPECT_EQ(loadAndCheck(ansiLatin, "the Latin-1 path in the ANSI code page", m_tally), Verdict::Accepted);
     }
-    else
-    {
-        std::printf("[corpus] the ANSI code page has no form for the Latin-1 name\n");
-    }
-    const std::string ansiFull = toAnsi(wideFull);
-    if (!ansiFull.empty())
-    {
-        EXPECT_EQ(loadAndCheck(ansiFull, "the CJK path in the ANSI code page", m_tally), Verdict::Accepted);
-    }
-    else
-    {
-        std::printf("[corpus] the ANSI code page has no form for the CJK name: such a file cannot be loaded\n");
-    }
-    report("non-ASCII paths", m_tally, 4);
+
+    // A missing file: the line keeps the path as it was passed.
+    const std::string missing = m_directory + "/fehlt-\xE6\x97\xA5.png";
+    qv::test::ErrCapture capture;
+    qv::Image image;
+    EXPECT_FALSE(image.loadFromFile(missing));
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{loaderLine(missing) + "Unable to open file"});
+    report("non-ASCII paths", m_tally, 5);
 }
 
 // ---------------------------------------------------------------- faults
@@ -530,16 +612,15 @@ TEST(ImageLoaderFaults, ARunLengthHdrFileCutShortDoesNotHangTheLoad)
     EXPECT_EQ(load.lines.size(), 1u);
 }
 
-// Files cut short (or whose palette is shorter than its indices) decode
-// "successfully" with part of the picture taken from memory the decoder
-// never wrote: the same file gives other pixels on every load.
+// Raw pixel data cut short used to decode "successfully" with the rest of
+// the picture taken from memory the decoder never wrote. Such files are
+// refused with a line, whatever the stack and the heap hold.
 struct CutShortCase
 {
     const char* format;
     const char* fixture;
-    std::size_t keep;       // bytes kept; 0 keeps all
-    std::size_t poke;       // offset of a byte to set, or 0
-    std::uint8_t value;
+    std::size_t keep; // bytes kept
+    const char* reason;
 };
 
 void PrintTo(const CutShortCase& c, std::ostream* stream)
@@ -551,36 +632,111 @@ class CutShortFiles : public ::testing::TestWithParam<CutShortCase>
 {
 };
 
-TEST_P(CutShortFiles, DecodeToTheSamePixelsEveryTime)
+TEST_P(CutShortFiles, AreRefusedEveryTime)
 {
     const CutShortCase c = GetParam();
-    qv::test::Fixture fixture = fixtureNamed(c.format, c.fixture);
-    Bytes bytes = fixture.bytes;
-    if (c.keep)
-        bytes.resize(c.keep);
-    if (c.poke)
-        bytes[c.poke] = c.value;
+    Bytes bytes = fixtureNamed(c.format, c.fixture).bytes;
+    bytes.resize(c.keep);
     const std::string path = writeCase(std::string("cut-") + c.fixture, bytes);
 
-    qv::Image first;
-    ASSERT_TRUE(first.loadFromFile(path)) << "the decoder accepts this file; the check is about its pixels";
-    const qv::Vector2u size = first.getSize();
-    ASSERT_GT(std::uint64_t(size.x) * size.y, 0u);
-    const std::size_t byteCount = std::size_t(size.x) * size.y * 4;
-    for (int attempt = 0; attempt < 3; ++attempt)
+    for (std::uint8_t marker : {std::uint8_t(0x11), std::uint8_t(0xEE)})
     {
-        poisonHeap(byteCount);
-        qv::Image again;
-        ASSERT_TRUE(again.loadFromFile(path));
-        ASSERT_EQ(again.getSize(), size);
-        ASSERT_EQ(std::memcmp(again.getPixels(), first.getPixels(), byteCount), 0)
-            << "load " << attempt + 2 << " of " << path << " gives other pixels than the first";
+        qv::Image image;
+        const Load load = loadOnFreshThread(image, path, 5000, nullptr, marker, 4096);
+        ASSERT_TRUE(load.finished);
+        EXPECT_FALSE(load.loaded);
+        EXPECT_EQ(load.lines, std::vector<std::string>{loaderLine(path) + c.reason});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Decoders, CutShortFiles,
-    ::testing::Values(CutShortCase{"tga", "raw.tga", 18 + 4 * 50, 0, 0}, // 50 of 252 pixels
-                      CutShortCase{"pnm", "rgb.ppm", 60, 0, 0}),         // header and a few pixels
+    ::testing::Values(CutShortCase{"tga", "raw.tga", 18 + 4 * 50, "Corrupt TGA (the file is too short for its 18x14 pixels)"},
+                      CutShortCase{"pnm", "rgb.ppm", 60, "Corrupt PNM (the file is too short for its 17x15 pixels)"},
+                      CutShortCase{"bmp", "rgb24.bmp", 54 + 60 * 12 + 50, "Corrupt BMP (the file is too short for its 19x13 pixels)"},
+                      CutShortCase{"psd", "rgb-raw.psd", 300, "Corrupt PSD (the file is too short for its 15x12 pixels)"},
+                      CutShortCase{"hdr", "flat.hdr", 100, "Corrupt HDR (the file is too short for its 6x7 pixels)"}),
     [](const ::testing::TestParamInfo<CutShortCase>& info) { return std::string(info.param.format); });
+
+// ---------------------------------------------------------------- fault classes
+
+class FaultClasses : public ::testing::TestWithParam<std::string>
+{
+};
+
+// Each file is loaded from a fresh thread twice, with the stack and the heap
+// filled with different markers, and once from memory: every load gives the
+// same verdict, line and pixels, and a texture agrees.
+TEST_P(FaultClasses, RefusedWithTheirReasonOrLoadedTheSameEveryTime)
+{
+    const std::vector<qv::test::FaultCase> cases = qv::test::faultCases(GetParam());
+    ASSERT_FALSE(cases.empty());
+    const std::string directory = corpusRoot + "/classes/" + GetParam();
+    ASSERT_TRUE(qv::test::makeDirectory(directory));
+    qv::Texture keeper;
+    double slowestSmall = 0;
+    std::size_t largest = 0;
+    int refused = 0;
+    for (const qv::test::FaultCase& c : cases)
+    {
+        const std::string path = directory + "/" + c.name;
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(qv::test::writeFile(path, c.bytes));
+        const std::size_t heapBytes = std::max<std::size_t>(4096, std::size_t(c.width) * c.height * 4);
+
+        std::vector<std::uint8_t> first;
+        const struct
+        {
+            std::uint8_t marker;
+            const Bytes* memory;
+        } loads[] = {{0x00, nullptr}, {0xFF, nullptr}, {0x5A, &c.bytes}};
+        for (const auto& attempt : loads)
+        {
+            qv::Image image;
+            const Load load = loadOnFreshThread(image, path, 5000, attempt.memory, attempt.marker, heapBytes);
+            ASSERT_TRUE(load.finished) << "the load did not return";
+            if (c.bytes.size() < 1024)
+                slowestSmall = std::max(slowestSmall, load.milliseconds);
+            EXPECT_EQ(load.loaded, c.loads);
+            if (!c.loads)
+            {
+                const std::string line = attempt.memory ? "Failed to load image from memory. Reason: " + c.reason
+                                                        : loaderLine(path) + c.reason;
+                EXPECT_EQ(load.lines, std::vector<std::string>{line});
+                continue;
+            }
+            EXPECT_TRUE(load.lines.empty()) << firstLine(load.lines);
+            ASSERT_EQ(image.getSize(), qv::Vector2u(c.width, c.height));
+            const std::uint8_t* pixels = quietPixels(image);
+            ASSERT_NE(pixels, nullptr);
+            const std::vector<std::uint8_t> got(pixels, pixels + std::size_t(c.width) * c.height * 4);
+            if (!c.expected.empty())
+            {
+                EXPECT_TRUE(got == c.expected) << "other pixels than the file holds";
+            }
+            if (first.empty())
+                first = got;
+            EXPECT_TRUE(got == first) << "another load gives other pixels";
+        }
+        largest = std::max(largest, c.bytes.size());
+        refused += c.loads ? 0 : 1;
+
+        qv::test::ErrCapture quiet;
+        qv::Texture viaFile;
+        qv::Texture viaMemory;
+        EXPECT_EQ(viaFile.loadFromFile(path), c.loads);
+        EXPECT_EQ(viaMemory.loadFromMemory(c.bytes.data(), c.bytes.size()), c.loads);
+        if (c.loads)
+        {
+            EXPECT_EQ(viaFile.getSize(), qv::Vector2u(c.width, c.height));
+            EXPECT_EQ(viaMemory.getSize(), qv::Vector2u(c.width, c.height));
+        }
+    }
+    std::printf("[classes] %s: %zu files (largest %zu bytes), %d refused, %zu loaded; slowest load of a file under "
+                "1 KiB: %.1f ms\n",
+                GetParam().c_str(), cases.size(), largest, refused, cases.size() - refused, slowestSmall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, FaultClasses, ::testing::ValuesIn(qv::test::faultClassIds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 } // namespace

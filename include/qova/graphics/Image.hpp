@@ -3,6 +3,7 @@
 #include <qova/graphics/Color.hpp>
 #include <qova/system/Vector2.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,10 +31,16 @@ public:
 
     // Every pixel set to color. A zero dimension gives an empty image.
     void create(std::uint32_t width, std::uint32_t height, const Color& color = Color(0, 0, 0));
-    // Copies width x height x 4 bytes; null pixels give an empty image.
+    // Copies width x height x 4 bytes, which may lie inside this image's own
+    // pixels; null pixels give an empty image.
     void create(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels);
 
+    // Decodes an image file (JPEG, PNG, BMP, TGA, PSD, GIF, HDR, PIC, PNM).
+    // The path is UTF-8, or in the ANSI code page when it is not valid UTF-8.
+    // On failure a line goes to err(), the size stays and the pixels go.
     bool loadFromFile(const std::string& path);
+    // The same for a file's bytes in memory (size bytes from data).
+    bool loadFromMemory(const void* data, std::size_t size);
 
     Vector2u getSize() const { return m_size; }
 

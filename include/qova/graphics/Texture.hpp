@@ -4,6 +4,7 @@
 #include <qova/system/Vector2.hpp>
 #include <qova/window/GlResource.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,7 +42,10 @@ public:
     Texture& operator=(Texture&& other) noexcept;
 
     bool create(std::uint32_t width, std::uint32_t height);
+    // The path as Image::loadFromFile takes it; an area of all zeros is the whole image.
     bool loadFromFile(const std::string& path, const IntRect& area = IntRect());
+    // An image file's bytes in memory, as Image::loadFromMemory takes them.
+    bool loadFromMemory(const void* data, std::size_t size, const IntRect& area = IntRect());
     bool loadFromImage(const Image& image, const IntRect& area = IntRect());
 
     void update(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t x, std::uint32_t y);

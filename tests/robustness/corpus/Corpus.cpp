@@ -39,7 +39,45 @@ std::string hex(std::uint32_t value)
 const char* const foreignMagics[] = {"\x89PNG", "\xFF\xD8\xFF\xE0", "BM", "GIF8", "8BPS", "#?RADIANCE\n", "P6\n", "\0\0\x02\0"};
 } // namespace
 
+namespace
+{
+// The PNG with the CRC of every whole chunk made right again.
+Bytes withPngCrcsRepaired(Bytes png)
+{
+    for (std::size_t at = 8; at + 12 <= png.size();)
+    {
+        const std::uint32_t length = (std::uint32_t(png[at]) << 24) | (std::uint32_t(png[at + 1]) << 16) |
+                                     (std::uint32_t(png[at + 2]) << 8) | png[at + 3];
+        if (length > png.size() - at - 12)
+            break;
+        const std::uint32_t crc = crc32(png.data() + at + 4, 4 + length);
+        for (int i = 0; i < 4; ++i)
+            png[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        at += 12 + length;
+    }
+    return png;
+}
+} // namespace
+
 std::vector<std::pair<std::string, Bytes>> mutate(const Fixture& fixture, Random& random)
+{
+    std::vector<std::pair<std::string, Bytes>> out = mutateBytes(fixture, random);
+    // The loader refuses a PNG whose checksums do not match; the same damage
+    // with the checksums made right reaches the decoder.
+    if (fixture.format == "png")
+    {
+        const std::size_t damaged = out.size();
+        for (std::size_t i = 0; i < damaged; ++i)
+        {
+            Bytes repaired = withPngCrcsRepaired(out[i].second);
+            if (repaired != out[i].second)
+                out.push_back({out[i].first + ", checksums repaired", repaired});
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, Random& random)
 {
     std::vector<std::pair<std::string, Bytes>> out;
     const Bytes& original = fixture.bytes;

@@ -45,8 +45,11 @@ struct Corpus
     std::vector<CorpusEntry> entries;
 };
 
-// The damaged files of one fixture, in memory: description and bytes.
+// The damaged files of one fixture, in memory: description and bytes. For
+// PNG, each damaged file also comes with its checksums repaired.
 std::vector<std::pair<std::string, Bytes>> mutate(const Fixture& fixture, Random& random);
+// The damage alone.
+std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, Random& random);
 
 // Writes the corpus of one format into directory (created if needed; files
 // already there are overwritten). Returns what it wrote; an entry whose file

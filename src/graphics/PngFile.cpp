@@ -1,0 +1,163 @@
+#include "graphics/PngFile.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace qv
+{
+namespace priv
+{
+namespace
+{
+const std::size_t signatureSize = 8;
+const std::size_t paletteBytes = 256 * 3;
+
+std::uint32_t read32be(const std::uint8_t* p)
+{
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+}
+
+void write32be(std::uint8_t* p, std::uint32_t value)
+{
+    p[0] = static_cast<std::uint8_t>(value >> 24);
+    p[1] = static_cast<std::uint8_t>(value >> 16);
+    p[2] = static_cast<std::uint8_t>(value >> 8);
+    p[3] = static_cast<std::uint8_t>(value);
+}
+
+// One chunk inside the file: length, type, data, CRC.
+struct Chunk
+{
+    std::size_t start = 0; // of its length field
+    std::uint32_t length = 0;
+    std::string type;
+
+    std::size_t end() const { return start + 12 + length; }
+};
+
+// Walks the chunks that lie whole inside the file, from the signature on,
+// up to IEND; a chunk cut short is left to the decoder.
+class ChunkWalker
+{
+public:
+    explicit ChunkWalker(ImageBytes file) : m_file(file) {}
+
+    bool next(Chunk& chunk)
+    {
+        if (m_done || m_position + 12 > m_file.size)
+            return false;
+        chunk.start = m_position;
+        chunk.length = read32be(m_file.data + m_position);
+        chunk.type.assign(reinterpret_cast<const char*>(m_file.data + m_position + 4), 4);
+        if (chunk.length > m_file.size - m_position - 12)
+            return false;
+        m_position = chunk.end();
+        m_done = chunk.type == "IEND";
+        return true;
+    }
+
+private:
+    ImageBytes m_file;
+    std::size_t m_position = signatureSize;
+    bool m_done = false;
+};
+
+bool isPng(ImageBytes file)
+{
+    static const std::uint8_t signature[signatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return file.size >= signatureSize && std::memcmp(file.data, signature, signatureSize) == 0;
+}
+
+bool isCritical(const std::string& type)
+{
+    return type == "IHDR" || type == "PLTE" || type == "IDAT" || type == "IEND";
+}
+} // namespace
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> entries{};
+        for (std::uint32_t n = 0; n < 256; ++n)
+        {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            entries[n] = c;
+        }
+        return entries;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool pngCriticalChunkCrcsMatch(ImageBytes file, std::string& reason)
+{
+    if (!isPng(file))
+        return true;
+    ChunkWalker walker(file);
+    Chunk chunk;
+    while (walker.next(chunk))
+    {
+        if (!isCritical(chunk.type))
+            continue;
+        const std::uint8_t* typeAndData = file.data + chunk.start + 4;
+        if (crc32(typeAndData, chunk.length + 4) != read32be(typeAndData + 4 + chunk.length))
+        {
+            reason = "Corrupt PNG (bad CRC in the " + chunk.type + " chunk)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool pngWithFullPalettes(ImageBytes file, std::vector<std::uint8_t>& out, std::string& reason)
+{
+    out.clear();
+    if (!isPng(file))
+        return true;
+    ChunkWalker walker(file);
+    Chunk chunk;
+    bool paletted = false;
+    std::uint32_t entries = 0; // of the last palette
+    std::vector<Chunk> shortPalettes;
+    while (walker.next(chunk))
+    {
+        if (chunk.type == "IHDR" && chunk.length == 13)
+            paletted = file.data[chunk.start + 8 + 9] == 3; // colour type
+        else if (chunk.type == "PLTE" && paletted && chunk.length <= paletteBytes && chunk.length % 3 == 0)
+        {
+            entries = chunk.length / 3;
+            if (chunk.length < paletteBytes)
+                shortPalettes.push_back(chunk);
+        }
+        else if (chunk.type == "tRNS" && paletted && entries != 0 && chunk.length > entries)
+        {
+            reason = "Corrupt PNG";
+            return false;
+        }
+    }
+    if (shortPalettes.empty())
+        return true;
+
+    out.reserve(file.size + shortPalettes.size() * paletteBytes);
+    std::size_t copied = 0;
+    for (const Chunk& palette : shortPalettes)
+    {
+        out.insert(out.end(), file.data + copied, file.data + palette.start);
+        std::uint8_t grown[12 + paletteBytes] = {};
+        write32be(grown, paletteBytes);
+        std::memcpy(grown + 4, "PLTE", 4);
+        std::memcpy(grown + 8, file.data + palette.start + 8, palette.length);
+        write32be(grown + 8 + paletteBytes, crc32(grown + 4, 4 + paletteBytes));
+        out.insert(out.end(), grown, grown + sizeof grown);
+        copied = palette.end();
+    }
+    out.insert(out.end(), file.data + copied, file.data + file.size);
+    return true;
+}
+} // namespace priv
+} // namespace qv
