@@ -1,6 +1,7 @@
 #include <qova/graphics/Drawable.hpp>
 #include <qova/graphics/RenderTarget.hpp>
 #include <qova/graphics/Shader.hpp>
+#include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/Texture.hpp>
 #include <qova/system/Err.hpp>
 
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <typeinfo>
 
 namespace qv
 {
@@ -50,24 +52,138 @@ GLenum equationToGl(BlendMode::Equation equation)
         case BlendMode::Add:             return GL_FUNC_ADD_EXT;
         case BlendMode::Subtract:        return GL_FUNC_SUBTRACT_EXT;
         case BlendMode::ReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT_EXT;
+        case BlendMode::Min:             return GL_MIN_EXT;
+        case BlendMode::Max:             return GL_MAX_EXT;
     }
     err() << "Invalid value for qv::BlendMode::Equation! Fallback to qv::BlendMode::Add." << std::endl;
     return GL_FUNC_ADD_EXT;
 }
 
+// Every sprite draw asks; most pass the default states.
+bool isIdentity(const RenderStates& states)
+{
+    return &states == &RenderStates::Default || states.transform == Transform::Identity;
+}
+
+static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 && offsetof(Vertex, texCoords) == 12,
+              "the vertex pointers assume position, colour and texture coordinates at bytes 0, 8 and 12");
+} // namespace
+
+// NOTE: forced inline: the sprite path and the vertex path each get the whole
+// draw in one function, with no call between the steps.
+#if defined(__GNUC__)
+#define QOVA_DRAW_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define QOVA_DRAW_INLINE __forceinline
+#else
+#define QOVA_DRAW_INLINE inline
+#endif
+
+QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool force)
+{
+    // A bind made by anyone else since ours advanced the generation: what is
+    // bound may not be what the cache says.
+    const std::uint64_t textureId = texture ? texture->m_cacheId : 0;
+    if (!force && textureId == m_cache.lastTextureId &&
+        Texture::s_bindGeneration.load(std::memory_order_relaxed) == m_cache.lastBindGeneration)
+        return;
+
+    Texture::applyBinding(texture, Texture::Pixels);
+    m_cache.lastTextureId = textureId;
+    m_cache.lastBindGeneration = Texture::s_bindGeneration.load(std::memory_order_relaxed);
+}
+
 // Points OpenGL's three client arrays at packed vertices.
-void setVertexPointers(const Vertex* vertices)
+void RenderTarget::setVertexPointers(const Vertex* vertices)
 {
     const char* base = reinterpret_cast<const char*>(vertices);
     constexpr GLsizei stride = sizeof(Vertex);
     glVertexPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, position));
     glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(Vertex, color));
     glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, texCoords));
+    m_cache.lastArray = vertices;
 }
 
-static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 && offsetof(Vertex, texCoords) == 12,
-              "the vertex pointers assume position, colour and texture coordinates at bytes 0, 8 and 12");
-} // namespace
+// The hot path: a run of sprite draws with one texture costs, after the
+// first, a transform of four points here and one glDrawArrays.
+QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::uint64_t vertexCount,
+                                                   PrimitiveType type, const Transform& transform,
+                                                   const BlendMode& blendMode, const Texture* texture,
+                                                   const Shader* shader, bool batch)
+{
+    if (!activate(true))
+        return;
+
+    if (!m_cache.glStatesSet)
+        resetGLStates();
+
+    // Small draws are transformed here, so the model-view matrix stays the
+    // identity and the array pointers keep addressing the cache.
+    const bool useCache = !batch && vertexCount <= StatesCache::VertexCacheSize;
+    if (useCache)
+    {
+        // NOTE: Transform::transformPoint's arithmetic, inlined: it runs for
+        // every vertex of every sprite.
+        const float* m = transform.getMatrix();
+        for (std::uint64_t i = 0; i < vertexCount; ++i)
+        {
+            const Vector2f& position = vertices[i].position;
+            Vertex& cached = m_cache.vertexCache[i];
+            cached.position.x = (m[0] * position.x + m[4] * position.y) + m[12];
+            cached.position.y = (m[1] * position.x + m[5] * position.y) + m[13];
+            cached.color = vertices[i].color;
+            cached.texCoords = vertices[i].texCoords;
+        }
+        if (!m_cache.useVertexCache)
+        {
+            glLoadMatrixf(Transform::Identity.getMatrix());
+            m_cache.modelViewIdentity = true;
+        }
+    }
+    else if (!batch)
+    {
+        glLoadMatrixf(transform.getMatrix());
+        m_cache.modelViewIdentity = false;
+    }
+    else
+    {
+        const bool identity = transform == Transform::Identity;
+        if (!identity || !m_cache.modelViewIdentity)
+            glLoadMatrixf(transform.getMatrix());
+        m_cache.modelViewIdentity = identity;
+    }
+
+    if (m_cache.viewChanged)
+        applyCurrentView();
+
+    if (blendMode != m_cache.lastBlendMode)
+        applyBlendMode(blendMode);
+
+    bindTexture(texture, false);
+
+    if (shader)
+        Shader::bind(shader);
+
+    if (useCache)
+    {
+        if (!m_cache.useVertexCache)
+            setVertexPointers(m_cache.vertexCache);
+    }
+    else if (!batch || m_cache.lastArray != vertices)
+    {
+        setVertexPointers(vertices);
+    }
+
+    glDrawArrays(primitiveModes[type], 0, static_cast<GLsizei>(vertexCount));
+
+    if (shader)
+        Shader::bind(nullptr);
+
+    if (texture && texture->m_unbindAfterDraw)
+        bindTexture(nullptr, true);
+
+    m_cache.useVertexCache = useCache;
+}
 
 RenderTarget::RenderTarget() = default;
 
@@ -86,8 +202,7 @@ void RenderTarget::clear(const Color& color)
     if (!activate(true))
         return;
 
-    Texture::bind(nullptr, Texture::Pixels);
-    m_cache.lastTextureId = 0;
+    bindTexture(nullptr, true);
 
     glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -147,8 +262,31 @@ void RenderTarget::draw(const Drawable& drawable, const RenderStates& states)
     drawable.draw(*this, states);
 }
 
-// The hot path: a run of sprite draws with one texture costs, after the
-// first, a transform of four points here and one glDrawArrays.
+void RenderTarget::draw(const Sprite& sprite, const RenderStates& states)
+{
+    // A class derived from Sprite may draw itself otherwise.
+    if (typeid(sprite) != typeid(Sprite))
+    {
+        draw(static_cast<const Drawable&>(sprite), states);
+        return;
+    }
+    if (!sprite.m_texture)
+        return;
+
+    // The sprite's transform applies first, then the caller's.
+    const Transform& own = sprite.getTransform();
+    if (isIdentity(states))
+    {
+        drawPrimitives(sprite.m_vertices, 4, TriangleStrip, own, states.blendMode, sprite.m_texture, states.shader,
+                       false);
+        return;
+    }
+    Transform combined = states.transform;
+    combined *= own;
+    drawPrimitives(sprite.m_vertices, 4, TriangleStrip, combined, states.blendMode, sprite.m_texture, states.shader,
+                   false);
+}
+
 void RenderTarget::draw(const Vertex* vertices, std::uint64_t vertexCount, PrimitiveType type,
                         const RenderStates& states)
 {
@@ -159,70 +297,16 @@ void RenderTarget::draw(const Vertex* vertices, std::uint64_t vertexCount, Primi
         err() << "Invalid value for qv::PrimitiveType! Nothing is drawn." << std::endl;
         return;
     }
-    if (!activate(true))
+    drawPrimitives(vertices, vertexCount, type, states.transform, states.blendMode, states.texture, states.shader,
+                   false);
+}
+
+void RenderTarget::drawBatch(const Vertex* vertices, std::uint64_t vertexCount, const RenderStates& states)
+{
+    if (!vertices || vertexCount == 0)
         return;
-
-    if (!m_cache.glStatesSet)
-        resetGLStates();
-
-    // Small draws are transformed here, so the model-view matrix stays the
-    // identity and the array pointers keep addressing the cache.
-    const bool useCache = vertexCount <= StatesCache::VertexCacheSize;
-    if (useCache)
-    {
-        // NOTE: Transform::transformPoint's arithmetic, inlined: it runs for
-        // every vertex of every sprite.
-        const float* m = states.transform.getMatrix();
-        for (std::uint64_t i = 0; i < vertexCount; ++i)
-        {
-            const Vector2f& position = vertices[i].position;
-            Vertex& cached = m_cache.vertexCache[i];
-            cached.position.x = (m[0] * position.x + m[4] * position.y) + m[12];
-            cached.position.y = (m[1] * position.x + m[5] * position.y) + m[13];
-            cached.color = vertices[i].color;
-            cached.texCoords = vertices[i].texCoords;
-        }
-        if (!m_cache.useVertexCache)
-            glLoadMatrixf(Transform::Identity.getMatrix());
-    }
-    else
-    {
-        glLoadMatrixf(states.transform.getMatrix());
-    }
-
-    if (m_cache.viewChanged)
-        applyCurrentView();
-
-    if (states.blendMode != m_cache.lastBlendMode)
-        applyBlendMode(states.blendMode);
-
-    const std::uint64_t textureId = states.texture ? states.texture->m_cacheId : 0;
-    if (textureId != m_cache.lastTextureId)
-    {
-        Texture::bind(states.texture, Texture::Pixels);
-        m_cache.lastTextureId = textureId;
-    }
-
-    if (states.shader)
-        Shader::bind(states.shader);
-
-    if (!useCache)
-        setVertexPointers(vertices);
-    else if (!m_cache.useVertexCache)
-        setVertexPointers(m_cache.vertexCache);
-
-    glDrawArrays(primitiveModes[type], 0, static_cast<GLsizei>(vertexCount));
-
-    if (states.shader)
-        Shader::bind(nullptr);
-
-    if (states.texture && states.texture->m_unbindAfterDraw)
-    {
-        Texture::bind(nullptr, Texture::Pixels);
-        m_cache.lastTextureId = 0;
-    }
-
-    m_cache.useVertexCache = useCache;
+    drawPrimitives(vertices, vertexCount, Triangles, states.transform, states.blendMode, states.texture,
+                   states.shader, true);
 }
 
 void RenderTarget::resetGLStates()
@@ -255,13 +339,14 @@ void RenderTarget::resetGLStates()
 
     applyBlendMode(BlendAlpha);
     glLoadMatrixf(Transform::Identity.getMatrix());
-    Texture::bind(nullptr, Texture::Pixels);
-    m_cache.lastTextureId = 0;
+    m_cache.modelViewIdentity = true;
+    bindTexture(nullptr, true);
 
     if (shadersAvailable)
         Shader::bind(nullptr);
 
     m_cache.useVertexCache = false;
+    m_cache.lastArray = nullptr;
     setView(getView());
 }
 
@@ -269,6 +354,22 @@ void RenderTarget::resetGLStates()
 void RenderTarget::applyCurrentView()
 {
     const IntRect viewport = getViewport(m_view);
+    if (m_topRowFirst)
+    {
+        // Rows count from the top here, as in the view: the projection is
+        // turned upside down instead.
+        glViewport(viewport.left, viewport.top, viewport.width, viewport.height);
+        float projection[16];
+        const float* matrix = m_view.getTransform().getMatrix();
+        for (int i = 0; i < 16; ++i)
+            projection[i] = (i % 4 == 1) ? -matrix[i] : matrix[i];
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+        m_cache.viewChanged = false;
+        return;
+    }
+
     const std::int32_t top = static_cast<std::int32_t>(getSize().y) - (viewport.top + viewport.height);
     glViewport(viewport.left, top, viewport.width, viewport.height);
 
