@@ -59,10 +59,12 @@ GLenum equationToGl(BlendMode::Equation equation)
     return GL_FUNC_ADD_EXT;
 }
 
-// Every sprite draw asks; most pass the default states.
-bool isIdentity(const RenderStates& states)
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool isIdentityTransform(const Transform& transform)
 {
-    return &states == &RenderStates::Default || states.transform == Transform::Identity;
+    return transform == Transform::Identity;
 }
 
 static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 && offsetof(Vertex, texCoords) == 12,
@@ -262,27 +264,39 @@ void RenderTarget::draw(const Drawable& drawable, const RenderStates& states)
     drawable.draw(*this, states);
 }
 
+// NOTE: the type check compares type_info addresses, not names: a miss only
+// sends the sprite down the general path. The cases other than a plain sprite
+// with the caller's identity transform leave through calls of their own, so
+// that the common one keeps few registers to save.
 void RenderTarget::draw(const Sprite& sprite, const RenderStates& states)
 {
-    // A class derived from Sprite may draw itself otherwise.
-    if (typeid(sprite) != typeid(Sprite))
+    if (&typeid(sprite) != &typeid(Sprite))
     {
-        draw(static_cast<const Drawable&>(sprite), states);
+        drawDerivedSprite(sprite, states);
         return;
     }
     if (!sprite.m_texture)
         return;
-
-    // The sprite's transform applies first, then the caller's.
-    const Transform& own = sprite.getTransform();
-    if (isIdentity(states))
+    if (&states != &RenderStates::Default && !isIdentityTransform(states.transform))
     {
-        drawPrimitives(sprite.m_vertices, 4, TriangleStrip, own, states.blendMode, sprite.m_texture, states.shader,
-                       false);
+        drawCombinedSprite(sprite, states);
         return;
     }
+    drawPrimitives(sprite.m_vertices, 4, TriangleStrip, sprite.getTransform(), states.blendMode, sprite.m_texture,
+                   states.shader, false);
+}
+
+// A class derived from Sprite may draw itself otherwise.
+void RenderTarget::drawDerivedSprite(const Sprite& sprite, const RenderStates& states)
+{
+    draw(static_cast<const Drawable&>(sprite), states);
+}
+
+// The sprite's transform applies first, then the caller's.
+void RenderTarget::drawCombinedSprite(const Sprite& sprite, const RenderStates& states)
+{
     Transform combined = states.transform;
-    combined *= own;
+    combined *= sprite.getTransform();
     drawPrimitives(sprite.m_vertices, 4, TriangleStrip, combined, states.blendMode, sprite.m_texture, states.shader,
                    false);
 }

@@ -98,6 +98,9 @@ private:
                         const Transform& transform, const BlendMode& blendMode, const Texture* texture,
                         const Shader* shader, bool batch);
 
+    void drawDerivedSprite(const Sprite& sprite, const RenderStates& states);
+    void drawCombinedSprite(const Sprite& sprite, const RenderStates& states);
+
     // Pre-transformed vertices of a sprite batch, drawn as triangles.
     void drawBatch(const Vertex* vertices, std::uint64_t vertexCount, const RenderStates& states);
 
