@@ -81,18 +81,35 @@ static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 &&
 #define QOVA_DRAW_INLINE inline
 #endif
 
-QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool force)
+QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool force, bool normalized)
 {
     // A bind made by anyone else since ours advanced the generation: what is
     // bound may not be what the cache says.
     const std::uint64_t textureId = texture ? texture->m_cacheId : 0;
     if (!force && textureId == m_cache.lastTextureId &&
-        Texture::s_bindGeneration.load(std::memory_order_relaxed) == m_cache.lastBindGeneration)
+        Texture::s_bindGeneration.load(std::memory_order_relaxed) == m_cache.lastBindGeneration &&
+        (textureId == 0 || normalized == m_cache.lastTextureNormalized))
         return;
 
-    Texture::applyBinding(texture, Texture::Pixels);
+    const bool named = texture && texture->m_textureName;
+    if (normalized && named && !m_cache.textureMatrixIdentity)
+    {
+        // A binding in texels left its scale in the texture matrix.
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    Texture::applyBinding(texture, normalized ? Texture::Normalized : Texture::Pixels);
     m_cache.lastTextureId = textureId;
+    m_cache.lastTextureNormalized = normalized;
+    m_cache.textureMatrixIdentity = !named || (normalized && !texture->m_pixelsFlipped);
     m_cache.lastBindGeneration = Texture::s_bindGeneration.load(std::memory_order_relaxed);
+}
+
+Vector2f RenderTarget::texelScale(const Texture& texture)
+{
+    const Vector2u size = texture.m_actualSize;
+    return Vector2f(size.x ? 1.f / static_cast<float>(size.x) : 0.f, size.y ? 1.f / static_cast<float>(size.y) : 0.f);
 }
 
 // Points OpenGL's three client arrays at packed vertices.
@@ -161,7 +178,7 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
     if (blendMode != m_cache.lastBlendMode)
         applyBlendMode(blendMode);
 
-    bindTexture(texture, false);
+    bindTexture(texture, false, batch);
 
     if (shader)
         Shader::bind(shader);

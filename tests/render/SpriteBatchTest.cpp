@@ -123,14 +123,21 @@ TEST_F(SpriteBatchTest, OneTextureCostsOneDrawAndTheRebindAfterAClear)
     m_window->clear();
     glSpy().reset();
     m_window->draw(batch);
-    EXPECT_EQ(glSpy().names(), (Names{"glBindTexture", "glMatrixMode", "glLoadMatrixf", "glMatrixMode", "glDrawArrays"}));
+    EXPECT_EQ(glSpy().names(), (Names{"glBindTexture", "glDrawArrays"})) << "no texture matrix: the clear left the identity";
 
-    // Small draws in between take the vertex cache and its identity matrix;
-    // the batch then sends only its own array again.
+    // A sprite in between binds the texture in texels, through the texture
+    // matrix, and points at the vertex cache: the batch sets the identity
+    // back, binds again and points at its own array.
     m_window->draw(sprite);
     glSpy().reset();
     m_window->draw(batch);
-    EXPECT_EQ(glSpy().names(), (Names{"glVertexPointer", "glColorPointer", "glTexCoordPointer", "glDrawArrays"}));
+    EXPECT_EQ(glSpy().names(), (Names{"glMatrixMode", "glLoadIdentity", "glMatrixMode", "glBindTexture",
+                                      "glVertexPointer", "glColorPointer", "glTexCoordPointer", "glDrawArrays"}));
+
+    // And the sprite after it binds in texels again.
+    glSpy().reset();
+    m_window->draw(sprite);
+    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBindTexture", {}}, {"glLoadMatrixf", {}}, {"glDrawArrays", {}}}));
 }
 
 TEST_F(SpriteBatchTest, ClearForgetsAndSpritesWithoutTextureAreSkipped)

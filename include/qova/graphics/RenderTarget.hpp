@@ -90,6 +90,8 @@ private:
         std::uint64_t lastBindGeneration = 0; // Texture's bind generation after the target's own bind
         bool modelViewIdentity = false;       // the model-view matrix is known to be the identity
         const Vertex* lastArray = nullptr;    // what the vertex pointers address
+        bool lastTextureNormalized = false;   // the texture bound last was bound for 0-to-1 coordinates
+        bool textureMatrixIdentity = false;   // the texture matrix is known to be the identity
     };
 
     // The whole of a vertex draw. With batch, the model-view matrix and the
@@ -101,12 +103,18 @@ private:
     void drawDerivedSprite(const Sprite& sprite, const RenderStates& states);
     void drawCombinedSprite(const Sprite& sprite, const RenderStates& states);
 
-    // Pre-transformed vertices of a sprite batch, drawn as triangles.
+    // Pre-transformed vertices of a sprite batch, drawn as triangles, their
+    // texture coordinates already divided by the texture's storage size.
     void drawBatch(const Vertex* vertices, std::uint64_t vertexCount, const RenderStates& states);
 
+    // What a sprite batch multiplies texel coordinates by: one over the
+    // texture's storage size (0 for a texture without storage).
+    static Vector2f texelScale(const Texture& texture);
+
     // Binds texture unless the cache says it is bound already (or always, with
-    // force), and records what is bound.
-    void bindTexture(const Texture* texture, bool force);
+    // force), and records what is bound. normalized binds it for coordinates
+    // from 0 to 1, with the identity as texture matrix.
+    void bindTexture(const Texture* texture, bool force, bool normalized = false);
     void setVertexPointers(const Vertex* vertices);
     void applyCurrentView();
     void applyBlendMode(const BlendMode& mode);

@@ -2,6 +2,7 @@
 
 #include <qova/graphics/Drawable.hpp>
 #include <qova/graphics/Vertex.hpp>
+#include <qova/system/Vector2.hpp>
 
 #include <cstddef>
 #include <vector>
@@ -28,21 +29,26 @@ public:
     // Forgets the sprites, keeping the storage for the next fill.
     void clear();
 
-    std::size_t getSpriteCount() const { return m_spriteCount; }
+    std::size_t getSpriteCount() const { return m_used / 6; }
 
 private:
     void draw(RenderTarget& target, RenderStates states) const override;
 
-    // Consecutive sprites with one texture: their triangles, six vertices each.
+    void startRun(const Texture* texture);
+    void grow();
+
+    // Consecutive sprites with one texture: their triangles, six vertices
+    // each, from first up to the next run's first.
     struct Run
     {
         const Texture* texture;
         std::size_t first;
-        std::size_t count;
     };
 
-    std::vector<Vertex> m_vertices;
+    std::vector<Vertex> m_vertices; // m_used of them hold sprites, the rest is room
+    std::size_t m_used = 0;
     std::vector<Run> m_runs;
-    std::size_t m_spriteCount = 0;
+    const Texture* m_runTexture = nullptr;
+    Vector2f m_texelScale; // of the current run's texture
 };
 } // namespace qv
