@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qova/graphics/Drawable.hpp>
+#include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/Vertex.hpp>
 #include <qova/system/Vector2.hpp>
 
@@ -9,7 +10,6 @@
 
 namespace qv
 {
-class Sprite;
 class Texture;
 
 // Many sprites drawn with one OpenGL draw per run of consecutive sprites that
@@ -51,4 +51,43 @@ private:
     const Texture* m_runTexture = nullptr;
     Vector2f m_texelScale; // of the current run's texture
 };
+
+// Inline: a program adds every sprite of every frame.
+// The sprite's strip (top-left, bottom-left, top-right, bottom-right) goes in
+// as the two triangles OpenGL makes of it, in the same vertex order. Texture
+// coordinates are divided here by the storage size, as the texture matrix
+// does for a single sprite, so the batch needs no texture matrix.
+inline void SpriteBatch::add(const Sprite& sprite)
+{
+    const Texture* texture = sprite.m_texture;
+    if (!texture)
+        return;
+    if (texture != m_runTexture)
+        startRun(texture);
+    if (m_used + 6 > m_vertices.size())
+        grow();
+
+    const float* m = sprite.getTransform().getMatrix();
+    const float scaleX = m_texelScale.x;
+    const float scaleY = m_texelScale.y;
+    Vertex corners[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vertex& local = sprite.m_vertices[i];
+        corners[i].position.x = (m[0] * local.position.x + m[4] * local.position.y) + m[12];
+        corners[i].position.y = (m[1] * local.position.x + m[5] * local.position.y) + m[13];
+        corners[i].color = local.color;
+        corners[i].texCoords.x = local.texCoords.x * scaleX;
+        corners[i].texCoords.y = local.texCoords.y * scaleY;
+    }
+
+    Vertex* out = m_vertices.data() + m_used;
+    out[0] = corners[0];
+    out[1] = corners[1];
+    out[2] = corners[2];
+    out[3] = corners[2];
+    out[4] = corners[1];
+    out[5] = corners[3];
+    m_used += 6;
+}
 } // namespace qv
