@@ -86,11 +86,14 @@ QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool for
     // A bind made by anyone else since ours advanced the generation: what is
     // bound may not be what the cache says.
     const std::uint64_t textureId = texture ? texture->m_cacheId : 0;
-    if (!force && textureId == m_cache.lastTextureId &&
-        Texture::s_bindGeneration.load(std::memory_order_relaxed) == m_cache.lastBindGeneration &&
+    const bool boundElsewhere = Texture::s_bindGeneration.load(std::memory_order_relaxed) != m_cache.lastBindGeneration;
+    if (!force && !boundElsewhere && textureId == m_cache.lastTextureId &&
         (textureId == 0 || normalized == m_cache.lastTextureNormalized))
         return;
 
+    // Such a bind may have loaded a texture matrix too.
+    if (boundElsewhere)
+        m_cache.textureMatrixIdentity = false;
     const bool named = texture && texture->m_textureName;
     if (normalized && named && !m_cache.textureMatrixIdentity)
     {

@@ -3,6 +3,7 @@
 #include "RenderTestSupport.hpp"
 
 #include <qova/graphics/Sprite.hpp>
+#include <qova/graphics/SpriteBatch.hpp>
 
 namespace
 {
@@ -62,6 +63,25 @@ TEST_F(ForeignBindTest, TargetBindsItsTextureAgainAfterABindItDidNotMake)
         Texture::bind(c.foreign, c.units);
         EXPECT_TRUE(sameColor(drawnColor(), red));
     }
+}
+
+// A batch binds its texture without a texture matrix; a bind in texels made
+// meanwhile leaves one, which must not scale the batch's coordinates.
+TEST_F(ForeignBindTest, BatchAfterABindInTexelsShowsTheSamePicture)
+{
+    Texture pattern;
+    fillTexture(pattern, 8, 4);
+    Sprite sprite(pattern);
+    sprite.setScale(Vector2f(4.f, 4.f));
+    SpriteBatch batch;
+    batch.add(sprite);
+
+    m_window->draw(batch);
+    const Image before = m_window->capture();
+    // Drawn over itself: the opaque texels must land where they were.
+    Texture::bind(&pattern, Texture::Pixels);
+    m_window->draw(batch);
+    EXPECT_TRUE(pictureMatches(m_window->capture(), [&](unsigned int x, unsigned int y) { return pixelAt(before, x, y); }));
 }
 
 TEST_F(ForeignBindTest, SteadyDrawsStillMakeOneCallEach)
