@@ -75,10 +75,13 @@ static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 &&
 // draw in one function, with no call between the steps.
 #if defined(__GNUC__)
 #define QOVA_DRAW_INLINE inline __attribute__((always_inline))
+#define QOVA_RARELY(condition) __builtin_expect(!!(condition), 0)
 #elif defined(_MSC_VER)
 #define QOVA_DRAW_INLINE __forceinline
+#define QOVA_RARELY(condition) (condition)
 #else
 #define QOVA_DRAW_INLINE inline
+#define QOVA_RARELY(condition) (condition)
 #endif
 
 QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool force, bool normalized)
@@ -87,7 +90,7 @@ QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool for
     // bound may not be what the cache says.
     const std::uint64_t textureId = texture ? texture->m_cacheId : 0;
     const bool boundElsewhere = Texture::s_bindGeneration.load(std::memory_order_relaxed) != m_cache.lastBindGeneration;
-    if (!force && !boundElsewhere && textureId == m_cache.lastTextureId &&
+    if (!force && !QOVA_RARELY(boundElsewhere) && textureId == m_cache.lastTextureId &&
         (textureId == 0 || normalized == m_cache.lastTextureNormalized))
         return;
 
@@ -133,10 +136,10 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
                                                    const BlendMode& blendMode, const Texture* texture,
                                                    const Shader* shader, bool batch)
 {
-    if (!activate(true))
+    if (QOVA_RARELY(!activate(true)))
         return;
 
-    if (!m_cache.glStatesSet)
+    if (QOVA_RARELY(!m_cache.glStatesSet))
         resetGLStates();
 
     // Small draws are transformed here, so the model-view matrix stays the
@@ -156,7 +159,7 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
             cached.color = vertices[i].color;
             cached.texCoords = vertices[i].texCoords;
         }
-        if (!m_cache.useVertexCache)
+        if (QOVA_RARELY(!m_cache.useVertexCache))
         {
             glLoadMatrixf(Transform::Identity.getMatrix());
             m_cache.modelViewIdentity = true;
@@ -175,20 +178,20 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
         m_cache.modelViewIdentity = identity;
     }
 
-    if (m_cache.viewChanged)
+    if (QOVA_RARELY(m_cache.viewChanged))
         applyCurrentView();
 
-    if (blendMode != m_cache.lastBlendMode)
+    if (QOVA_RARELY(blendMode != m_cache.lastBlendMode))
         applyBlendMode(blendMode);
 
     bindTexture(texture, false, batch);
 
-    if (shader)
+    if (QOVA_RARELY(shader != nullptr))
         Shader::bind(shader);
 
     if (useCache)
     {
-        if (!m_cache.useVertexCache)
+        if (QOVA_RARELY(!m_cache.useVertexCache))
             setVertexPointers(m_cache.vertexCache);
     }
     else if (!batch || m_cache.lastArray != vertices)
@@ -198,10 +201,10 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
 
     glDrawArrays(primitiveModes[type], 0, static_cast<GLsizei>(vertexCount));
 
-    if (shader)
+    if (QOVA_RARELY(shader != nullptr))
         Shader::bind(nullptr);
 
-    if (texture && texture->m_unbindAfterDraw)
+    if (QOVA_RARELY(texture && texture->m_unbindAfterDraw))
         bindTexture(nullptr, true);
 
     m_cache.useVertexCache = useCache;
