@@ -60,6 +60,10 @@ emit "INFO|LP_NUM_THREADS|0 for draw, texture and start-up costs; 4 for the demo
 
 run "sprite draw: calls, processor cost, time per sprite (Wine)" \
   env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK
+# The batch and render-texture time arms again with llvmpipe rasterising on
+# other threads, where the cost of submitting draws shows.
+run "sprite batch and render texture times, LP_NUM_THREADS=4 (Wine)" \
+  env LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK --only t5
 run "SDL2 peer and native R1 (native)" \
   env LP_NUM_THREADS=0 "$QOVA_BUILD_DIR/native/bench-native" $QUICK
 

@@ -10,8 +10,10 @@
 #include "../common/scene.hpp"
 
 #ifdef QVB_HAVE_LIBRARY_DRAW
+#include <qova/graphics/RenderTexture.hpp>
 #include <qova/graphics/RenderWindow.hpp>
 #include <qova/graphics/Sprite.hpp>
+#include <qova/graphics/SpriteBatch.hpp>
 #include <qova/graphics/Texture.hpp>
 #include <memory>
 #endif
@@ -59,7 +61,7 @@ struct Options
     int rounds = 25;     // rounds of interleaved samples with the real driver
     int cpuRounds = 31;  // rounds of the processor-cost comparison
     bool quick = false;
-    std::string only = "123"; // the measurements to run
+    std::string only = "12345"; // the measurements to run
 };
 
 // The raw window and its context, drawing the scene with R1 or R2.
@@ -268,6 +270,48 @@ struct LibrarySide
         glFinish();
         const double t0 = now();
         drawLoop(n);
+        glFinish();
+        const double t1 = now();
+        window->setActive(false);
+        return t1 - t0;
+    }
+
+    // The batch filled from the sprites and drawn, as a program does each frame.
+    qv::SpriteBatch batch;
+    void batchLoop(std::size_t n)
+    {
+        batch.clear();
+        for (std::size_t i = 0; i < n; ++i)
+            batch.add(sprites[i]);
+        window->draw(batch, qv::RenderStates::Default);
+    }
+
+    double batchFrame(std::size_t n)
+    {
+        window->clear(qv::Color(0, 0, 0, 255));
+        glFinish();
+        const double t0 = now();
+        batchLoop(n);
+        glFinish();
+        const double t1 = now();
+        window->setActive(false);
+        return t1 - t0;
+    }
+
+    // The sprites drawn into a render texture, whose texture is then drawn
+    // into the window; both contexts finished.
+    std::unique_ptr<qv::RenderTexture> renderTexture;
+    double renderTextureFrame(std::size_t n)
+    {
+        renderTexture->clear(qv::Color(0, 0, 0, 255));
+        window->clear(qv::Color(0, 0, 0, 255));
+        glFinish();
+        const double t0 = now();
+        for (std::size_t i = 0; i < n; ++i)
+            renderTexture->draw(sprites[i], qv::RenderStates::Default);
+        renderTexture->display(); // leaves the render texture's context current
+        glFinish();
+        window->draw(qv::Sprite(renderTexture->getTexture()), qv::RenderStates::Default);
         glFinish();
         const double t1 = now();
         window->setActive(false);
@@ -618,6 +662,191 @@ void drawTimes(RawSide& raw,
         ratio(section, "R1 per-sprite time N=50000 / N=1000, " + l, r);
     }
 }
+
+#ifdef QVB_HAVE_LIBRARY_DRAW
+// 4. SpriteBatch: OpenGL calls per frame, processor cost with OpenGL doing
+//    nothing against R2's own loop (the bare four-point transform into one
+//    array), and time per sprite against R2 and the one-draw-per-sprite path.
+void batchCalls(LibrarySide& lib)
+{
+    const char* section = "9 sprite batch";
+    const std::size_t n = 1000;
+    for (float size : Sizes)
+    {
+        lib.setScene(makeScene(n, size), size);
+        lib.batchFrame(n);
+        lib.batchFrame(n);
+
+        // A frame: the clear unbinds, the batch binds again and draws.
+        lib.window->clear(qv::Color(0, 0, 0, 255));
+        spy::resetCounts();
+        spy::setMode(spy::Mode::Count);
+        lib.batchLoop(n);
+        spy::setMode(spy::Mode::Real);
+        const double frameCalls = static_cast<double>(spy::totalGlCalls());
+        std::string breakdown;
+        for (const auto& c : spy::counts())
+            breakdown += c.first + " x" + std::to_string(c.second) + " ";
+
+        // Drawn again with nothing in between.
+        spy::resetCounts();
+        spy::setMode(spy::Mode::Count);
+        lib.batchLoop(n);
+        spy::setMode(spy::Mode::Real);
+        const double steadyCalls = static_cast<double>(spy::totalGlCalls());
+        glFinish();
+        lib.window->setActive(false);
+
+        const std::string l = label(n, size);
+        note(section, "batch " + l + ", frame after clear: " + breakdown);
+        ratio(section, "batch: OpenGL calls per frame (clear excluded, one texture), " + l,
+              std::vector<double>{frameCalls}, Goal::AtMost, 3.0);
+        value(section, "batch: OpenGL calls per batch draw, nothing in between, " + l, steadyCalls, "calls");
+    }
+}
+
+void batchProcessorCost(LibrarySide& lib, RawSide& raw, const Options& options)
+{
+    const char* section = "9 sprite batch";
+    for (std::size_t n : Counts)
+    {
+        const float size = 32.f;
+        const std::vector<SpriteInstance> scene = makeScene(n, size);
+        lib.setScene(scene, size);
+        raw.arms.setSize(size);
+        lib.batchFrame(n);
+        const std::size_t passes = std::max<std::size_t>(1, 200000 / n);
+        auto timed = [&](auto&& body) {
+            const double t0 = now();
+            for (std::size_t p = 0; p < passes; ++p)
+                body();
+            return (now() - t0) / static_cast<double>(passes * n) * 1e9;
+        };
+        enum Arm { Batch, R2Loop, PerSprite, ArmCount };
+        auto run = [&](int arm) -> double {
+            switch (arm)
+            {
+            case Batch:
+                lib.window->setActive(true);
+                return timed([&] { lib.batchLoop(n); });
+            case R2Loop:
+                raw.context.makeCurrent();
+                return timed([&] { raw.arms.drawR2(scene); });
+            case PerSprite:
+                lib.window->setActive(true);
+                return timed([&] { lib.drawLoop(n); });
+            default:
+                return 0;
+            }
+        };
+        std::vector<double> t[ArmCount];
+        spy::setMode(spy::Mode::Noop);
+        for (int warm = 0; warm < 3; ++warm)
+            for (int a = 0; a < ArmCount; ++a)
+                run(a);
+        for (int r = 0; r < options.cpuRounds; ++r)
+            for (int k = 0; k < ArmCount; ++k)
+            {
+                const int arm = (r + k) % ArmCount;
+                t[arm].push_back(run(arm));
+            }
+        spy::setMode(spy::Mode::Real);
+        wglMakeCurrent(nullptr, nullptr);
+
+        const std::string l = label(n, size);
+        row(section, "batch fill + draw, GL no-op, " + l, t[Batch], "ns/sprite");
+        row(section, "R2 loop (four-point transform into one array), GL no-op, " + l, t[R2Loop], "ns/sprite");
+        ratio(section, "batch / R2 loop, GL no-op, " + l, ratios(t[Batch], t[R2Loop]), Goal::AtMost, 2.0);
+        row(section, "  library draw(sprite) per sprite, GL no-op, " + l, t[PerSprite], "ns/sprite");
+    }
+}
+
+void batchTimes(LibrarySide& lib, RawSide& raw, const Options& options)
+{
+    const char* section = "9 sprite batch";
+    const char* lp = std::getenv("LP_NUM_THREADS");
+    const std::string threads = std::string("LP_NUM_THREADS=") + (lp ? lp : "unset");
+    for (float size : Sizes)
+        for (std::size_t n : Counts)
+        {
+            const std::vector<SpriteInstance> scene = makeScene(n, size);
+            lib.setScene(scene, size);
+            enum Arm { Batch, R2, PerSprite, ArmCount };
+            auto run = [&](int arm) -> double {
+                switch (arm)
+                {
+                case Batch: return lib.batchFrame(n);
+                case R2: return raw.frame(true, scene, size);
+                case PerSprite: return lib.frame(n);
+                default: return -1;
+                }
+            };
+            std::vector<double> t[ArmCount];
+            for (int w = 0; w < 2; ++w)
+                for (int a = 0; a < ArmCount; ++a)
+                    run(a);
+            const int rounds = n >= 50000 ? std::max(5, options.rounds * 2 / 3)
+                               : n <= 1000 ? options.rounds * 3
+                                           : options.rounds;
+            for (int r = 0; r < rounds; ++r)
+                for (int k = 0; k < ArmCount; ++k)
+                {
+                    const int arm = (r + k) % ArmCount;
+                    t[arm].push_back(run(arm) / static_cast<double>(n) * 1e6);
+                }
+            const std::string l = label(n, size) + ", " + threads;
+            row(section, "batch (filled each frame), " + l, t[Batch], "us/sprite");
+            row(section, "R2 (one draw for all), " + l, t[R2], "us/sprite");
+            row(section, "library one draw per sprite, " + l, t[PerSprite], "us/sprite");
+            ratio(section, "batch / R2, " + l, ratios(t[Batch], t[R2]), Goal::AtMost, 1.10);
+            ratio(section, "  batch / one draw per sprite, " + l, ratios(t[Batch], t[PerSprite]));
+        }
+}
+
+// 5. RenderTexture: 1,000 sprites drawn into it and its texture drawn into
+//    the window, against the same sprites drawn straight into the window.
+void renderTextureTimes(LibrarySide& lib, const Options& options)
+{
+    const char* section = "10 render texture";
+    lib.renderTexture.reset(new qv::RenderTexture());
+    if (!lib.renderTexture->create(SceneWidth, SceneHeight))
+    {
+        note(section, "render texture could not be created: not measured");
+        return;
+    }
+    const char* lp = std::getenv("LP_NUM_THREADS");
+    const std::string threads = std::string("LP_NUM_THREADS=") + (lp ? lp : "unset");
+    const std::size_t n = 1000;
+    for (float size : Sizes)
+    {
+        lib.setScene(makeScene(n, size), size);
+        std::vector<double> through, direct;
+        for (int w = 0; w < 2; ++w)
+        {
+            lib.renderTextureFrame(n);
+            lib.frame(n);
+        }
+        for (int r = 0; r < options.rounds * 3; ++r)
+        {
+            if (r % 2)
+            {
+                through.push_back(lib.renderTextureFrame(n) * 1e3);
+                direct.push_back(lib.frame(n) * 1e3);
+            }
+            else
+            {
+                direct.push_back(lib.frame(n) * 1e3);
+                through.push_back(lib.renderTextureFrame(n) * 1e3);
+            }
+        }
+        const std::string l = label(n, size) + ", " + threads;
+        row(section, "into a render texture, then its texture into the window, " + l, through, "ms/frame");
+        row(section, "straight into the window, " + l, direct, "ms/frame");
+        ratio(section, "render texture / straight, " + l, ratios(through, direct));
+    }
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -660,6 +889,17 @@ int main(int argc, char** argv)
         processorCost(lib, raw, options);
     if (options.only.find('3') != std::string::npos)
         drawTimes(raw, &lib, options);
+    if (options.only.find('4') != std::string::npos)
+    {
+        batchCalls(lib);
+        batchProcessorCost(lib, raw, options);
+        batchTimes(lib, raw, options);
+    }
+    if (options.only.find('t') != std::string::npos)
+        batchTimes(lib, raw, options);
+    if (options.only.find('5') != std::string::npos)
+        renderTextureTimes(lib, options);
+    lib.renderTexture.reset();
 #else
     note("1 calls per draw", "library render window or sprite not built yet: not measured");
     note("2 processor cost", "library render window or sprite not built yet: not measured");

@@ -1,6 +1,7 @@
 #include <qova/graphics/Drawable.hpp>
 #include <qova/graphics/RenderTarget.hpp>
 #include <qova/graphics/Shader.hpp>
+#include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/Texture.hpp>
 #include <qova/system/Err.hpp>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <typeinfo>
 
 namespace qv
 {
@@ -52,19 +54,19 @@ GLenum equationToGl(BlendMode::Equation equation)
         case BlendMode::Add:             return GL_FUNC_ADD_EXT;
         case BlendMode::Subtract:        return GL_FUNC_SUBTRACT_EXT;
         case BlendMode::ReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT_EXT;
+        case BlendMode::Min:             return GL_MIN_EXT;
+        case BlendMode::Max:             return GL_MAX_EXT;
     }
     err() << "Invalid value for qv::BlendMode::Equation! Fallback to qv::BlendMode::Add." << std::endl;
     return GL_FUNC_ADD_EXT;
 }
 
-// Points OpenGL's three client arrays at packed vertices.
-void setVertexPointers(const Vertex* vertices)
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool isIdentityTransform(const Transform& transform)
 {
-    const char* base = reinterpret_cast<const char*>(vertices);
-    constexpr GLsizei stride = sizeof(Vertex);
-    glVertexPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, position));
-    glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(Vertex, color));
-    glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, texCoords));
+    return transform == Transform::Identity;
 }
 
 // Truncates toward zero like a cast, but saturates at the ends of the 32-bit
@@ -91,6 +93,145 @@ static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 &&
               "the vertex pointers assume position, colour and texture coordinates at bytes 0, 8 and 12");
 } // namespace
 
+// NOTE: forced inline: the sprite path and the vertex path each get the whole
+// draw in one function, with no call between the steps.
+#if defined(__GNUC__)
+#define QOVA_DRAW_INLINE inline __attribute__((always_inline))
+#define QOVA_RARELY(condition) __builtin_expect(!!(condition), 0)
+#elif defined(_MSC_VER)
+#define QOVA_DRAW_INLINE __forceinline
+#define QOVA_RARELY(condition) (condition)
+#else
+#define QOVA_DRAW_INLINE inline
+#define QOVA_RARELY(condition) (condition)
+#endif
+
+QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool force, bool normalized)
+{
+    // A bind made by anyone else since ours advanced the generation: what is
+    // bound may not be what the cache says.
+    const std::uint64_t textureId = texture ? texture->m_cacheId : 0;
+    const bool boundElsewhere = Texture::s_bindGeneration.load(std::memory_order_relaxed) != m_cache.lastBindGeneration;
+    if (!force && !QOVA_RARELY(boundElsewhere) && textureId == m_cache.lastTextureId &&
+        (textureId == 0 || normalized == m_cache.lastTextureNormalized))
+        return;
+
+    // Such a bind may have loaded a texture matrix too.
+    if (boundElsewhere)
+        m_cache.textureMatrixIdentity = false;
+    const bool named = texture && texture->m_textureName;
+    if (normalized && named && !m_cache.textureMatrixIdentity)
+    {
+        // A binding in texels left its scale in the texture matrix.
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    Texture::applyBinding(texture, normalized ? Texture::Normalized : Texture::Pixels);
+    m_cache.lastTextureId = textureId;
+    m_cache.lastTextureNormalized = normalized;
+    m_cache.textureMatrixIdentity = !named || (normalized && !texture->m_pixelsFlipped);
+    m_cache.lastBindGeneration = Texture::s_bindGeneration.load(std::memory_order_relaxed);
+}
+
+Vector2f RenderTarget::texelScale(const Texture& texture)
+{
+    const Vector2u size = texture.m_actualSize;
+    return Vector2f(size.x ? 1.f / static_cast<float>(size.x) : 0.f, size.y ? 1.f / static_cast<float>(size.y) : 0.f);
+}
+
+// Points OpenGL's three client arrays at packed vertices.
+void RenderTarget::setVertexPointers(const Vertex* vertices)
+{
+    const char* base = reinterpret_cast<const char*>(vertices);
+    constexpr GLsizei stride = sizeof(Vertex);
+    glVertexPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, position));
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(Vertex, color));
+    glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, texCoords));
+    m_cache.lastArray = vertices;
+}
+
+// The hot path: a run of sprite draws with one texture costs, after the
+// first, a transform of four points here and one glDrawArrays.
+QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::uint64_t vertexCount,
+                                                   PrimitiveType type, const Transform& transform,
+                                                   const BlendMode& blendMode, const Texture* texture,
+                                                   const Shader* shader, bool batch)
+{
+    if (QOVA_RARELY(!activate(true)))
+        return;
+
+    if (QOVA_RARELY(!m_cache.glStatesSet))
+        resetGLStates();
+
+    // Small draws are transformed here, so the model-view matrix stays the
+    // identity and the array pointers keep addressing the cache.
+    const bool useCache = !batch && vertexCount <= StatesCache::VertexCacheSize;
+    if (useCache)
+    {
+        // NOTE: Transform::transformPoint's arithmetic, inlined: it runs for
+        // every vertex of every sprite.
+        const float* m = transform.getMatrix();
+        for (std::uint64_t i = 0; i < vertexCount; ++i)
+        {
+            const Vector2f& position = vertices[i].position;
+            Vertex& cached = m_cache.vertexCache[i];
+            cached.position.x = (m[0] * position.x + m[4] * position.y) + m[12];
+            cached.position.y = (m[1] * position.x + m[5] * position.y) + m[13];
+            cached.color = vertices[i].color;
+            cached.texCoords = vertices[i].texCoords;
+        }
+        if (QOVA_RARELY(!m_cache.useVertexCache))
+        {
+            glLoadMatrixf(Transform::Identity.getMatrix());
+            m_cache.modelViewIdentity = true;
+        }
+    }
+    else if (!batch)
+    {
+        glLoadMatrixf(transform.getMatrix());
+        m_cache.modelViewIdentity = false;
+    }
+    else
+    {
+        const bool identity = transform == Transform::Identity;
+        if (!identity || !m_cache.modelViewIdentity)
+            glLoadMatrixf(transform.getMatrix());
+        m_cache.modelViewIdentity = identity;
+    }
+
+    if (QOVA_RARELY(m_cache.viewChanged))
+        applyCurrentView();
+
+    if (QOVA_RARELY(blendMode != m_cache.lastBlendMode))
+        applyBlendMode(blendMode);
+
+    bindTexture(texture, false, batch);
+
+    if (QOVA_RARELY(shader != nullptr))
+        Shader::bind(shader);
+
+    if (useCache)
+    {
+        if (QOVA_RARELY(!m_cache.useVertexCache))
+            setVertexPointers(m_cache.vertexCache);
+    }
+    else if (!batch || m_cache.lastArray != vertices)
+    {
+        setVertexPointers(vertices);
+    }
+
+    glDrawArrays(primitiveModes[type], 0, static_cast<GLsizei>(vertexCount));
+
+    if (QOVA_RARELY(shader != nullptr))
+        Shader::bind(nullptr);
+
+    if (QOVA_RARELY(texture && texture->m_unbindAfterDraw))
+        bindTexture(nullptr, true);
+
+    m_cache.useVertexCache = useCache;
+}
+
 RenderTarget::RenderTarget() = default;
 
 RenderTarget::~RenderTarget() = default;
@@ -108,8 +249,7 @@ void RenderTarget::clear(const Color& color)
     if (!activate(true))
         return;
 
-    Texture::bind(nullptr, Texture::Pixels);
-    m_cache.lastTextureId = 0;
+    bindTexture(nullptr, true);
 
     glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -167,8 +307,43 @@ void RenderTarget::draw(const Drawable& drawable, const RenderStates& states)
     drawable.draw(*this, states);
 }
 
-// The hot path: a run of sprite draws with one texture costs, after the
-// first, a transform of four points here and one glDrawArrays.
+// NOTE: the type check compares type_info addresses, not names: a miss only
+// sends the sprite down the general path. The cases other than a plain sprite
+// with the caller's identity transform leave through calls of their own, so
+// that the common one keeps few registers to save.
+void RenderTarget::draw(const Sprite& sprite, const RenderStates& states)
+{
+    if (&typeid(sprite) != &typeid(Sprite))
+    {
+        drawDerivedSprite(sprite, states);
+        return;
+    }
+    if (!sprite.m_texture)
+        return;
+    if (&states != &RenderStates::Default && !isIdentityTransform(states.transform))
+    {
+        drawCombinedSprite(sprite, states);
+        return;
+    }
+    drawPrimitives(sprite.m_vertices, 4, TriangleStrip, sprite.getTransform(), states.blendMode, sprite.m_texture,
+                   states.shader, false);
+}
+
+// A class derived from Sprite may draw itself otherwise.
+void RenderTarget::drawDerivedSprite(const Sprite& sprite, const RenderStates& states)
+{
+    draw(static_cast<const Drawable&>(sprite), states);
+}
+
+// The sprite's transform applies first, then the caller's.
+void RenderTarget::drawCombinedSprite(const Sprite& sprite, const RenderStates& states)
+{
+    Transform combined = states.transform;
+    combined *= sprite.getTransform();
+    drawPrimitives(sprite.m_vertices, 4, TriangleStrip, combined, states.blendMode, sprite.m_texture, states.shader,
+                   false);
+}
+
 void RenderTarget::draw(const Vertex* vertices, std::uint64_t vertexCount, PrimitiveType type,
                         const RenderStates& states)
 {
@@ -179,70 +354,16 @@ void RenderTarget::draw(const Vertex* vertices, std::uint64_t vertexCount, Primi
         err() << "Invalid value for qv::PrimitiveType! Nothing is drawn." << std::endl;
         return;
     }
-    if (!activate(true))
+    drawPrimitives(vertices, vertexCount, type, states.transform, states.blendMode, states.texture, states.shader,
+                   false);
+}
+
+void RenderTarget::drawBatch(const Vertex* vertices, std::uint64_t vertexCount, const RenderStates& states)
+{
+    if (!vertices || vertexCount == 0)
         return;
-
-    if (!m_cache.glStatesSet)
-        resetGLStates();
-
-    // Small draws are transformed here, so the model-view matrix stays the
-    // identity and the array pointers keep addressing the cache.
-    const bool useCache = vertexCount <= StatesCache::VertexCacheSize;
-    if (useCache)
-    {
-        // NOTE: Transform::transformPoint's arithmetic, inlined: it runs for
-        // every vertex of every sprite.
-        const float* m = states.transform.getMatrix();
-        for (std::uint64_t i = 0; i < vertexCount; ++i)
-        {
-            const Vector2f& position = vertices[i].position;
-            Vertex& cached = m_cache.vertexCache[i];
-            cached.position.x = (m[0] * position.x + m[4] * position.y) + m[12];
-            cached.position.y = (m[1] * position.x + m[5] * position.y) + m[13];
-            cached.color = vertices[i].color;
-            cached.texCoords = vertices[i].texCoords;
-        }
-        if (!m_cache.useVertexCache)
-            glLoadMatrixf(Transform::Identity.getMatrix());
-    }
-    else
-    {
-        glLoadMatrixf(states.transform.getMatrix());
-    }
-
-    if (m_cache.viewChanged)
-        applyCurrentView();
-
-    if (states.blendMode != m_cache.lastBlendMode)
-        applyBlendMode(states.blendMode);
-
-    const std::uint64_t textureId = states.texture ? states.texture->m_cacheId : 0;
-    if (textureId != m_cache.lastTextureId)
-    {
-        Texture::bind(states.texture, Texture::Pixels);
-        m_cache.lastTextureId = textureId;
-    }
-
-    if (states.shader)
-        Shader::bind(states.shader);
-
-    if (!useCache)
-        setVertexPointers(vertices);
-    else if (!m_cache.useVertexCache)
-        setVertexPointers(m_cache.vertexCache);
-
-    glDrawArrays(primitiveModes[type], 0, static_cast<GLsizei>(vertexCount));
-
-    if (states.shader)
-        Shader::bind(nullptr);
-
-    if (states.texture && states.texture->m_unbindAfterDraw)
-    {
-        Texture::bind(nullptr, Texture::Pixels);
-        m_cache.lastTextureId = 0;
-    }
-
-    m_cache.useVertexCache = useCache;
+    drawPrimitives(vertices, vertexCount, Triangles, states.transform, states.blendMode, states.texture,
+                   states.shader, true);
 }
 
 void RenderTarget::resetGLStates()
@@ -275,13 +396,14 @@ void RenderTarget::resetGLStates()
 
     applyBlendMode(BlendAlpha);
     glLoadMatrixf(Transform::Identity.getMatrix());
-    Texture::bind(nullptr, Texture::Pixels);
-    m_cache.lastTextureId = 0;
+    m_cache.modelViewIdentity = true;
+    bindTexture(nullptr, true);
 
     if (shadersAvailable)
         Shader::bind(nullptr);
 
     m_cache.useVertexCache = false;
+    m_cache.lastArray = nullptr;
     setView(getView());
 }
 
@@ -289,6 +411,22 @@ void RenderTarget::resetGLStates()
 void RenderTarget::applyCurrentView()
 {
     const IntRect viewport = getViewport(m_view);
+    if (m_topRowFirst)
+    {
+        // Rows count from the top here, as in the view: the projection is
+        // turned upside down instead.
+        glViewport(viewport.left, viewport.top, viewport.width, viewport.height);
+        float projection[16];
+        const float* matrix = m_view.getTransform().getMatrix();
+        for (int i = 0; i < 16; ++i)
+            projection[i] = (i % 4 == 1) ? -matrix[i] : matrix[i];
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+        m_cache.viewChanged = false;
+        return;
+    }
+
     // In 64 bits: a viewport far outside the target must not wrap around.
     const std::int64_t top = std::int64_t(getSize().y) - (std::int64_t(viewport.top) + viewport.height);
     const std::int64_t limit = std::numeric_limits<std::int32_t>::max();

@@ -450,7 +450,15 @@ std::uint32_t Texture::getMaximumSize()
     return static_cast<std::uint32_t>(maximumSize);
 }
 
+std::atomic<std::uint64_t> Texture::s_bindGeneration(0);
+
 void Texture::bind(const Texture* texture, CoordinateUnits units)
+{
+    s_bindGeneration.fetch_add(1, std::memory_order_relaxed);
+    applyBinding(texture, units);
+}
+
+void Texture::applyBinding(const Texture* texture, CoordinateUnits units)
 {
     TransientContextLock lock;
 

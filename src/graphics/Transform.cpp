@@ -1,5 +1,7 @@
 #include <qova/graphics/Transform.hpp>
 
+#include <cmath>
+
 namespace qv
 {
 const Transform Transform::Identity;
@@ -29,16 +31,37 @@ Vector2f operator*(const Transform& left, const Vector2f& right)
     return left.transformPoint(right);
 }
 
-bool operator==(const Transform& left, const Transform& right)
+Transform& Transform::translate(float x, float y)
 {
-    for (int i = 0; i < 16; ++i)
-        if (left.getMatrix()[i] != right.getMatrix()[i])
-            return false;
-    return true;
+    return combine(Transform(1.f, 0.f, x, 0.f, 1.f, y, 0.f, 0.f, 1.f));
 }
 
-bool operator!=(const Transform& left, const Transform& right)
+Transform& Transform::rotate(float angle)
 {
-    return !(left == right);
+    const float radians = angle * 3.1415927f / 180.f;
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    return combine(Transform(c, -s, 0.f, s, c, 0.f, 0.f, 0.f, 1.f));
+}
+
+// The rotation about the origin, moved so that the center stays in place.
+Transform& Transform::rotate(float angle, float centerX, float centerY)
+{
+    const float radians = angle * 3.1415927f / 180.f;
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    return combine(Transform(c, -s, centerX * (1.f - c) + centerY * s, s, c, centerY * (1.f - c) - centerX * s, 0.f,
+                             0.f, 1.f));
+}
+
+Transform& Transform::scale(float scaleX, float scaleY)
+{
+    return combine(Transform(scaleX, 0.f, 0.f, 0.f, scaleY, 0.f, 0.f, 0.f, 1.f));
+}
+
+Transform& Transform::scale(float scaleX, float scaleY, float centerX, float centerY)
+{
+    return combine(Transform(scaleX, 0.f, centerX * (1.f - scaleX), 0.f, scaleY, centerY * (1.f - scaleY), 0.f, 0.f,
+                             1.f));
 }
 } // namespace qv

@@ -27,7 +27,12 @@ struct BlendMode
     {
         Add,            // src * srcFactor + dst * dstFactor
         Subtract,       // src * srcFactor - dst * dstFactor
-        ReverseSubtract // dst * dstFactor - src * srcFactor
+        ReverseSubtract, // dst * dstFactor - src * srcFactor
+
+        // NOTE: numbered apart from the three above, so that the values right
+        // after them stay invalid and fall back to Add as before.
+        Min = 16, // min(src, dst), the factors unused; needs GL_EXT_blend_minmax
+        Max = 17  // max(src, dst), the factors unused; needs GL_EXT_blend_minmax
     };
 
     // Alpha blending, the same as BlendAlpha.
@@ -64,4 +69,10 @@ constexpr bool operator!=(const BlendMode& left, const BlendMode& right)
 
 // Source drawn over destination by its alpha; the default of every draw.
 extern const BlendMode BlendAlpha;
+// Source added to destination, weighted by its alpha: light, fire, glow.
+extern const BlendMode BlendAdd;
+// Destination multiplied by source: shadows, tinting.
+extern const BlendMode BlendMultiply;
+// Source replaces destination, alpha included.
+extern const BlendMode BlendNone;
 } // namespace qv

@@ -15,6 +15,10 @@
 namespace qv
 {
 class Drawable;
+class Shader;
+class Sprite;
+class SpriteBatch;
+class Texture;
 
 // A 2D surface with an OpenGL context that vertex arrays are drawn into
 // through the fixed-function pipeline. It remembers the OpenGL state it sent
@@ -44,6 +48,10 @@ public:
     Vector2i mapCoordsToPixel(const Vector2f& point, const View& view) const;
 
     void draw(const Drawable& drawable, const RenderStates& states = RenderStates::Default);
+    // The same as drawing the sprite as a Drawable, with the same OpenGL
+    // calls, through a shorter path: no copy of the states, and no combine
+    // when the caller's transform is the identity.
+    void draw(const Sprite& sprite, const RenderStates& states = RenderStates::Default);
     void draw(const Vertex* vertices, std::uint64_t vertexCount, PrimitiveType type,
               const RenderStates& states = RenderStates::Default);
 
@@ -61,7 +69,13 @@ protected:
     // makes the next draw reset the OpenGL states.
     void initialize();
 
+    // For targets whose first row of pixels is the top one (a texture drawn
+    // into through a framebuffer): views are applied upside down for them.
+    void setTopRowFirst(bool topRowFirst) { m_topRowFirst = topRowFirst; }
+
 private:
+    friend class SpriteBatch;
+
     // What the target last sent to its OpenGL context.
     struct StatesCache
     {
@@ -73,13 +87,41 @@ private:
         std::uint64_t lastTextureId = 0;     // cacheId of the texture bound last, 0 for none
         bool useVertexCache = false;         // the previous draw went through vertexCache
         Vertex vertexCache[VertexCacheSize]; // the last small draw, pre-transformed
+        std::uint64_t lastBindGeneration = 0; // Texture's bind generation after the target's own bind
+        bool modelViewIdentity = false;       // the model-view matrix is known to be the identity
+        const Vertex* lastArray = nullptr;    // what the vertex pointers address
+        bool lastTextureNormalized = false;   // the texture bound last was bound for 0-to-1 coordinates
+        bool textureMatrixIdentity = false;   // the texture matrix is known to be the identity
     };
 
+    // The whole of a vertex draw. With batch, the model-view matrix and the
+    // vertex pointers are sent only when they differ from what was sent last.
+    void drawPrimitives(const Vertex* vertices, std::uint64_t vertexCount, PrimitiveType type,
+                        const Transform& transform, const BlendMode& blendMode, const Texture* texture,
+                        const Shader* shader, bool batch);
+
+    void drawDerivedSprite(const Sprite& sprite, const RenderStates& states);
+    void drawCombinedSprite(const Sprite& sprite, const RenderStates& states);
+
+    // Pre-transformed vertices of a sprite batch, drawn as triangles, their
+    // texture coordinates already divided by the texture's storage size.
+    void drawBatch(const Vertex* vertices, std::uint64_t vertexCount, const RenderStates& states);
+
+    // What a sprite batch multiplies texel coordinates by: one over the
+    // texture's storage size (0 for a texture without storage).
+    static Vector2f texelScale(const Texture& texture);
+
+    // Binds texture unless the cache says it is bound already (or always, with
+    // force), and records what is bound. normalized binds it for coordinates
+    // from 0 to 1, with the identity as texture matrix.
+    void bindTexture(const Texture* texture, bool force, bool normalized = false);
+    void setVertexPointers(const Vertex* vertices);
     void applyCurrentView();
     void applyBlendMode(const BlendMode& mode);
 
     View m_defaultView;
     View m_view;
     StatesCache m_cache;
+    bool m_topRowFirst = false;
 };
 } // namespace qv

@@ -42,6 +42,9 @@ public:
     FloatRect getGlobalBounds() const;
 
 private:
+    friend class RenderTarget; // draws sprites without the Drawable round trip
+    friend class SpriteBatch;  // copies their vertices
+
     void draw(RenderTarget& target, RenderStates states) const override;
 
     void updatePositions();

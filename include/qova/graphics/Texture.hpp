@@ -4,6 +4,7 @@
 #include <qova/system/Vector2.hpp>
 #include <qova/window/GlResource.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,6 +80,13 @@ private:
     static std::uint64_t nextCacheId();
 
     void swap(Texture& other) noexcept;
+
+    // Advanced by every bind made outside a render target, so that a target
+    // can tell that a texture was bound behind its back since it bound its
+    // own. Targets bind through applyBinding, which leaves it alone: each
+    // target binds in its own context and keeps its own record of that.
+    static std::atomic<std::uint64_t> s_bindGeneration;
+    static void applyBinding(const Texture* texture, CoordinateUnits units);
 
     Vector2u m_size;
     Vector2u m_actualSize;

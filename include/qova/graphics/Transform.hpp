@@ -30,6 +30,23 @@ public:
     // Replaces this transform by this x other: other is applied to points first.
     Transform& combine(const Transform& other);
 
+    // Each combines this transform with a translation, rotation or scaling
+    // (applied to points before what this transform already does) and
+    // returns it, for chaining: t.translate(10, 0).rotate(90).
+    Transform& translate(float x, float y);
+    Transform& translate(const Vector2f& offset) { return translate(offset.x, offset.y); }
+    // Degrees; positive turns clockwise on a screen whose y axis points down.
+    Transform& rotate(float angle);
+    Transform& rotate(float angle, float centerX, float centerY);
+    Transform& rotate(float angle, const Vector2f& center) { return rotate(angle, center.x, center.y); }
+    Transform& scale(float scaleX, float scaleY);
+    Transform& scale(float scaleX, float scaleY, float centerX, float centerY);
+    Transform& scale(const Vector2f& factors) { return scale(factors.x, factors.y); }
+    Transform& scale(const Vector2f& factors, const Vector2f& center)
+    {
+        return scale(factors.x, factors.y, center.x, center.y);
+    }
+
     static const Transform Identity;
 
 private:
@@ -70,6 +87,19 @@ inline Transform& operator*=(Transform& left, const Transform& right)
 Transform operator*(const Transform& left, const Transform& right);
 Vector2f operator*(const Transform& left, const Vector2f& right);
 
-bool operator==(const Transform& left, const Transform& right);
-bool operator!=(const Transform& left, const Transform& right);
+// Inline: a sprite draw asks whether the caller's transform is the identity.
+inline bool operator==(const Transform& left, const Transform& right)
+{
+    const float* a = left.getMatrix();
+    const float* b = right.getMatrix();
+    for (int i = 0; i < 16; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+inline bool operator!=(const Transform& left, const Transform& right)
+{
+    return !(left == right);
+}
 } // namespace qv

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <qova/graphics/Drawable.hpp>
+#include <qova/graphics/Sprite.hpp>
+#include <qova/graphics/Vertex.hpp>
+#include <qova/system/Vector2.hpp>
+
+#include <cstddef>
+#include <vector>
+
+namespace qv
+{
+class Texture;
+
+// Many sprites drawn with one OpenGL draw per run of consecutive sprites that
+// share a texture. add() takes a sprite as it is at that moment: its corners
+// go through its transform on the processor, so later changes to the sprite
+// show only once it is added again (clear() and refill each frame). The
+// picture is the one the same sprites drawn one by one would give, in order.
+// Textures are not owned and must outlive the batch's draws.
+class SpriteBatch : public Drawable
+{
+public:
+    SpriteBatch() = default;
+
+    // A sprite without a texture draws nothing, and is not added.
+    void add(const Sprite& sprite);
+
+    // Forgets the sprites, keeping the storage for the next fill.
+    void clear();
+
+    std::size_t getSpriteCount() const { return m_used / 6; }
+
+private:
+    void draw(RenderTarget& target, RenderStates states) const override;
+
+    void startRun(const Texture* texture);
+    void grow();
+
+    // Consecutive sprites with one texture: their triangles, six vertices
+    // each, from first up to the next run's first.
+    struct Run
+    {
+        const Texture* texture;
+        std::size_t first;
+    };
+
+    std::vector<Vertex> m_vertices; // m_used of them hold sprites, the rest is room
+    std::size_t m_used = 0;
+    std::vector<Run> m_runs;
+    const Texture* m_runTexture = nullptr;
+    Vector2f m_texelScale; // of the current run's texture
+};
+
+// Inline: a program adds every sprite of every frame.
+// The sprite's strip (top-left, bottom-left, top-right, bottom-right) goes in
+// as the two triangles OpenGL makes of it, in the same vertex order. Texture
+// coordinates are divided here by the storage size, as the texture matrix
+// does for a single sprite, so the batch needs no texture matrix.
+inline void SpriteBatch::add(const Sprite& sprite)
+{
+    const Texture* texture = sprite.m_texture;
+    if (!texture)
+        return;
+    if (texture != m_runTexture)
+        startRun(texture);
+    if (m_used + 6 > m_vertices.size())
+        grow();
+
+    const float* m = sprite.getTransform().getMatrix();
+    const float scaleX = m_texelScale.x;
+    const float scaleY = m_texelScale.y;
+    Vertex corners[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vertex& local = sprite.m_vertices[i];
+        corners[i].position.x = (m[0] * local.position.x + m[4] * local.position.y) + m[12];
+        corners[i].position.y = (m[1] * local.position.x + m[5] * local.position.y) + m[13];
+        corners[i].color = local.color;
+        corners[i].texCoords.x = local.texCoords.x * scaleX;
+        corners[i].texCoords.y = local.texCoords.y * scaleY;
+    }
+
+    Vertex* out = m_vertices.data() + m_used;
+    out[0] = corners[0];
+    out[1] = corners[1];
+    out[2] = corners[2];
+    out[3] = corners[2];
+    out[4] = corners[1];
+    out[5] = corners[3];
+    m_used += 6;
+}
+} // namespace qv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <qova/graphics/Drawable.hpp>
+#include <qova/graphics/PrimitiveType.hpp>
+#include <qova/graphics/Rect.hpp>
+#include <qova/graphics/Vertex.hpp>
+
+#include <cstddef>
+#include <vector>
+
+namespace qv
+{
+// A growable array of vertices drawn as one primitive type, in one draw.
+class VertexArray : public Drawable
+{
+public:
+    explicit VertexArray(PrimitiveType type = Points, std::size_t vertexCount = 0);
+
+    std::size_t getVertexCount() const { return m_vertices.size(); }
+
+    // The vertex at index, which must be below getVertexCount().
+    Vertex& operator[](std::size_t index) { return m_vertices[index]; }
+    const Vertex& operator[](std::size_t index) const { return m_vertices[index]; }
+
+    void clear() { m_vertices.clear(); }
+    // New vertices are default vertices.
+    void resize(std::size_t vertexCount) { m_vertices.resize(vertexCount); }
+    void append(const Vertex& vertex) { m_vertices.push_back(vertex); }
+
+    void setPrimitiveType(PrimitiveType type) { m_primitiveType = type; }
+    PrimitiveType getPrimitiveType() const { return m_primitiveType; }
+
+    // The smallest axis-aligned rectangle holding every vertex position;
+    // (0, 0, 0, 0) when there are none.
+    FloatRect getBounds() const;
+
+private:
+    void draw(RenderTarget& target, RenderStates states) const override;
+
+    std::vector<Vertex> m_vertices;
+    PrimitiveType m_primitiveType;
+};
+} // namespace qv
