@@ -73,9 +73,9 @@ LRESULT CALLBACK countingProcedure(HWND window, UINT message, WPARAM wParam, LPA
     return CallWindowProcA(paneProcedure, window, message, wParam, lParam);
 }
 
-// NOTE: the panes here are top-level popups. Wine keeps the OpenGL surface
-// of a child window at the size it had when its pixel format was set, while
-// a top-level window's surface follows the window; Mesa's software driver
+// NOTE: the panes here are top-level popups. Under Wine a child pane of the
+// tests' popup host keeps the OpenGL surface size it had when its pixel
+// format was set, while a top-level window's surface follows; Mesa's driver
 // takes the new size at the next buffer swap, so a step that checks pixels
 // presents one frame first.
 class ResizeTest : public ::testing::Test
