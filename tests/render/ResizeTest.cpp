@@ -228,7 +228,9 @@ TEST_F(ResizeTest, DefaultViewFollowsTheSizeOnePixelPerUnit)
     presentOnce();
     m_window->clear(black);
     fillRect(*m_window, FloatRect(80.f, 60.f, 10.f, 10.f), red);
-    EXPECT_TRUE(pictureMatches(m_window->capture(), [](unsigned int x, unsigned int y) {
+    const Image picture = m_window->capture();
+    ASSERT_EQ(picture.getSize(), Vector2u(90, 70));
+    EXPECT_TRUE(pictureMatches(picture, [](unsigned int x, unsigned int y) {
         return x >= 80 && y >= 60 ? red : black;
     }));
 }
