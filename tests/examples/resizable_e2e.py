@@ -14,6 +14,10 @@ square it read back from that frame. The test checks, for every size:
 - the latest frame at that size has the square at the centre of the size;
 - the pane's surface, captured from the X server, shows the square at the
   centre of the size.
+Then the same sizes are set while the host's thread runs Windows' modal
+size/move loop, as when the user drags the border: there the example's loop
+stands still, and the callback must keep drawing, at every size, frame after
+frame while the size stays (the timer of the modal loop).
 """
 
 import argparse
@@ -36,6 +40,10 @@ HOST_TITLE = "QOVA Resizable"
 INITIAL_SIZE = (640, 480)
 # Shrinking, growing past the first size, and back.
 SIZES = ((560, 400), (420, 300), (300, 220), (720, 540), (640, 480))
+# Set one after the other inside one size/move loop, 0.3 s apart.
+SIZE_MOVE_SIZES = ((600, 420), (480, 360), (680, 500))
+# Frames per size inside the loop: the timer draws about one each 15 ms.
+SIZE_MOVE_FRAMES_AT_LEAST = 3
 
 FRAME_LINE = re.compile(r"frame (\d+) (loop|refresh) (\d+)x(\d+) sprite (-?[\d.]+) (-?[\d.]+) sizemove ([01])$")
 
@@ -119,10 +127,11 @@ class ExampleRun:
                                sizemove == "1"))
         return result
 
-    def resize(self, size):
+    def resize(self, *sizes, size_move=False):
         started = time.monotonic()
-        completed = subprocess.run([self.loader, os.path.abspath(self._options.resizer), self.host_handle(),
-                                    "%dx%d" % size], env=dict(os.environ, WINEDEBUG="-all"),
+        completed = subprocess.run([self.loader, os.path.abspath(self._options.resizer), self.host_handle()] +
+                                   (["--sizemove"] if size_move else []) + ["%dx%d" % size for size in sizes],
+                                   env=dict(os.environ, WINEDEBUG="-all"),
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RESIZER_TIMEOUT)
         check(completed.returncode == 0, "the resizer failed: %s" % completed.stdout.decode("utf-8", "replace"))
         return time.monotonic() - started
@@ -213,6 +222,28 @@ def run_case(options):
             latest = frames[-1]
             check(near_centre(latest[3], size), "the latest frame at %dx%d has the square at (%.1f, %.1f)"
                   % (size + latest[3]))
+
+        before = run.frames()
+        last_before = before[-1][0] if before else 0
+        seconds = run.resize(*SIZE_MOVE_SIZES, size_move=True)
+        final = SIZE_MOVE_SIZES[-1]
+        picture, centre = photograph(run, host, final)
+        save(options, "resizable-sizemove-%dx%d.png" % final, picture)
+        frames = [frame for frame in run.frames() if frame[0] > last_before]
+        for size in SIZE_MOVE_SIZES:
+            inside = [frame for frame in frames if frame[2] == size and frame[1] == "refresh" and frame[4]]
+            report("%dx%d inside the size/move loop: %d refresh frames" % (size + (len(inside),)))
+            check(len(inside) >= SIZE_MOVE_FRAMES_AT_LEAST,
+                  "only %d frames were drawn at %dx%d inside the size/move loop" % ((len(inside),) + size))
+            misplaced = [frame for frame in inside if not near_centre(frame[3], size)]
+            # The driver takes a grown surface's size at the next buffer swap:
+            # the first frame at a larger size may still be drawn at the old one.
+            check(len(misplaced) <= 1, "%d frames at %dx%d have the square away from the centre: %r"
+                  % ((len(misplaced),) + size + (misplaced[:3],)))
+        check(any(frame[1] == "loop" for frame in frames if frame[0] > max(f[0] for f in frames if f[4])),
+              "the example's own loop did not draw again after the size/move loop")
+        report("size/move loop of %.2f s; square at (%.1f, %.1f) of %dx%d in the captured surface after it"
+               % ((seconds,) + centre[:2] + final))
 
         check(run.process.poll() is None, "the example ended by itself")
         check(run.error_lines() == [], "the example wrote to standard error: %r" % run.error_lines())
