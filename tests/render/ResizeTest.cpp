@@ -353,11 +353,17 @@ TEST_F(RefreshTest, OwnSizeMoveLoopRefreshesOnATimerAndReportsSizesAtOnce)
     }
     EXPECT_GE(m_frames, framesBefore + 3) << "timer frames during the loop";
 
+    // A running timer would post within 15 ms; other messages (a repaint
+    // after the resize) stay queued, so that only the timer is looked for.
     SendMessageA(m_pane, WM_EXITSIZEMOVE, 0, 0);
-    const int framesAfterExit = m_frames;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&message);
-    EXPECT_EQ(m_frames, framesAfterExit) << "the timer stops with the loop";
+    int timerMessages = 0;
+    const DWORD watchEnd = GetTickCount() + 200;
+    while (GetTickCount() < watchEnd)
+    {
+        timerMessages += PeekMessageA(&message, m_pane, WM_TIMER, WM_TIMER, PM_REMOVE) != 0;
+        Sleep(1);
+    }
+    EXPECT_EQ(timerMessages, 0) << "the timer stops with the loop";
 }
 
 TEST_F(ResizeTest, WithoutCallbackADragReportsItsSizeOnlyWhenItEnds)
