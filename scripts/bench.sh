@@ -72,6 +72,11 @@ BLOCKS=8
 (cd "$QOVA_ROOT/demo" && run "the demo's frame against a raw program (Wine)" \
   env LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-frame.exe" compare resources/image1.jpg resources/image2.jpg 1.0 $BLOCKS)
 
+if [ -f "$BIN/bench-resize.exe" ]; then
+  run "the first frame after a resize (Wine)" \
+    env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-resize.exe" $QUICK
+fi
+
 ROUNDS=9
 [ -n "$QUICK" ] && ROUNDS=3
 run "texture loading (Wine)" \

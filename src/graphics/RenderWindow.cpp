@@ -7,6 +7,15 @@
 
 namespace qv
 {
+namespace
+{
+bool sameView(const View& a, const View& b)
+{
+    return a.getCenter() == b.getCenter() && a.getSize() == b.getSize() && a.getRotation() == b.getRotation() &&
+           a.getViewport() == b.getViewport();
+}
+} // namespace
+
 // NOTE: both bases exist before create() runs, so the window's
 // initialisation ends in this class's onCreate().
 RenderWindow::RenderWindow(WindowHandle handle, const ContextSettings& settings)
@@ -44,6 +53,9 @@ Image RenderWindow::capture()
 
 bool RenderWindow::activate(bool active)
 {
+    const Vector2u size = getSize();
+    if (active && (size.x == 0 || size.y == 0))
+        return false;
     return setActive(active);
 }
 
@@ -52,9 +64,13 @@ void RenderWindow::onCreate()
     RenderTarget::initialize();
 }
 
-// The view is applied again at the next draw, with a viewport computed from getSize().
+// initialize() sizes the default view and makes the next draw set the
+// OpenGL states again, which applies the view with the new viewport.
 void RenderWindow::onResize()
 {
-    setView(getView());
+    const bool followsDefault = sameView(getView(), getDefaultView());
+    const View current = getView();
+    RenderTarget::initialize();
+    setView(followsDefault ? getDefaultView() : current);
 }
 } // namespace qv

@@ -7,6 +7,8 @@
 #include "window/GlContext.hpp"
 #include "window/WindowImpl.hpp"
 
+#include <utility>
+
 namespace qv
 {
 namespace
@@ -41,6 +43,8 @@ void Window::create(WindowHandle handle, const ContextSettings& settings)
 
     m_impl = priv::WindowImpl::create(handle);
     m_context = priv::GlContext::create(settings, m_impl, DisplayMode::getDesktopMode().bitsPerPixel);
+    if (m_refreshCallback)
+        m_impl->setRefreshCallback(m_refreshCallback);
 
     initialize();
 }
@@ -82,7 +86,22 @@ bool Window::pollEvent(Event& event)
     if (!m_impl)
         return false;
     m_impl->processEvents();
-    return m_impl->popEvent(event);
+    if (!m_impl->popEvent(event))
+        return false;
+
+    if (event.type == Event::Resized)
+    {
+        m_size = Vector2u(event.size.width, event.size.height);
+        onResize();
+    }
+    return true;
+}
+
+void Window::setRefreshCallback(std::function<void()> callback)
+{
+    m_refreshCallback = std::move(callback);
+    if (m_impl)
+        m_impl->setRefreshCallback(m_refreshCallback);
 }
 
 void Window::setVerticalSyncEnabled(bool enabled)

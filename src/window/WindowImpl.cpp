@@ -3,6 +3,11 @@
 #include "window/JoystickManager.hpp"
 #include "window/win32/WindowImplWin32.hpp"
 
+#include <qova/system/Err.hpp>
+
+#include <exception>
+#include <utility>
+
 namespace qv
 {
 namespace priv
@@ -26,6 +31,34 @@ WindowImpl::~WindowImpl() = default;
 void WindowImpl::pushEvent(const Event& event)
 {
     m_events.push(event);
+}
+
+void WindowImpl::setRefreshCallback(std::function<void()> callback)
+{
+    m_refreshCallback = std::move(callback);
+}
+
+void WindowImpl::refresh()
+{
+    if (!m_refreshCallback || m_refreshing)
+        return;
+
+    // A copy, so that the callback may replace or remove itself while it runs.
+    const std::function<void()> callback = m_refreshCallback;
+    m_refreshing = true;
+    try
+    {
+        callback();
+    }
+    catch (const std::exception& exception)
+    {
+        err() << "The window's refresh callback threw an exception: " << exception.what() << std::endl;
+    }
+    catch (...)
+    {
+        err() << "The window's refresh callback threw an exception" << std::endl;
+    }
+    m_refreshing = false;
 }
 
 bool WindowImpl::popEvent(Event& event)

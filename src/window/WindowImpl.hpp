@@ -8,6 +8,7 @@
 #include <qova/window/WindowHandle.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <queue>
 
 namespace qv
@@ -29,6 +30,9 @@ public:
 
     // Takes the oldest queued event; false when the queue is empty.
     bool popEvent(Event& event);
+
+    // The function that draws a frame from inside the window procedure; empty for none.
+    void setRefreshCallback(std::function<void()> callback);
 
     std::size_t getEventCount() const { return m_events.size(); }
     const JoystickState& getJoystickBaseline(unsigned int index) const { return m_joystickBaseline[index]; }
@@ -52,8 +56,16 @@ public:
 protected:
     WindowImpl();
 
+    bool hasRefreshCallback() const { return static_cast<bool>(m_refreshCallback); }
+
+    // Runs the refresh callback unless it is already running; what it throws
+    // is caught and reported here, since the caller is a window procedure.
+    void refresh();
+
 private:
     std::queue<Event> m_events;
+    std::function<void()> m_refreshCallback;
+    bool m_refreshing = false;
     JoystickState m_joystickBaseline[JoystickCount];
     float m_joystickThreshold = 0.1f;
 };

@@ -16,7 +16,8 @@ public:
     explicit RenderWindow(WindowHandle handle, const ContextSettings& settings = ContextSettings());
     ~RenderWindow() override;
 
-    // The client size read when the window was created.
+    // The client size read when the window was created, or the size of the
+    // last Resized event that pollEvent() handed out.
     Vector2u getSize() const override;
 
     // The frame drawn so far (call it before display()), rows top to bottom;
@@ -24,8 +25,14 @@ public:
     Image capture();
 
 protected:
+    // Fails silently for a window of no pixels (a collapsed pane), so that
+    // clearing and drawing into it do nothing.
     bool activate(bool active) override;
     void onCreate() override;
+
+    // After a polled resize: the default view shows (0, 0, width, height) of
+    // the new size; a current view equal to the old default view follows it,
+    // any other view keeps its world rectangle over the new viewport.
     void onResize() override;
 };
 } // namespace qv

@@ -9,6 +9,8 @@
 #include <qova/window/GlResource.hpp>
 #include <qova/window/WindowHandle.hpp>
 
+#include <functional>
+
 namespace qv
 {
 namespace priv
@@ -31,8 +33,27 @@ public:
     bool setActive(bool active = true);
     Vector2u getSize() const;
 
-    // Takes the oldest queued event; false when there is none.
+    // Takes the oldest queued event; false when there is none. A Resized
+    // event first becomes the window's size (getSize()), then onResize() runs.
     bool pollEvent(Event& event);
+
+    /// Sets the function that draws a frame when the application's own loop
+    /// cannot: the library calls it when the native window needs repainting
+    /// (WM_PAINT) and while it is being resized, also inside the modal loops
+    /// that Windows runs while the user drags a border, or while a dialog or a
+    /// menu is open. An empty function removes it.
+    ///
+    /// It runs on the window's thread, inside the window procedure. It may draw
+    /// into this and other render windows, call display() and pollEvent() (a
+    /// Resized event it takes is handled as above). It must not destroy the
+    /// window it is set on. A call that would start while it is already running
+    /// for this window is skipped, and an exception it throws is caught before
+    /// it reaches Windows and reported with a line on the error stream.
+    ///
+    /// While a callback is set, the size changes of a drag on this window's own
+    /// border are reported as Resized events as they happen, not only when the
+    /// drag ends, so that the callback can draw at the size shown.
+    void setRefreshCallback(std::function<void()> callback);
 
     void setVerticalSyncEnabled(bool enabled);
     void setFramerateLimit(unsigned int limit); // 0: no limit
@@ -50,5 +71,6 @@ private:
     Clock m_clock;
     Time m_frameTimeLimit;
     Vector2u m_size;
+    std::function<void()> m_refreshCallback;
 };
 } // namespace qv

@@ -97,6 +97,7 @@ WindowImplWin32::WindowImplWin32(WindowHandle handle)
 
 WindowImplWin32::~WindowImplWin32()
 {
+    stopRefreshTimer();
     if (m_icon)
         DestroyIcon(m_icon);
 
@@ -287,7 +288,9 @@ void WindowImplWin32::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message)
     {
         case WM_DESTROY:       cleanup(); break;
-        case WM_SIZE:          onSize(wParam); break;
+        case WM_SIZE:          onSize(wParam); refreshOnSize(wParam); break;
+        case WM_PAINT:         refreshOnPaint(); break;
+        case WM_TIMER:         refreshOnTimer(wParam); break;
         case WM_SETFOCUS:      onFocus(true); break;
         case WM_KILLFOCUS:     onFocus(false); break;
         case WM_CLOSE:         pushSimpleEvent(Event::Closed); break;
@@ -309,8 +312,8 @@ void WindowImplWin32::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_XBUTTONUP:     onMouseButton(Event::MouseButtonReleased, xButtonFromWParam(wParam), lParam); break;
         case WM_MOUSEWHEEL:    onVerticalWheel(wParam, lParam); break;
         case WM_MOUSEHWHEEL:   onHorizontalWheel(wParam, lParam); break;
-        case WM_ENTERSIZEMOVE: onSizeMove(true); break;
-        case WM_EXITSIZEMOVE:  onSizeMove(false); break;
+        case WM_ENTERSIZEMOVE: onSizeMove(true); startRefreshTimer(); break;
+        case WM_EXITSIZEMOVE:  onSizeMove(false); stopRefreshTimer(); break;
         case WM_MOUSELEAVE:    onMouseLeave(); break;
         default:               break;
     }
@@ -474,6 +477,77 @@ void WindowImplWin32::onMouseLeave()
         return;
     m_mouseInside = false;
     pushSimpleEvent(Event::MouseLeft);
+}
+
+// NOTE: the update region is validated before the callback draws, so that the
+// previous procedure paints nothing over the frame and a region invalidated
+// by the callback itself brings another WM_PAINT.
+void WindowImplWin32::refreshOnPaint()
+{
+    if (!hasRefreshCallback())
+        return;
+    ValidateRect(m_handle, nullptr);
+    refresh();
+}
+
+// Inside a drag of this window's own border the size changes are reported as
+// they happen, so that the callback can draw at the size on the screen.
+void WindowImplWin32::refreshOnSize(WPARAM wParam)
+{
+    if (!hasRefreshCallback() || wParam == SIZE_MINIMIZED)
+        return;
+    if (m_resizing)
+    {
+        const Vector2u size = getSize();
+        if (size != m_lastSize)
+            pushResized(size);
+    }
+    if (isInSizeMoveLoop())
+        startRefreshTimer();
+    refresh();
+}
+
+// The modal loop dispatches timer messages, which keeps an animation going
+// while the pointer rests on a border being dragged.
+void WindowImplWin32::refreshOnTimer(WPARAM wParam)
+{
+    if (!m_refreshTimerRunning || wParam != reinterpret_cast<UINT_PTR>(this))
+        return;
+    if (!hasRefreshCallback() || !isInSizeMoveLoop())
+    {
+        stopRefreshTimer();
+        return;
+    }
+    refresh();
+}
+
+// A child window hears nothing of its host's size/move loop but what the
+// thread's GUI state tells.
+bool WindowImplWin32::isInSizeMoveLoop() const
+{
+    if (m_resizing)
+        return true;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMOVESIZE);
+}
+
+// The timer's id is this object's address, which no id of the application's
+// own timers on the window is likely to equal.
+void WindowImplWin32::startRefreshTimer()
+{
+    if (m_refreshTimerRunning || !hasRefreshCallback() || !m_handle)
+        return;
+    const UINT frameMilliseconds = 15;
+    m_refreshTimerRunning = SetTimer(m_handle, reinterpret_cast<UINT_PTR>(this), frameMilliseconds, nullptr) != 0;
+}
+
+void WindowImplWin32::stopRefreshTimer()
+{
+    if (!m_refreshTimerRunning)
+        return;
+    KillTimer(m_handle, reinterpret_cast<UINT_PTR>(this));
+    m_refreshTimerRunning = false;
 }
 
 void WindowImplWin32::pushSimpleEvent(Event::EventType type)

@@ -60,6 +60,15 @@ private:
     void onSizeMove(bool entering);
     void onMouseLeave();
 
+    // The refresh callback's occasions: a paint, a size change, and a timer
+    // that keeps frames coming while Windows runs its modal size/move loop.
+    void refreshOnPaint();
+    void refreshOnSize(WPARAM wParam);
+    void refreshOnTimer(WPARAM wParam);
+    bool isInSizeMoveLoop() const;
+    void startRefreshTimer();
+    void stopRefreshTimer();
+
     void pushSimpleEvent(Event::EventType type);
     void pushResized(const Vector2u& size);
     void updateCapture(WPARAM wParam);
@@ -76,6 +85,7 @@ private:
     std::uint16_t m_pendingHighSurrogate;
     bool m_mouseInside;
     bool m_cursorGrabbed;
+    bool m_refreshTimerRunning = false;
 };
 
 // Asks Windows to treat the process as DPI-aware; run by every construction.
