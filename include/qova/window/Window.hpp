@@ -32,6 +32,13 @@ public:
     Vector2u getSize() const;
 
     // Takes the oldest queued event; false when there is none.
+    //
+    // Events wait in the window's queue until they are polled. A program
+    // that never polls keeps a bounded queue: once 4096 events wait, a new
+    // mouse move replaces a mouse move at the end of the queue, and once
+    // 65536 wait, the oldest event is dropped for each new one (the first
+    // drop writes one line on err()). A program that polls at every frame
+    // stays far below these counts and sees every event.
     bool pollEvent(Event& event);
 
     void setVerticalSyncEnabled(bool enabled);
