@@ -25,6 +25,13 @@ public:
     virtual ~Window();
 
     // Adopts the native window and gives it a context; replaces what was held before.
+    //
+    // The library's window procedure goes in front of the window's and hands
+    // every message on. The window's GWLP_USERDATA stays the application's,
+    // and up to 8 windows may adopt one native window at once. Destruction
+    // gives the native window back its procedure (or, when the application
+    // subclassed it since, leaves a procedure that only passes messages on),
+    // its earlier icons and a cursor free of confinement.
     void create(WindowHandle handle, const ContextSettings& settings = ContextSettings());
 
     void display();
