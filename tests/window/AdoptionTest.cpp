@@ -384,6 +384,45 @@ TEST_F(AppWindows, ASubclassInstalledAfterAdoptionKeepsReceivingAfterRelease)
     }
 }
 
+// The chain is: the newer adoption, the application's subclass, the older
+// adoption, the pane's own procedure. The older one goes first.
+TEST_F(AppWindows, ASubclassBetweenTwoAdoptions)
+{
+    const HWND pane = createPane();
+    AppWindowState& own = stateOf(pane);
+    const LONG_PTR procedure = procedureOf(pane);
+    const int properties = countProperties(pane);
+
+    auto older = std::make_unique<WindowImplWin32>(pane);
+    subclassed = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&appSubclassProc)));
+    auto newer = std::make_unique<WindowImplWin32>(pane);
+
+    SendMessageW(pane, WM_CHAR, 'a', 1);
+    EXPECT_EQ(takeEvents(*older), Events{"TextEntered U+61"});
+    EXPECT_EQ(takeEvents(*newer), Events{"TextEntered U+61"});
+    EXPECT_EQ(subclassReceived, 1);
+    EXPECT_EQ(own.received[WM_CHAR], 1);
+
+    older.reset();
+    SendMessageW(pane, WM_CHAR, 'b', 1);
+    EXPECT_EQ(takeEvents(*newer), Events{"TextEntered U+62"});
+    EXPECT_EQ(subclassReceived, 2);
+    EXPECT_EQ(own.received[WM_CHAR], 2);
+
+    newer.reset();
+    EXPECT_EQ(procedureOf(pane), reinterpret_cast<LONG_PTR>(&appSubclassProc));
+    EXPECT_EQ(SendMessageW(pane, WM_APP, 0, 0), AppAnswer);
+    EXPECT_EQ(subclassReceived, 3);
+    EXPECT_EQ(own.received[WM_APP], 1);
+
+    SetWindowLongPtrW(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassed));
+    EXPECT_EQ(SendMessageW(pane, WM_APP, 0, 0), AppAnswer);
+    EXPECT_EQ(own.received[WM_APP], 2);
+    EXPECT_EQ(procedureOf(pane), procedure);
+    EXPECT_EQ(countProperties(pane), properties);
+}
+
 TEST_F(AppWindows, IconsAreReplacedInOrderAndGivenBackAtRelease)
 {
     struct Case
