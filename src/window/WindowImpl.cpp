@@ -30,6 +30,10 @@ WindowImpl::~WindowImpl() = default;
 
 void WindowImpl::pushEvent(const Event& event)
 {
+    if (m_events.size() >= MouseMoveMergeCount && replaceLastMouseMove(event))
+        return;
+    if (m_events.size() >= EventQueueLimit)
+        dropOldestEvent();
     m_events.push(event);
 }
 
@@ -59,6 +63,26 @@ void WindowImpl::refresh()
         err() << "The window's refresh callback threw an exception" << std::endl;
     }
     m_refreshing = false;
+}
+
+// Only the newest position of a run of moves matters to a program that has
+// fallen this far behind.
+bool WindowImpl::replaceLastMouseMove(const Event& event)
+{
+    if (event.type != Event::MouseMoved || m_events.back().type != Event::MouseMoved)
+        return false;
+    m_events.back() = event;
+    return true;
+}
+
+void WindowImpl::dropOldestEvent()
+{
+    if (!m_droppedEvents)
+    {
+        err() << "Too many events are waiting to be polled; the oldest are dropped" << std::endl;
+        m_droppedEvents = true;
+    }
+    m_events.pop();
 }
 
 bool WindowImpl::popEvent(Event& event)

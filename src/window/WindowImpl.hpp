@@ -7,6 +7,7 @@
 #include <qova/window/Joystick.hpp>
 #include <qova/window/WindowHandle.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <queue>
@@ -25,6 +26,14 @@ public:
     static WindowImpl* create(WindowHandle handle);
 
     virtual ~WindowImpl();
+
+    // A queue that nobody polls stays bounded. From MouseMoveMergeCount
+    // queued events on, a mouse move replaces a mouse move at the end of the
+    // queue; at EventQueueLimit events the oldest one makes room for the new
+    // one, and the first event dropped so is reported on err(). Below these
+    // counts every event is kept, in order.
+    static constexpr std::size_t MouseMoveMergeCount = 4096;
+    static constexpr std::size_t EventQueueLimit = 65536;
 
     void pushEvent(const Event& event);
 
@@ -63,9 +72,13 @@ protected:
     void refresh();
 
 private:
+    bool replaceLastMouseMove(const Event& event);
+    void dropOldestEvent();
+
     std::queue<Event> m_events;
     std::function<void()> m_refreshCallback;
     bool m_refreshing = false;
+    bool m_droppedEvents = false;
     JoystickState m_joystickBaseline[JoystickCount];
     float m_joystickThreshold = 0.1f;
 };

@@ -115,7 +115,7 @@ protected:
 
 TEST_F(AdoptedWindow, InstallsItselfAndForwardsEveryMessageUnchanged)
 {
-    EXPECT_EQ(GetWindowLongPtrW(child, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(impl.get()));
+    EXPECT_EQ(GetWindowLongPtrW(child, GWLP_USERDATA), 0) << "the application's user data is left alone";
     EXPECT_EQ(GetWindowLongPtrW(child, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&WindowImplWin32::windowProc));
     EXPECT_EQ(impl->getNativeHandle(), child);
 

@@ -326,7 +326,8 @@ TEST_F(WindowOverPane, ImplementationQueueAndJoystickBaseline)
         EXPECT_EQ(std::memcmp(&baseline, &current, sizeof(baseline)), 0) << "slot " << index;
     }
 
-    // Nothing is merged or dropped, however many are pushed.
+    // Events other than mouse moves are neither merged nor dropped below the
+    // queue's limit.
     const unsigned int count = 5000;
     for (unsigned int i = 0; i < count; ++i)
     {

@@ -27,6 +27,13 @@ public:
     virtual ~Window();
 
     // Adopts the native window and gives it a context; replaces what was held before.
+    //
+    // The library's window procedure goes in front of the window's and hands
+    // every message on. The window's GWLP_USERDATA stays the application's,
+    // and up to 8 windows may adopt one native window at once. Destruction
+    // gives the native window back its procedure (or, when the application
+    // subclassed it since, leaves a procedure that only passes messages on),
+    // its earlier icons and a cursor free of confinement.
     void create(WindowHandle handle, const ContextSettings& settings = ContextSettings());
 
     void display();
@@ -35,6 +42,13 @@ public:
 
     // Takes the oldest queued event; false when there is none. A Resized
     // event first becomes the window's size (getSize()), then onResize() runs.
+    //
+    // Events wait in the window's queue until they are polled. A program
+    // that never polls keeps a bounded queue: once 4096 events wait, a new
+    // mouse move replaces a mouse move at the end of the queue, and once
+    // 65536 wait, the oldest event is dropped for each new one (the first
+    // drop writes one line on err()). A program that polls at every frame
+    // stays far below these counts and sees every event.
     bool pollEvent(Event& event);
 
     /// Sets the function that draws a frame when the application's own loop

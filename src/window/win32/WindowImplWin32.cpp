@@ -1,9 +1,13 @@
 #include "window/win32/WindowImplWin32.hpp"
 
+#include "window/win32/AdoptionRecord.hpp"
 #include "window/win32/InputTranslation.hpp"
 
 #include <qova/system/Err.hpp>
 
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qv
@@ -26,6 +30,33 @@ std::int16_t lowWord(LPARAM value)
 std::int16_t highWord(LPARAM value)
 {
     return static_cast<std::int16_t>((value >> 16) & 0xFFFF);
+}
+
+// The system's text for a Win32 error code, in narrow text.
+std::string systemErrorText(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_MAX_WIDTH_MASK;
+    if (FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr) == 0)
+        return "Unknown error.";
+    const UnicodeString message(text);
+    LocalFree(text);
+    return message.toAnsiString();
+}
+
+// Windows wants icon pixels as B, G, R, A.
+HICON createIcon(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels)
+{
+    std::vector<std::uint8_t> iconPixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < iconPixels.size(); i += 4)
+    {
+        iconPixels[i + 0] = pixels[i + 2];
+        iconPixels[i + 1] = pixels[i + 1];
+        iconPixels[i + 2] = pixels[i + 0];
+        iconPixels[i + 3] = pixels[i + 3];
+    }
+    return CreateIcon(GetModuleHandleW(nullptr), static_cast<int>(width), static_cast<int>(height), 1, 32, nullptr,
+                      iconPixels.data());
 }
 
 template <typename Function>
@@ -81,36 +112,36 @@ void setProcessDpiAware()
 }
 
 WindowImplWin32::WindowImplWin32(WindowHandle handle)
-    : m_handle(handle), m_previousProc(0), m_cursor(nullptr), m_icon(nullptr), m_keyRepeatEnabled(true),
-      m_lastSize(0, 0), m_resizing(false), m_pendingHighSurrogate(0), m_mouseInside(false), m_cursorGrabbed(false)
+    : m_handle(handle), m_adoption(nullptr), m_ownsWindow(false), m_cursor(nullptr), m_cursorVisible(true),
+      m_icon(nullptr), m_iconsReplaced(false), m_originalBigIcon(nullptr), m_originalSmallIcon(nullptr),
+      m_keyRepeatEnabled(true), m_lastSize(0, 0), m_resizing(false), m_pendingHighSurrogate(0), m_mouseInside(false),
+      m_cursorGrabbed(false)
 {
     setProcessDpiAware();
 
     if (m_handle)
-    {
-        // The user data goes first, so that the first message reaching
-        // windowProc already finds this object.
-        SetWindowLongPtrW(m_handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        m_previousProc = SetWindowLongPtrW(m_handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProc));
-    }
+        adopt();
 }
 
+// The window gets back what it had: its cursor freedom, its icons and the
+// procedure this adoption found.
 WindowImplWin32::~WindowImplWin32()
 {
     stopRefreshTimer();
+    releaseCursorConfinement();
+    restoreOriginalIcons();
     if (m_icon)
         DestroyIcon(m_icon);
+    releaseAdoption();
+    destroyOwnedWindow();
+}
 
-    if (m_previousProc)
-    {
-        // The native window belongs to the application and stays alive.
-        SetWindowLongPtrW(m_handle, GWLP_WNDPROC, m_previousProc);
+void WindowImplWin32::destroyOwnedWindow()
+{
+    if (!m_ownsWindow)
         return;
-    }
-
-    if (m_handle)
-        DestroyWindow(m_handle);
-    if (--windowCount == 0)
+    DestroyWindow(m_handle);
+    if (windowCount > 0 && --windowCount == 0)
         UnregisterClassW(className, GetModuleHandleW(nullptr));
 }
 
@@ -154,29 +185,22 @@ void WindowImplWin32::setTitle(const UnicodeString& title)
 
 void WindowImplWin32::setIcon(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels)
 {
-    if (m_icon)
-        DestroyIcon(m_icon);
-    m_icon = nullptr;
-
-    // Windows wants the pixels as B, G, R, A.
-    std::vector<std::uint8_t> iconPixels(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < iconPixels.size(); i += 4)
-    {
-        iconPixels[i + 0] = pixels[i + 2];
-        iconPixels[i + 1] = pixels[i + 1];
-        iconPixels[i + 2] = pixels[i + 0];
-        iconPixels[i + 3] = pixels[i + 3];
-    }
-
-    m_icon = CreateIcon(GetModuleHandleW(nullptr), static_cast<int>(width), static_cast<int>(height), 1, 32, nullptr,
-                        iconPixels.data());
-    if (!m_icon)
+    const HICON icon = createIcon(width, height, pixels);
+    if (!icon)
     {
         err() << "Failed to set the window's icon" << std::endl;
         return;
     }
-    SendMessageW(m_handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
-    SendMessageW(m_handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+
+    // The window shows the new icon before the one it replaces is destroyed.
+    const auto previousBig = reinterpret_cast<HICON>(
+        SendMessageW(m_handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)));
+    const auto previousSmall = reinterpret_cast<HICON>(
+        SendMessageW(m_handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    rememberOriginalIcons(previousBig, previousSmall);
+    if (m_icon)
+        DestroyIcon(m_icon);
+    m_icon = icon;
 }
 
 void WindowImplWin32::setVisible(bool visible)
@@ -186,6 +210,7 @@ void WindowImplWin32::setVisible(bool visible)
 
 void WindowImplWin32::setMouseCursorVisible(bool visible)
 {
+    m_cursorVisible = visible;
     // NOTE: IDC_ARROW follows the build's character set; the wide call needs
     // the wide form of the same resource id.
     const LPCWSTR arrow = MAKEINTRESOURCEW(32512);
@@ -229,8 +254,9 @@ bool WindowImplWin32::hasFocus() const
 
 void WindowImplWin32::processEvents()
 {
-    // An adopted window's messages are pumped by the application's own loop.
-    if (m_previousProc)
+    // The application's window is pumped by the application's own loop,
+    // whether or not the adoption succeeded.
+    if (m_handle && !m_ownsWindow)
         return;
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
@@ -258,26 +284,176 @@ void WindowImplWin32::cleanup()
     setMouseCursorVisible(true);
     trackMouseLeave(false);
     ReleaseCapture();
+    releaseCursorConfinement();
+}
+
+void WindowImplWin32::releaseCursorConfinement()
+{
+    if (!m_cursorGrabbed)
+        return;
+    m_cursorGrabbed = false;
+    ClipCursor(nullptr);
+}
+
+// The icons the window had before the first setIcon, given back at release.
+void WindowImplWin32::rememberOriginalIcons(HICON previousBig, HICON previousSmall)
+{
+    if (m_iconsReplaced)
+        return;
+    m_iconsReplaced = true;
+    m_originalBigIcon = previousBig;
+    m_originalSmallIcon = previousSmall;
+}
+
+// Only where the window still shows the library's icon: one that the
+// application set since is its own business.
+void WindowImplWin32::restoreOriginalIcons()
+{
+    if (!m_iconsReplaced || !IsWindow(m_handle))
+        return;
+    const std::pair<WPARAM, HICON> originals[] = {{ICON_BIG, m_originalBigIcon}, {ICON_SMALL, m_originalSmallIcon}};
+    for (const auto& original : originals)
+    {
+        if (reinterpret_cast<HICON>(SendMessageW(m_handle, WM_GETICON, original.first, 0)) == m_icon)
+            SendMessageW(m_handle, WM_SETICON, original.first, reinterpret_cast<LPARAM>(original.second));
+    }
 }
 
 LRESULT CALLBACK WindowImplWin32::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* impl = window ? reinterpret_cast<WindowImplWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA)) : nullptr;
-    if (impl)
+    return routeMessage(0, window, message, wParam, lParam);
+}
+
+template <unsigned int Slot>
+LRESULT CALLBACK WindowImplWin32::slotProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return routeMessage(Slot, window, message, wParam, lParam);
+}
+
+// Each adoption of a window has a procedure of its own, so that a procedure
+// always knows which record it serves, however the chain was built.
+WNDPROC WindowImplWin32::slotProcedure(unsigned int slot)
+{
+    static_assert(AdoptionSlotCount == 8, "one procedure per slot");
+    static const WNDPROC procedures[AdoptionSlotCount] = {&windowProc,    &slotProc<1>, &slotProc<2>, &slotProc<3>,
+                                                          &slotProc<4>, &slotProc<5>, &slotProc<6>, &slotProc<7>};
+    return procedures[slot];
+}
+
+int WindowImplWin32::slotOfProcedure(LONG_PTR procedure)
+{
+    for (unsigned int slot = 0; slot < AdoptionSlotCount; ++slot)
     {
-        impl->handleMessage(message, wParam, lParam);
-        if (impl->m_previousProc)
-            return CallWindowProcW(reinterpret_cast<WNDPROC>(impl->m_previousProc), window, message, wParam, lParam);
+        if (procedure == reinterpret_cast<LONG_PTR>(slotProcedure(slot)))
+            return static_cast<int>(slot);
+    }
+    return -1;
+}
+
+LRESULT WindowImplWin32::routeMessage(unsigned int slot, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    AdoptionRecord* const adoption = window ? findAdoption(window, slot) : nullptr;
+    if (!adoption || !adoption->previous)
+        return answerUnadopted(window, message, wParam, lParam);
+
+    // NOTE: the application's procedure may release this adoption while it
+    // handles the message, so nothing of the record is read after the call.
+    const WNDPROC previous = adoption->previous;
+    if (WindowImplWin32* const owner = adoption->owner)
+    {
+        owner->handleMessage(message, wParam, lParam);
+        if (owner->answersItself(message, wParam, lParam))
+            return TRUE;
+    }
+    else
+    {
+        unhookIdlePassThroughs(window);
     }
 
-    // Closing is the application's decision, and Alt alone must not open the
-    // system menu. NOTE: the low four bits of a WM_SYSCOMMAND wParam are
-    // Windows' own.
+    const LRESULT result = CallWindowProcW(previous, window, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        forgetDestroyedWindow(window, slot);
+    return result;
+}
+
+// A window without a record: closing is the application's decision, and Alt
+// alone must not open the system menu. NOTE: the low four bits of a
+// WM_SYSCOMMAND wParam are Windows' own.
+LRESULT WindowImplWin32::answerUnadopted(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (message == WM_CLOSE)
         return 0;
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU)
         return 0;
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void WindowImplWin32::adopt()
+{
+    const int slot = freeAdoptionSlot(m_handle);
+    if (slot < 0)
+    {
+        err() << "Failed to adopt the window: it carries " << AdoptionSlotCount << " adoptions already" << std::endl;
+        return;
+    }
+
+    // The record goes first, so that the first message reaching the new
+    // procedure already finds it.
+    auto* const adoption = new AdoptionRecord{this, nullptr};
+    const auto index = static_cast<unsigned int>(slot);
+    LONG_PTR previous = 0;
+    if (attachAdoption(m_handle, index, adoption))
+        previous = SetWindowLongPtrW(m_handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(slotProcedure(index)));
+    if (!previous)
+    {
+        const DWORD code = GetLastError();
+        discardAdoption(m_handle, index, adoption);
+        err() << "Failed to adopt the window: " << systemErrorText(code) << std::endl;
+        return;
+    }
+    adoption->previous = reinterpret_cast<WNDPROC>(previous);
+    m_adoption = adoption;
+}
+
+// From here on this adoption's procedure only passes messages on; it steps
+// out of the chain at once when it is the window's procedure.
+void WindowImplWin32::releaseAdoption()
+{
+    if (!m_adoption)
+        return;
+    m_adoption->owner = nullptr;
+    m_adoption = nullptr;
+    unhookIdlePassThroughs(m_handle);
+}
+
+// Pass-through procedures that are the window's procedure give the window
+// the procedures they found, from the top of the chain down.
+void WindowImplWin32::unhookIdlePassThroughs(HWND window)
+{
+    for (;;)
+    {
+        const int slot = slotOfProcedure(GetWindowLongPtrW(window, GWLP_WNDPROC));
+        if (slot < 0)
+            return;
+        const auto index = static_cast<unsigned int>(slot);
+        AdoptionRecord* const adoption = findAdoption(window, index);
+        if (!adoption || adoption->owner)
+            return;
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(adoption->previous));
+        discardAdoption(window, index, adoption);
+    }
+}
+
+// The last message of a window: its record goes, and an adoption still alive
+// keeps only its handle.
+void WindowImplWin32::forgetDestroyedWindow(HWND window, unsigned int slot)
+{
+    AdoptionRecord* const adoption = findAdoption(window, slot);
+    if (!adoption)
+        return;
+    if (adoption->owner)
+        adoption->owner->m_adoption = nullptr;
+    discardAdoption(window, slot, adoption);
 }
 
 void WindowImplWin32::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -342,6 +518,14 @@ void WindowImplWin32::onSetCursor(LPARAM lParam)
 {
     if (LOWORD(lParam) == HTCLIENT)
         SetCursor(m_cursor);
+}
+
+// While the cursor is hidden over its client area, the window's class must
+// not set its own cursor again.
+bool WindowImplWin32::answersItself(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return message == WM_SETCURSOR && !m_cursorVisible && reinterpret_cast<HWND>(wParam) == m_handle &&
+           LOWORD(lParam) == HTCLIENT;
 }
 
 // Lets the user drag the window larger than the screen, up to 50000 pixels.

@@ -10,10 +10,22 @@ namespace qv
 {
 namespace priv
 {
+struct AdoptionRecord;
+
 // The Win32 window implementation. It adopts a window that the application
 // created: its procedure is replaced by windowProc, which translates each
 // message into queued events and then hands it, unchanged, to the procedure
 // the window had before.
+//
+// An adoption takes nothing the application owns: its record (this object
+// and the procedure it found) lives in a window property of the library's
+// own, never in GWLP_USERDATA. One window may be adopted several times at
+// once; each adoption installs its own procedure of a small set and chains
+// to the one it found. At release the found procedure is put back when the
+// library's is still the window's; when the application has subclassed the
+// window since, the library's procedure stays in the chain and only passes
+// messages on, until the window is destroyed or the application's subclass
+// hands the window back to it.
 class WindowImplWin32 : public WindowImpl
 {
 public:
@@ -35,17 +47,40 @@ public:
     bool hasFocus() const override;
     void processEvents() override;
 
-    // The procedure installed on every adopted window.
+    // The procedure installed by the first adoption of a window.
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    template <unsigned int Slot>
+    static LRESULT CALLBACK slotProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static WNDPROC slotProcedure(unsigned int slot);
+    static LRESULT routeMessage(unsigned int slot, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT answerUnadopted(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static int slotOfProcedure(LONG_PTR procedure);
+    static void forgetDestroyedWindow(HWND window, unsigned int slot);
+    static void unhookIdlePassThroughs(HWND window);
+
+    void adopt();
+    void releaseAdoption();
+    void destroyOwnedWindow();
+
     void handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // True for the messages that the library answers itself instead of
+    // handing them on.
+    bool answersItself(UINT message, WPARAM wParam, LPARAM lParam) const;
 
     // Confines the cursor to the client area, or frees it; cursorGrabbed is untouched.
     void grabCursor(bool grabbed);
 
     // The window is going away: give the cursor back.
     void cleanup();
+
+    // Frees the cursor when this window confined it.
+    void releaseCursorConfinement();
+
+    void rememberOriginalIcons(HICON previousBig, HICON previousSmall);
+    void restoreOriginalIcons();
 
     void onSize(WPARAM wParam);
     void onFocus(bool gained);
@@ -76,9 +111,14 @@ private:
     POINT clientPointOfWheel(LPARAM lParam) const;
 
     HWND m_handle;
-    LONG_PTR m_previousProc;
+    AdoptionRecord* m_adoption;
+    bool m_ownsWindow;
     HCURSOR m_cursor;
+    bool m_cursorVisible;
     HICON m_icon;
+    bool m_iconsReplaced;
+    HICON m_originalBigIcon;
+    HICON m_originalSmallIcon;
     bool m_keyRepeatEnabled;
     Vector2u m_lastSize;
     bool m_resizing;

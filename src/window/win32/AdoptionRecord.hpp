@@ -1,0 +1,38 @@
+#pragma once
+
+#include <windows.h>
+
+namespace qv
+{
+namespace priv
+{
+class WindowImplWin32;
+
+// How many adoptions one window can carry at the same time; each has a slot
+// with a window procedure and a window property of its own.
+constexpr unsigned int AdoptionSlotCount = 8;
+
+// One adoption of a native window, kept in the window property of its slot.
+struct AdoptionRecord
+{
+    // Null once the implementation is gone: the slot's procedure then only
+    // passes messages on.
+    WindowImplWin32* owner;
+    // The procedure the adoption found.
+    WNDPROC previous;
+};
+
+// The record of the window's adoption in the slot, or null.
+AdoptionRecord* findAdoption(HWND window, unsigned int slot);
+
+// Stores the record in the window's property for the slot; false when the
+// window takes no property.
+bool attachAdoption(HWND window, unsigned int slot, AdoptionRecord* adoption);
+
+// Removes the slot's property from the window and deletes the record.
+void discardAdoption(HWND window, unsigned int slot, AdoptionRecord* adoption);
+
+// The first slot that carries no adoption of the window, or -1.
+int freeAdoptionSlot(HWND window);
+} // namespace priv
+} // namespace qv
