@@ -331,24 +331,29 @@ WglContext::~WglContext()
     {
         if (wglGetCurrentContext() == m_context)
             wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(m_context);
+        if (wglDeleteContext(m_context) == FALSE)
+            writeLastError("Failed to delete the OpenGL context: ");
     }
 
     if (m_deviceContext)
     {
         if (m_pbuffer)
         {
-            wglReleasePbufferDCARB(m_pbuffer, m_deviceContext);
-            wglDestroyPbufferARB(m_pbuffer);
+            if (wglReleasePbufferDCARB(m_pbuffer, m_deviceContext) == 0)
+                writeLastError("Failed to release the pbuffer's device context: ");
+            if (wglDestroyPbufferARB(m_pbuffer) == FALSE)
+                writeLastError("Failed to destroy the pbuffer: ");
         }
         else
         {
+            // NOTE: not checked: an application may destroy its window before
+            // the window's context, and the device context goes with it.
             ReleaseDC(m_window, m_deviceContext);
         }
     }
 
-    if (m_window && m_ownsWindow)
-        DestroyWindow(m_window);
+    // The hidden window goes on its own thread, whichever thread this is.
+    m_ownWindow.reset();
 }
 
 void WglContext::display()
@@ -458,12 +463,13 @@ void WglContext::createPbuffer(WglContext* shared, unsigned int width, unsigned 
 
 void WglContext::createHiddenWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel)
 {
-    m_window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_DISABLED, 0, 0, static_cast<int>(width),
-                               static_cast<int>(height), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    m_ownsWindow = true;
+    // NOTE: the window belongs to a thread of its own, not to the calling
+    // thread: the shared context must stay usable after the thread that
+    // happened to build it has ended.
+    m_ownWindow = std::make_unique<HiddenWindow>(width, height);
+    m_window = m_ownWindow->getHandle();
     if (!m_window)
         return;
-    ShowWindow(m_window, SW_HIDE);
     m_deviceContext = GetDC(m_window);
     setDevicePixelFormat(bitsPerPixel);
 }
