@@ -7,6 +7,7 @@
 #include <qova/system/Mutex.hpp>
 #include <qova/window/DisplayMode.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -262,6 +263,31 @@ std::vector<int> buildContextAttributes(ContextSettings& settings)
 
     attributes.insert(attributes.end(), {0, 0});
     return attributes;
+}
+
+// The ladder of versions starts at the request, but never above the highest
+// version the driver can offer: the one OpenGL defines last (4.6), or the
+// shared context's when the driver reports a later one. Minors stop at 9, as
+// when the ladder steps down a major. So a request of version 4294967295.x
+// costs a few refusals, not billions.
+void boundRequestedVersion(ContextSettings& settings, const ContextSettings* offered)
+{
+    std::uint32_t highestMajor = 4;
+    std::uint32_t highestMinor = 6;
+    if (offered && (offered->majorVersion > highestMajor ||
+                    (offered->majorVersion == highestMajor && offered->minorVersion > highestMinor)))
+    {
+        highestMajor = offered->majorVersion;
+        highestMinor = std::min<std::uint32_t>(offered->minorVersion, 9);
+    }
+
+    settings.minorVersion = std::min<std::uint32_t>(settings.minorVersion, 9);
+    if (settings.majorVersion > highestMajor ||
+        (settings.majorVersion == highestMajor && settings.minorVersion > highestMinor))
+    {
+        settings.majorVersion = highestMajor;
+        settings.minorVersion = highestMinor;
+    }
 }
 
 // The next request after a refusal: first the same version without flags,
@@ -556,6 +582,7 @@ void WglContext::createContext(WglContext* shared)
         return;
 
     const HGLRC sharedHandle = shared ? shared->m_context : nullptr;
+    boundRequestedVersion(m_settings, shared ? &shared->getSettings() : nullptr);
     if (!createContextWithAttributes(sharedHandle))
         return;
     if (!m_context)
