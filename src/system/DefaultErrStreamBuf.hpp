@@ -7,7 +7,8 @@ namespace qv
 namespace priv
 {
 // Output-only stream buffer that collects up to 64 characters and hands them
-// to the C runtime's stderr in one fwrite, at each flush or when full.
+// to the C runtime's stderr in one fwrite, at each flush or when full; a
+// flush also flushes stderr itself.
 class DefaultErrStreamBuf : public std::streambuf
 {
 public:
@@ -22,6 +23,10 @@ public:
 protected:
     int_type overflow(int_type character) override;
     int sync() override;
+
+private:
+    // Hands the pending characters to stderr; false when there were none.
+    bool writePending();
 };
 } // namespace priv
 } // namespace qv

@@ -10,8 +10,11 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ios>
+#include <limits>
 
 namespace
 {
@@ -74,9 +77,17 @@ void writeSettingsLine(const char* label, const qv::ContextSettings& settings)
     qv::err() << std::noboolalpha;
 }
 
-int penalty(int difference)
+// Differences of absurd requests (a 30000-bit depth buffer) would overflow a
+// 32-bit score: the penalties are summed in 64 bits and the score saturates.
+std::int64_t penalty(std::int64_t difference)
 {
     return difference > 0 ? difference * 100000 : -difference;
+}
+
+// major.minor as one comparable number, for any 32-bit fields.
+std::int64_t versionNumber(const qv::ContextSettings& settings)
+{
+    return static_cast<std::int64_t>(settings.majorVersion) * 10 + settings.minorVersion;
 }
 } // namespace
 
@@ -189,14 +200,15 @@ GlContext::GlFunctionPointer GlContext::getFunction(const char* name)
 int GlContext::evaluateFormat(int bitsPerPixel, const ContextSettings& settings, int colorBits, int depthBits,
                               int stencilBits, int antialiasing, bool accelerated, bool sRgb)
 {
-    int score = penalty(bitsPerPixel - colorBits) + penalty(static_cast<int>(settings.depthBits) - depthBits) +
-                penalty(static_cast<int>(settings.stencilBits) - stencilBits) +
-                penalty(static_cast<int>(settings.antialiasingLevel) - antialiasing);
+    std::int64_t score = penalty(static_cast<std::int64_t>(bitsPerPixel) - colorBits) +
+                         penalty(static_cast<std::int64_t>(settings.depthBits) - depthBits) +
+                         penalty(static_cast<std::int64_t>(settings.stencilBits) - stencilBits) +
+                         penalty(static_cast<std::int64_t>(settings.antialiasingLevel) - antialiasing);
     if (settings.sRgbCapable && !sRgb)
         score += 10000000;
     if (!accelerated)
         score += 100000000;
-    return score;
+    return static_cast<int>(std::min<std::int64_t>(score, std::numeric_limits<int>::max()));
 }
 
 GlContext::GlContext() = default;
@@ -329,10 +341,8 @@ void GlContext::checkSettings(const ContextSettings& requested)
         err() << "The current OpenGL implementation is not hardware-accelerated" << std::endl;
     }
 
-    const int createdVersion = static_cast<int>(m_settings.majorVersion * 10 + m_settings.minorVersion);
-    const int requestedVersion = static_cast<int>(requested.majorVersion * 10 + requested.minorVersion);
     const bool meetsRequest = m_settings.attributeFlags == requested.attributeFlags &&
-                              createdVersion >= requestedVersion && m_settings.stencilBits >= requested.stencilBits &&
+                              versionNumber(m_settings) >= versionNumber(requested) && m_settings.stencilBits >= requested.stencilBits &&
                               m_settings.antialiasingLevel >= requested.antialiasingLevel &&
                               m_settings.depthBits >= requested.depthBits &&
                               (m_settings.sRgbCapable || !requested.sRgbCapable);

@@ -16,19 +16,12 @@ namespace qv
 {
 GlResource::GlResource()
 {
-    Lock lock(resourceMutex);
-    // The count stays 0 while the shared context is being built.
-    if (resourceCount == 0)
-        priv::GlContext::globalInit();
-    ++resourceCount;
+    addResource();
 }
 
 GlResource::~GlResource()
 {
-    Lock lock(resourceMutex);
-    --resourceCount;
-    if (resourceCount == 0)
-        priv::GlContext::globalCleanup();
+    removeResource();
 }
 
 Mutex& GlResource::getResourceMutex()
@@ -39,5 +32,22 @@ Mutex& GlResource::getResourceMutex()
 bool GlResource::hasResources()
 {
     return resourceCount != 0;
+}
+
+void GlResource::addResource()
+{
+    Lock lock(resourceMutex);
+    // The count stays 0 while the shared context is being built.
+    if (resourceCount == 0)
+        priv::GlContext::globalInit();
+    ++resourceCount;
+}
+
+void GlResource::removeResource()
+{
+    Lock lock(resourceMutex);
+    --resourceCount;
+    if (resourceCount == 0)
+        priv::GlContext::globalCleanup();
 }
 } // namespace qv

@@ -19,22 +19,31 @@ TransientContextLock::TransientContextLock()
             m_context = new priv::OffscreenContext;
             return;
         }
+        // The lock counts as a resource until it is destroyed: the last other
+        // resource may go meanwhile, on any thread, but the shared context
+        // stays for this lock.
+        GlResource::addResource();
     }
 
     // NOTE: the resource mutex is let go before the shared context is waited
     // for. A thread that borrows the shared context may take the resource
     // mutex (a nested lock, a texture made or destroyed), so holding it here
-    // while another thread borrows would deadlock the two. If the last
-    // resource goes meanwhile, the acquisition finds no shared context and
-    // lends nothing.
+    // while another thread borrows would deadlock the two. The count taken
+    // above keeps every thread out of the shared context's cleanup, which
+    // would wait for the borrower under the resource mutex.
     m_acquiredShared = priv::GlContext::acquireTransientContext();
 }
 
 TransientContextLock::~TransientContextLock()
 {
     if (m_context)
+    {
         delete m_context;
-    else
-        priv::GlContext::releaseTransientContext(m_acquiredShared);
+        return;
+    }
+    // The shared context first, then the count: cleanup takes the resource
+    // mutex before the shared context's one.
+    priv::GlContext::releaseTransientContext(m_acquiredShared);
+    GlResource::removeResource();
 }
 } // namespace qv

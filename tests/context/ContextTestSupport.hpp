@@ -2,7 +2,11 @@
 
 #include <qova/window/GlResource.hpp>
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +14,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qv
 {
@@ -47,6 +52,28 @@ inline int countThreadWindows(const char* className)
     return search.count;
 }
 
+// Hidden, disabled "STATIC" popups of this process, whichever thread owns them:
+// the surfaces of the shared context and of offscreen contexts without a pbuffer.
+inline std::vector<HWND> hiddenPopups()
+{
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL
+        {
+            DWORD processId = 0;
+            GetWindowThreadProcessId(window, &processId);
+            char name[64] = {};
+            GetClassNameA(window, name, sizeof(name));
+            const LONG style = GetWindowLongA(window, GWL_STYLE);
+            if (processId == GetCurrentProcessId() && lstrcmpiA(name, "STATIC") == 0 && !IsWindowVisible(window) &&
+                (style & (WS_POPUP | WS_DISABLED)) == (WS_POPUP | WS_DISABLED))
+                reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // Runs work on a new thread; false when it did not finish within the bound
 // (the thread is then left behind, blocked, so that the test fails instead of hanging).
 inline bool runOnThreadWithin(std::chrono::seconds bound, std::function<void()> work)
@@ -62,6 +89,21 @@ inline bool runOnThreadWithin(std::chrono::seconds bound, std::function<void()> 
     thread.join();
     done.get();
     return true;
+}
+
+// Runs work on a new thread and waits for it within the bound. When it does
+// not finish, the process ends with a failure: the blocked thread may hold
+// locks that the rest of the test and the exit would wait for.
+inline void runOnThreadOrEnd(std::chrono::seconds bound, const char* what, std::function<void()> work)
+{
+    if (!runOnThreadWithin(bound, std::move(work)))
+    {
+        ADD_FAILURE() << what << " did not finish within " << bound.count() << " s";
+        std::fprintf(stderr, "%s did not finish within %d s\n", what, static_cast<int>(bound.count()));
+        std::fflush(stderr);
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
 }
 } // namespace test
 } // namespace qv

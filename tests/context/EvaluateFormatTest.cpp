@@ -59,6 +59,10 @@ const ScoreCase scoreCases[] = {
     {"FewerSamples", 32, request(0, 0, 8, false), {32, 0, 0, 4, true, false}, 400000},
     {"EverythingShort", 32, request(24, 8, 4, true), {16, 0, 0, 0, false, false},
      1600000 + 2400000 + 800000 + 400000 + 10000000 + 100000000},
+    {"LargeButRepresentable", 32, request(20000, 0, 0, false), {32, 24, 0, 0, true, false}, 19976 * 100000},
+    {"DeepDepthSaturates", 32, request(30000, 0, 0, false), {32, 24, 0, 0, true, false}, 2147483647},
+    {"EveryFieldAtMaximumSaturates", 32, request(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, true),
+     {32, 24, 8, 0, true, false}, 2147483647},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EvaluateFormat, testing::ValuesIn(scoreCases),

@@ -1,5 +1,6 @@
 #include "ContextTestSupport.hpp"
 
+#include "support/ErrCapture.hpp"
 #include "window/GlContext.hpp"
 
 #include <qova/window/TransientContextLock.hpp>
@@ -9,39 +10,27 @@
 #include <GL/gl.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
 using qv::TransientContextLock;
 using qv::priv::GlContext;
-using qv::test::countThreadWindows;
 using qv::test::Resource;
 
 using namespace std::chrono_literals;
 
-// The shared context lives on a hidden 1 x 1 "STATIC" popup of the thread
-// that built it; further offscreen contexts live on pbuffers, with no window.
+// The shared context lives on a hidden 1 x 1 "STATIC" popup; further
+// offscreen contexts live on pbuffers, with no window.
 int hiddenWindows()
 {
-    return countThreadWindows("STATIC");
+    return static_cast<int>(qv::test::hiddenPopups().size());
 }
 
-HWND findThreadStaticWindow()
+HWND findHiddenWindow()
 {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM parameter) -> BOOL
-        {
-            char name[16] = {};
-            GetClassNameA(window, name, sizeof(name));
-            if (lstrcmpiA(name, "STATIC") != 0)
-                return TRUE;
-            *reinterpret_cast<HWND*>(parameter) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+    const std::vector<HWND> windows = qv::test::hiddenPopups();
+    return windows.empty() ? nullptr : windows.front();
 }
 
 void expectHiddenOnePixelPopup(HWND window)
@@ -61,7 +50,7 @@ TEST(SharedContext, ComesWithTheFirstResourceAndGoesWithTheLast)
     ASSERT_EQ(hiddenWindows(), 0);
     auto first = std::make_unique<Resource>();
     EXPECT_EQ(hiddenWindows(), 1);
-    expectHiddenOnePixelPopup(findThreadStaticWindow());
+    expectHiddenOnePixelPopup(findHiddenWindow());
     EXPECT_EQ(wglGetCurrentContext(), nullptr) << "the shared context is left inactive";
 
     auto second = std::make_unique<Resource>();
@@ -83,13 +72,44 @@ TEST(SharedContext, ANewCycleBuildsAFreshOneOnAHiddenWindow)
 
     Resource again;
     EXPECT_EQ(hiddenWindows(), 1) << "a shared context has no shared context to take a pbuffer from";
-    expectHiddenOnePixelPopup(findThreadStaticWindow());
+    expectHiddenOnePixelPopup(findHiddenWindow());
     EXPECT_TRUE(GlContext::isExtensionAvailable("GL_ARB_texture_non_power_of_two"));
     EXPECT_FALSE(GlContext::isExtensionAvailable("GL_ARB_texture_non_power_of"));
     EXPECT_FALSE(GlContext::isExtensionAvailable(""));
 
     TransientContextLock lock;
     EXPECT_NE(glGetString(GL_VERSION), nullptr) << "the new shared context is usable";
+}
+
+// The thread that happened to make the first resource may end long before the
+// resources do; the shared context must not end with it.
+TEST(SharedContext, OutlivesTheThreadThatBuiltIt)
+{
+    std::unique_ptr<Resource> resource;
+    std::thread builder([&] { resource = std::make_unique<Resource>(); });
+    builder.join();
+
+    qv::test::runOnThreadOrEnd(30s, "a transient lock after the builder's end",
+                               []
+                               {
+                                   TransientContextLock lock;
+                                   EXPECT_NE(wglGetCurrentContext(), nullptr);
+                                   EXPECT_NE(glGetString(GL_VERSION), nullptr);
+                               });
+    TransientContextLock lock;
+    EXPECT_NE(glGetString(GL_VERSION), nullptr);
+}
+
+// Windows lets only the thread that owns a window destroy it.
+TEST(SharedContext, GoesWithTheLastResourceOnAnyThreadWithoutLeavingItsWindow)
+{
+    auto resource = std::make_unique<Resource>();
+    ASSERT_EQ(hiddenWindows(), 1);
+
+    qv::test::ErrCapture capture;
+    std::thread([&] { resource.reset(); }).join();
+    EXPECT_EQ(hiddenWindows(), 0);
+    EXPECT_EQ(capture.text(), "");
 }
 
 TEST(SharedContext, SharesTexturesWithEveryContext)
@@ -244,6 +264,49 @@ TEST(TransientContextLock, ABorrowerCanNestWhileAnotherThreadWaits)
             waiter.join();
         });
     EXPECT_TRUE(finished) << "the borrowing thread and the waiting one deadlocked";
+}
+
+// A lock counts as a resource while it lives: the last resource may go on
+// another thread meanwhile, without waiting for the borrower, and the borrower
+// may still make resources. A lock still waiting for the shared context keeps
+// it too, and gets it when the borrower is done.
+TEST(TransientContextLock, KeepsTheSharedContextWhileTheLastResourceGoesElsewhere)
+{
+    auto last = std::make_unique<Resource>();
+    qv::test::runOnThreadOrEnd(
+        60s, "the borrower and the destroyer of the last resource",
+        [&]
+        {
+            std::future<const GLubyte*> waiterVersion;
+            std::thread waiter;
+            {
+                TransientContextLock borrower;
+                ASSERT_NE(glGetString(GL_VERSION), nullptr);
+
+                std::promise<const GLubyte*> version;
+                waiterVersion = version.get_future();
+                waiter = std::thread(
+                    [version = std::move(version)]() mutable
+                    {
+                        TransientContextLock lock;
+                        version.set_value(glGetString(GL_VERSION));
+                    });
+                // Let the waiter reach the shared context's mutex.
+                std::this_thread::sleep_for(300ms);
+
+                std::future<void> destroyed = std::async(std::launch::async, [&] { last.reset(); });
+                EXPECT_EQ(destroyed.wait_for(10s), std::future_status::ready)
+                    << "destroying the last resource waited for the borrower";
+
+                Resource madeWhileBorrowing;
+                EXPECT_NE(glGetString(GL_VERSION), nullptr);
+                EXPECT_EQ(waiterVersion.wait_for(0s), std::future_status::timeout) << "the shared context is lent";
+            }
+            EXPECT_EQ(waiterVersion.wait_for(30s), std::future_status::ready);
+            EXPECT_NE(waiterVersion.get(), nullptr) << "the waiting lock was given no context";
+            waiter.join();
+        });
+    EXPECT_EQ(hiddenWindows(), 0) << "the last lock took the shared context down";
 }
 
 TEST(TransientContextLock, NestedLocksWithoutResourcesEndTheirCycle)

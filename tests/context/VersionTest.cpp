@@ -87,7 +87,7 @@ TEST(VersionStepping, StepsDownFromARefusedVersionToAUsableContext)
     readDriverVersion(driverMajor, driverMinor);
     ASSERT_EQ(qv::priv::WglStatus::ARB_create_context, 1);
 
-    // One major version above the driver's: every minor step down to it is refused.
+    // One major version above the driver's: every step down to it is refused.
     ContextSettings requested;
     requested.majorVersion = driverMajor + 1;
     requested.minorVersion = 0;
@@ -100,11 +100,30 @@ TEST(VersionStepping, StepsDownFromARefusedVersionToAUsableContext)
     std::unique_ptr<GlContext> context(GlContext::create(requested, &impl, 32));
     qv::priv::wglCreateContextAttribsARB = realCreateContextAttribs;
 
-    std::vector<Attempt> expected = {{driverMajor + 1, 0, true}, {driverMajor + 1, 0, false}};
-    for (int minor = 9; minor > static_cast<int>(driverMinor); --minor)
+    // The ladder starts at the request, or at 4.6 when the request is above
+    // every version the driver can offer (4.6, or the driver's own if later).
+    const bool driverAbove46 = driverMajor * 10 + driverMinor > 46;
+    int major = static_cast<int>(driverMajor) + 1;
+    int minor = 0;
+    if (major * 10 + minor > (driverAbove46 ? static_cast<int>(driverMajor * 10 + driverMinor) : 46))
     {
-        expected.emplace_back(driverMajor, minor, true);
-        expected.emplace_back(driverMajor, minor, false);
+        major = driverAbove46 ? static_cast<int>(driverMajor) : 4;
+        minor = driverAbove46 ? static_cast<int>(driverMinor) : 6;
+    }
+    std::vector<Attempt> expected;
+    while (major * 10 + minor > static_cast<int>(driverMajor * 10 + driverMinor))
+    {
+        expected.emplace_back(major, minor, true);
+        expected.emplace_back(major, minor, false);
+        if (minor == 0)
+        {
+            --major;
+            minor = 9;
+        }
+        else
+        {
+            --minor;
+        }
     }
     // A 1.1 request sends no version.
     const bool sendsVersion = driverMajor > 1 || driverMinor > 1;

@@ -245,3 +245,69 @@ TEST_F(WindowContext, IsLeftCurrentWithTheSharedContextInactive)
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
 }
 } // namespace
+
+namespace
+{
+using namespace std::chrono_literals;
+
+ContextSettings everyFieldAtMaximum()
+{
+    ContextSettings settings;
+    settings.depthBits = 0xFFFFFFFF;
+    settings.stencilBits = 0xFFFFFFFF;
+    settings.antialiasingLevel = 0xFFFFFFFF;
+    settings.majorVersion = 0xFFFFFFFF;
+    settings.minorVersion = 0xFFFFFFFF;
+    settings.attributeFlags = 0xFFFFFFFF;
+    settings.sRgbCapable = true;
+    return settings;
+}
+
+ContextSettings version(unsigned int major, unsigned int minor)
+{
+    ContextSettings settings;
+    settings.majorVersion = major;
+    settings.minorVersion = minor;
+    return settings;
+}
+
+class AbsurdRequest : public WindowContext, public testing::WithParamInterface<FormatCase>
+{
+};
+
+// A request no driver can meet still gets a context at once, which draws, and
+// the warning names what was asked for.
+TEST_P(AbsurdRequest, ComesUpDrawsAndIsReported)
+{
+    const ContextSettings requested = GetParam().settings;
+    qv::test::ErrCapture capture;
+    qv::test::runOnThreadOrEnd(30s, "creating the context",
+                               [&]
+                               {
+                                   const auto context = create(requested);
+                                   ASSERT_NE(wglGetCurrentContext(), nullptr);
+                                   glClearColor(1.0f, 1.0f, 0.0f, 1.0f);
+                                   glClear(GL_COLOR_BUFFER_BIT);
+                                   GLubyte pixel[4] = {};
+                                   glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+                                   EXPECT_EQ(std::vector<int>(pixel, pixel + 4),
+                                             (std::vector<int>{255, 255, 0, 255}));
+                               });
+
+    const std::vector<std::string> lines = capture.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3],
+              "Warning: The created OpenGL context does not fully meet the settings that were requested");
+    EXPECT_EQ(lines[lines.size() - 2], settingsLine("Requested: ", requested));
+}
+
+const FormatCase absurdCases[] = {
+    {"EveryFieldAtMaximum", everyFieldAtMaximum()},
+    {"HugeMajorVersion", version(0xFFFFFFFF, 1)},
+    {"HugeMinorVersion", version(3, 0xFFFFFFFF)},
+    {"DeepDepthBuffer", request(30000, 0, 0, false)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Requests, AbsurdRequest, testing::ValuesIn(absurdCases),
+                         [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+} // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -114,6 +117,66 @@ TEST_F(StderrToFile, OverflowWithEndOfFileFlushesAndReturnsZero)
     buffer.sputn("abc", 3);
     EXPECT_EQ(buffer.callOverflow(std::char_traits<char>::eof()), 0);
     EXPECT_EQ(written(), "abc");
+}
+
+// The path of a program built beside the running test program.
+std::string besideThisProgram(const char* fileName)
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path);
+    folder.erase(folder.find_last_of("\\/") + 1);
+    return folder + fileName;
+}
+
+// Runs the child with its standard error sent into a file; the file's text,
+// or nothing when the child did not end with its own exit code.
+std::string stderrOfChildEndedAtOnce()
+{
+    const std::string output = "qova-err-child-output.txt";
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE file = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = file;
+    PROCESS_INFORMATION process{};
+    std::string commandLine = "\"" + besideThisProgram("qova-err-line-child.exe") + "\"";
+    const BOOL started =
+        CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(file);
+    EXPECT_TRUE(started) << "the child program could not be started";
+    if (!started)
+        return {};
+
+    DWORD exitCode = 0;
+    const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process.hProcess, 1);
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_TRUE(ended) << "the child did not end";
+    EXPECT_EQ(exitCode, 7u) << "the child did not end right after its line";
+
+    std::ifstream read(output, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+    read.close();
+    std::remove(output.c_str());
+    return text;
+}
+
+TEST(ErrStream, ACompletedLineSurvivesTheProcessEndingRightAfterIt)
+{
+    std::string text = stderrOfChildEndedAtOnce();
+    // The C runtime's text mode may write the end of line as "\r\n".
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_EQ(text, "the last line before the end\n");
 }
 
 TEST(ErrStream, IsOneStreamBuiltSafelyOnFirstUse)

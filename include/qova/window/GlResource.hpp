@@ -22,5 +22,11 @@ private:
     // A transient lock decides under this mutex whether any resource lives.
     static Mutex& getResourceMutex();
     static bool hasResources();
+
+    // Count one more, or one less, live resource, building or ending the
+    // shared context at the first and the last. A transient lock counts as a
+    // resource while it lives, so the shared context never goes under it.
+    static void addResource();
+    static void removeResource();
 };
 } // namespace qv

@@ -8,9 +8,19 @@ namespace priv
 {
 namespace
 {
-// Read once; two threads racing for the first read store the same value.
-LARGE_INTEGER frequency;
-bool frequencyRead = false;
+// Read once per process. A function-local static is built exactly once: a
+// thread that comes while another one reads it waits for the value instead of
+// dividing by a frequency not yet stored.
+std::int64_t getFrequency()
+{
+    static const std::int64_t frequency = []
+    {
+        LARGE_INTEGER value;
+        QueryPerformanceFrequency(&value);
+        return static_cast<std::int64_t>(value.QuadPart);
+    }();
+    return frequency;
+}
 } // namespace
 
 Time ClockImpl::getCurrentTime()
@@ -20,18 +30,14 @@ Time ClockImpl::getCurrentTime()
     const HANDLE thread = GetCurrentThread();
     const DWORD_PTR previousMask = SetThreadAffinityMask(thread, 1);
 
-    if (!frequencyRead)
-    {
-        frequencyRead = true;
-        QueryPerformanceFrequency(&frequency);
-    }
+    const std::int64_t frequency = getFrequency();
 
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
 
     SetThreadAffinityMask(thread, previousMask);
 
-    return microseconds(ticksToMicroseconds(counter.QuadPart, frequency.QuadPart));
+    return microseconds(ticksToMicroseconds(counter.QuadPart, frequency));
 }
 
 std::int64_t ClockImpl::ticksToMicroseconds(std::int64_t counter, std::int64_t frequency)

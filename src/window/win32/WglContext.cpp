@@ -7,6 +7,7 @@
 #include <qova/system/Mutex.hpp>
 #include <qova/window/DisplayMode.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -264,6 +265,31 @@ std::vector<int> buildContextAttributes(ContextSettings& settings)
     return attributes;
 }
 
+// The ladder of versions starts at the request, but never above the highest
+// version the driver can offer: the one OpenGL defines last (4.6), or the
+// shared context's when the driver reports a later one. Minors stop at 9, as
+// when the ladder steps down a major. So a request of version 4294967295.x
+// costs a few refusals, not billions.
+void boundRequestedVersion(ContextSettings& settings, const ContextSettings* offered)
+{
+    std::uint32_t highestMajor = 4;
+    std::uint32_t highestMinor = 6;
+    if (offered && (offered->majorVersion > highestMajor ||
+                    (offered->majorVersion == highestMajor && offered->minorVersion > highestMinor)))
+    {
+        highestMajor = offered->majorVersion;
+        highestMinor = std::min<std::uint32_t>(offered->minorVersion, 9);
+    }
+
+    settings.minorVersion = std::min<std::uint32_t>(settings.minorVersion, 9);
+    if (settings.majorVersion > highestMajor ||
+        (settings.majorVersion == highestMajor && settings.minorVersion > highestMinor))
+    {
+        settings.majorVersion = highestMajor;
+        settings.minorVersion = highestMinor;
+    }
+}
+
 // The next request after a refusal: first the same version without flags,
 // then the previous version with the flags asked for on entry.
 void stepDown(ContextSettings& settings, std::uint32_t entryFlags)
@@ -331,24 +357,29 @@ WglContext::~WglContext()
     {
         if (wglGetCurrentContext() == m_context)
             wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(m_context);
+        if (wglDeleteContext(m_context) == FALSE)
+            writeLastError("Failed to delete the OpenGL context: ");
     }
 
     if (m_deviceContext)
     {
         if (m_pbuffer)
         {
-            wglReleasePbufferDCARB(m_pbuffer, m_deviceContext);
-            wglDestroyPbufferARB(m_pbuffer);
+            if (wglReleasePbufferDCARB(m_pbuffer, m_deviceContext) == 0)
+                writeLastError("Failed to release the pbuffer's device context: ");
+            if (wglDestroyPbufferARB(m_pbuffer) == FALSE)
+                writeLastError("Failed to destroy the pbuffer: ");
         }
         else
         {
+            // NOTE: not checked: an application may destroy its window before
+            // the window's context, and the device context goes with it.
             ReleaseDC(m_window, m_deviceContext);
         }
     }
 
-    if (m_window && m_ownsWindow)
-        DestroyWindow(m_window);
+    // The hidden window goes on its own thread, whichever thread this is.
+    m_ownWindow.reset();
 }
 
 void WglContext::display()
@@ -458,12 +489,13 @@ void WglContext::createPbuffer(WglContext* shared, unsigned int width, unsigned 
 
 void WglContext::createHiddenWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel)
 {
-    m_window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_DISABLED, 0, 0, static_cast<int>(width),
-                               static_cast<int>(height), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    m_ownsWindow = true;
+    // NOTE: the window belongs to a thread of its own, not to the calling
+    // thread: the shared context must stay usable after the thread that
+    // happened to build it has ended.
+    m_ownWindow = std::make_unique<HiddenWindow>(width, height);
+    m_window = m_ownWindow->getHandle();
     if (!m_window)
         return;
-    ShowWindow(m_window, SW_HIDE);
     m_deviceContext = GetDC(m_window);
     setDevicePixelFormat(bitsPerPixel);
 }
@@ -550,6 +582,7 @@ void WglContext::createContext(WglContext* shared)
         return;
 
     const HGLRC sharedHandle = shared ? shared->m_context : nullptr;
+    boundRequestedVersion(m_settings, shared ? &shared->getSettings() : nullptr);
     if (!createContextWithAttributes(sharedHandle))
         return;
     if (!m_context)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "window/GlContext.hpp"
+#include "window/win32/HiddenWindow.hpp"
 #include "window/win32/WglExtensions.hpp"
 
 #include <qova/system/UnicodeString.hpp>
 
 #include <windows.h>
+
+#include <memory>
 
 namespace qv
 {
@@ -58,7 +61,7 @@ private:
     HPBUFFERARB m_pbuffer = nullptr;
     HDC m_deviceContext = nullptr;
     HGLRC m_context = nullptr;
-    bool m_ownsWindow = false;
+    std::unique_ptr<HiddenWindow> m_ownWindow; // the hidden window made for this context, if any
 };
 } // namespace priv
 } // namespace qv
