@@ -1,8 +1,6 @@
 // What a render window shows, read back from its real OpenGL context.
 #include "RenderTestSupport.hpp"
 
-#include "graphics/GlExtensionLoader.hpp"
-
 #include <qova/graphics/Sprite.hpp>
 
 #include "support/ErrCapture.hpp"
@@ -131,9 +129,6 @@ TEST_F(PictureTest, ViewWithAViewportDrawsOnlyIntoThatPart)
 // with GL_ARB_texture_non_power_of_two hidden).
 TEST_F(PictureTest, SmoothTextureScaledUpKeepsItsEdges)
 {
-    if (!priv::GlExtensions::SGIS_texture_edge_clamp && !priv::GlExtensions::EXT_texture_edge_clamp)
-        GTEST_SKIP() << "without edge clamping, filtering mixes the border colour in along every edge (the "
-                        "artifact the library warns about)";
     const struct
     {
         const char* name;
