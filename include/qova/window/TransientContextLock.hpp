@@ -9,13 +9,15 @@ namespace priv
 class OffscreenContext;
 }
 
-// Guarantees the calling thread a current OpenGL context for the lock's
-// lifetime: the thread's own one, the shared one, or a private one made for
-// the occasion when no resource exists. Build and destroy it on one thread.
+/// Guarantees the calling thread a current OpenGL context for the lock's
+/// lifetime: the thread's own one, the shared one, or a private one made for
+/// the occasion when no resource exists. Build and destroy it on one thread.
 class TransientContextLock : NonCopyable
 {
 public:
+    /// Makes a context current on the calling thread when none of the library's is.
     TransientContextLock();
+    /// Gives back what the constructor took.
     ~TransientContextLock();
 
 private:
