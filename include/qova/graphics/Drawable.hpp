@@ -6,7 +6,7 @@ namespace qv
 {
 class RenderTarget;
 
-// Anything that can draw itself into a render target: target.draw(drawable).
+/// Anything that can draw itself into a render target: target.draw(drawable).
 class Drawable
 {
 public:
@@ -15,7 +15,8 @@ public:
 protected:
     friend class RenderTarget;
 
-    // states is the caller's copy: combine it with the drawable's own and draw.
+    /// Draws into target; states is the caller's copy: combine it with the
+    /// drawable's own and draw.
     virtual void draw(RenderTarget& target, RenderStates states) const = 0;
 };
 } // namespace qv

@@ -15,36 +15,45 @@ namespace priv
 class ImageLoader;
 }
 
-// A picture in memory: 8-bit RGBA pixels, rows top to bottom, packed.
+/// A picture in memory: 8-bit RGBA pixels, rows top to bottom, packed.
 class Image
 {
 public:
+    /// An empty image: size (0, 0), no pixels.
     Image();
     ~Image();
 
+    /// A copy of other's size and pixels.
     Image(const Image& other);
+    /// Replaces size and pixels by a copy of other's.
     Image& operator=(const Image& other);
-    // Takes other's pixels without copying them; other is left empty, size
-    // (0, 0).
+    /// Takes other's pixels without copying them; other is left empty, size
+    /// (0, 0).
     Image(Image&& other) noexcept;
+    /// Takes other's pixels without copying them; other is left empty, size
+    /// (0, 0). The pixels held before are released.
     Image& operator=(Image&& other) noexcept;
 
-    // Every pixel set to color. A zero dimension gives an empty image.
+    /// Every pixel set to color. A zero dimension gives an empty image.
     void create(std::uint32_t width, std::uint32_t height, const Color& color = Color(0, 0, 0));
-    // Copies width x height x 4 bytes, which may lie inside this image's own
-    // pixels; null pixels give an empty image.
+    /// Copies width x height x 4 bytes, which may lie inside this image's own
+    /// pixels; null pixels give an empty image.
     void create(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels);
 
-    // Decodes an image file (JPEG, PNG, BMP, TGA, PSD, GIF, HDR, PIC, PNM).
-    // The path is UTF-8, or in the ANSI code page when it is not valid UTF-8.
-    // On failure a line goes to err(), the size stays and the pixels go.
+    /// Decodes a JPEG, PNG, BMP, TGA, PSD, GIF, HDR, PIC or PNM file into RGBA
+    /// pixels. The path is UTF-8, or in the ANSI code page when it is not valid
+    /// UTF-8. On failure writes a line on err() and returns false; the size
+    /// stays and the pixels go.
     bool loadFromFile(const std::string& path);
-    // The same for a file's bytes in memory (size bytes from data).
+    /// Decodes an image file's bytes in memory (size bytes from data), with the
+    /// checks and results of loadFromFile; null data or a zero size is refused
+    /// with a line on err().
     bool loadFromMemory(const void* data, std::size_t size);
 
+    /// Width and height in pixels.
     Vector2u getSize() const { return m_size; }
 
-    // The first byte of the pixels, or null (with a line on err()) when empty.
+    /// The first byte of the pixels, or null (with a line on err()) when empty.
     const std::uint8_t* getPixels() const;
 
 private:

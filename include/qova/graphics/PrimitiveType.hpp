@@ -2,15 +2,15 @@
 
 namespace qv
 {
-// How a draw assembles its vertices.
+/// How a draw assembles its vertices.
 enum PrimitiveType
 {
-    Points,
-    Lines,
-    LineStrip,
-    Triangles,
-    TriangleStrip,
-    TriangleFan,
-    Quads
+    Points,        ///< One point per vertex.
+    Lines,         ///< One line per two vertices.
+    LineStrip,     ///< Lines joining each vertex to the next.
+    Triangles,     ///< One triangle per three vertices.
+    TriangleStrip, ///< Each vertex makes a triangle with the two before it.
+    TriangleFan,   ///< Each vertex makes a triangle with the one before it and the first.
+    Quads          ///< One quadrilateral per four vertices.
 };
 } // namespace qv

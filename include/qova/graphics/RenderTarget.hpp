@@ -20,57 +20,66 @@ class Sprite;
 class SpriteBatch;
 class Texture;
 
-// A 2D surface with an OpenGL context that vertex arrays are drawn into
-// through the fixed-function pipeline. It remembers the OpenGL state it sent
-// last and sends a state again only when it changes.
+/// A 2D surface with an OpenGL context that vertex arrays are drawn into
+/// through the fixed-function pipeline. It remembers the OpenGL state it sent
+/// last and sends a state again only when it changes.
 class RenderTarget : NonCopyable
 {
 public:
     virtual ~RenderTarget();
 
-    // The size of the surface in pixels.
+    /// The size of the surface in pixels.
     virtual Vector2u getSize() const = 0;
 
+    /// Fills the whole surface with color.
     void clear(const Color& color = Color(0, 0, 0, 255));
 
+    /// Draws through a copy of view from the next draw on.
     void setView(const View& view);
+    /// The view that draws go through.
     const View& getView() const { return m_view; }
+    /// The view that shows the surface one world unit per pixel, from (0, 0) at the top left.
     const View& getDefaultView() const { return m_defaultView; }
 
-    // The view's viewport in pixels of this target.
+    /// The view's viewport in pixels of this target.
     IntRect getViewport(const View& view) const;
 
-    // A pixel of the target to the world point it shows, and back; by the
-    // current view or by the one given.
+    /// @{
+    /// A pixel of the target to the world point it shows, and back; by the
+    /// current view or by the one given.
     Vector2f mapPixelToCoords(const Vector2i& point) const;
     Vector2f mapPixelToCoords(const Vector2i& point, const View& view) const;
     Vector2i mapCoordsToPixel(const Vector2f& point) const;
     Vector2i mapCoordsToPixel(const Vector2f& point, const View& view) const;
+    /// @}
 
+    /// Lets drawable draw itself into this target with states.
     void draw(const Drawable& drawable, const RenderStates& states = RenderStates::Default);
-    // The same as drawing the sprite as a Drawable, with the same OpenGL
-    // calls, through a shorter path: no copy of the states, and no combine
-    // when the caller's transform is the identity.
+    /// Draws sprite, as drawing it as a Drawable does and with the same OpenGL
+    /// calls, through a shorter path: no copy of the states, and no combine
+    /// when the caller's transform is the identity.
     void draw(const Sprite& sprite, const RenderStates& states = RenderStates::Default);
+    /// Draws vertexCount vertices assembled as type, with states.
     void draw(const Vertex* vertices, std::uint64_t vertexCount, PrimitiveType type,
               const RenderStates& states = RenderStates::Default);
 
-    // Sets every OpenGL state the target relies on. Call it after OpenGL
-    // calls of your own that changed them.
+    /// Sets every OpenGL state the target relies on. Call it after OpenGL
+    /// calls of your own that changed them.
     void resetGLStates();
 
 protected:
+    /// A target with default views; call initialize() once the size is known.
     RenderTarget();
 
-    // Make the target's context current on this thread, or release it.
+    /// Make the target's context current on this thread, or release it.
     virtual bool activate(bool active) = 0;
 
-    // For derived classes, once their size is known: sizes the views and
-    // makes the next draw reset the OpenGL states.
+    /// For derived classes, once their size is known: sizes the views and
+    /// makes the next draw reset the OpenGL states.
     void initialize();
 
-    // For targets whose first row of pixels is the top one (a texture drawn
-    // into through a framebuffer): views are applied upside down for them.
+    /// For targets whose first row of pixels is the top one (a texture drawn
+    /// into through a framebuffer): views are applied upside down for them.
     void setTopRowFirst(bool topRowFirst) { m_topRowFirst = topRowFirst; }
 
 private:

@@ -8,31 +8,35 @@
 
 namespace qv
 {
-// A window adopted from the application whose surface is a render target:
-// clear it, draw into it, then display().
+/// A window adopted from the application whose surface is a render target:
+/// clear it, draw into it, then display().
 class RenderWindow : public Window, public RenderTarget
 {
 public:
+    /// Adopts the native window (see Window::create) with a context of the given settings.
     explicit RenderWindow(WindowHandle handle, const ContextSettings& settings = ContextSettings());
+    /// Releases the context and gives the native window back; it is not destroyed.
     ~RenderWindow() override;
 
-    // The client size read when the window was created, or the size of the
-    // last Resized event that pollEvent() handed out.
+    /// The client size read when the window was created, or the size of the
+    /// last Resized event that pollEvent() handed out.
     Vector2u getSize() const override;
 
-    // The frame drawn so far (call it before display()), rows top to bottom;
-    // an empty image when the context cannot be activated.
+    /// The frame drawn so far (call it before display()), rows top to bottom;
+    /// an empty image when the context cannot be activated.
     Image capture();
 
 protected:
-    // Fails silently for a window of no pixels (a collapsed pane), so that
-    // clearing and drawing into it do nothing.
+    /// Makes the window's context current on this thread, or releases it.
+    /// Fails silently for a window of no pixels (a collapsed pane), so that
+    /// clearing and drawing into it do nothing.
     bool activate(bool active) override;
+    /// Sizes the views to the window.
     void onCreate() override;
 
-    // After a polled resize: the default view shows (0, 0, width, height) of
-    // the new size; a current view equal to the old default view follows it,
-    // any other view keeps its world rectangle over the new viewport.
+    /// After a polled resize: the default view shows (0, 0, width, height) of
+    /// the new size; a current view equal to the old default view follows it,
+    /// any other view keeps its world rectangle over the new viewport.
     void onResize() override;
 };
 } // namespace qv

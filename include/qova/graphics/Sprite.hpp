@@ -10,35 +10,38 @@ namespace qv
 {
 class Texture;
 
-// A rectangular area of a texture drawn as a quad that can be moved, rotated
-// and scaled. The texture is not owned: it must outlive the sprite.
+/// A rectangular area of a texture drawn as a quad that can be moved, rotated
+/// and scaled. The texture is not owned: it must outlive the sprite.
 class Sprite : public Drawable, public Transformable
 {
 public:
-    // A sprite with no texture draws nothing.
+    /// A sprite with no texture draws nothing.
     Sprite() = default;
 
-    // Shows the whole texture.
+    /// Shows the whole texture.
     explicit Sprite(const Texture& texture);
 
-    // resetRect sizes the rectangle to the new texture; otherwise the sprite
-    // keeps showing the same area (a sprite that has none yet shows the whole texture).
+    /// Shows texture. resetRect sizes the rectangle to the new texture; otherwise the sprite
+    /// keeps showing the same area (a sprite that has none yet shows the whole texture).
     void setTexture(const Texture& texture, bool resetRect = false);
 
-    // The area shown, in texels; a negative width or height mirrors it.
+    /// The area shown, in texels; a negative width or height mirrors it.
     void setTextureRect(const IntRect& rectangle);
 
-    // Multiplies the texels; opaque white leaves them as they are.
+    /// Multiplies the texels; opaque white leaves them as they are.
     void setColor(const Color& color);
 
+    /// The texture shown, or null.
     const Texture* getTexture() const { return m_texture; }
+    /// The area shown, in texels.
     const IntRect& getTextureRect() const { return m_textureRect; }
+    /// The colour the texels are multiplied by.
     const Color& getColor() const { return m_vertices[0].color; }
 
-    // (0, 0, |width|, |height|) of the rectangle, before the sprite's transform.
+    /// (0, 0, |width|, |height|) of the rectangle, before the sprite's transform.
     FloatRect getLocalBounds() const;
 
-    // The smallest axis-aligned rectangle that holds the transformed sprite.
+    /// The smallest axis-aligned rectangle that holds the transformed sprite.
     FloatRect getGlobalBounds() const;
 
 private:

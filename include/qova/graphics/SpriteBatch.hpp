@@ -12,23 +12,26 @@ namespace qv
 {
 class Texture;
 
-// Many sprites drawn with one OpenGL draw per run of consecutive sprites that
-// share a texture. add() takes a sprite as it is at that moment: its corners
-// go through its transform on the processor, so later changes to the sprite
-// show only once it is added again (clear() and refill each frame). The
-// picture is the one the same sprites drawn one by one would give, in order.
-// Textures are not owned and must outlive the batch's draws.
+/// Many sprites drawn with one OpenGL draw per run of consecutive sprites that
+/// share a texture. add() takes a sprite as it is at that moment: its corners
+/// go through its transform on the processor, so later changes to the sprite
+/// show only once it is added again (clear() and refill each frame). The
+/// picture is the one the same sprites drawn one by one would give, in order.
+/// Textures are not owned and must outlive the batch's draws.
 class SpriteBatch : public Drawable
 {
 public:
+    /// An empty batch.
     SpriteBatch() = default;
 
-    // A sprite without a texture draws nothing, and is not added.
+    /// Adds the sprite as it is now, after those added before; a sprite
+    /// without a texture draws nothing, and is not added.
     void add(const Sprite& sprite);
 
-    // Forgets the sprites, keeping the storage for the next fill.
+    /// Forgets the sprites, keeping the storage for the next fill.
     void clear();
 
+    /// How many sprites were added since the last clear().
     std::size_t getSpriteCount() const { return m_used / 6; }
 
 private:

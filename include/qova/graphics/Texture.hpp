@@ -19,58 +19,81 @@ namespace test
 struct TextureProbe;
 }
 
-// An RGBA image held by OpenGL as a 2D texture. Every OpenGL call runs under
-// a transient context lock, so textures work with or without a window.
+/// An RGBA image held by OpenGL as a 2D texture. Every OpenGL call runs under
+/// a transient context lock, so textures work with or without a window.
 class Texture : GlResource
 {
 public:
+    /// The units of texture coordinates after bind().
     enum CoordinateUnits
     {
-        Normalized, // 0 to 1 over the OpenGL storage
-        Pixels      // texels of the texture
+        Normalized, ///< 0 to 1 over the OpenGL storage
+        Pixels      ///< texels of the texture
     };
 
+    /// An empty texture: size (0, 0), no OpenGL texture yet.
     Texture();
+    /// Deletes the OpenGL texture.
     ~Texture();
 
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // Takes other's OpenGL texture and settings; other is left as a new,
-    // empty texture, safe to use or destroy. Assigning releases the texture
-    // held before.
+    /// Takes other's OpenGL texture and settings; other is left as a new,
+    /// empty texture, safe to use or destroy.
     Texture(Texture&& other) noexcept;
+    /// Takes other's OpenGL texture and settings, releasing the texture held
+    /// before; other is left as a new, empty texture, safe to use or destroy.
     Texture& operator=(Texture&& other) noexcept;
 
+    /// Makes the texture width x height texels of undefined content; false
+    /// (with a line on err()) for a zero size or one beyond getMaximumSize().
     bool create(std::uint32_t width, std::uint32_t height);
-    // The path as Image::loadFromFile takes it; an area of all zeros is the whole image.
+    /// Loads an image file (the path as Image::loadFromFile takes it), or the
+    /// area of it given in pixels; an area of zero width or height means the
+    /// whole image.
     bool loadFromFile(const std::string& path, const IntRect& area = IntRect());
-    // An image file's bytes in memory, as Image::loadFromMemory takes them.
+    /// Loads an image file's bytes in memory (as Image::loadFromMemory takes
+    /// them), or the area of it given in pixels, as loadFromFile does.
     bool loadFromMemory(const void* data, std::size_t size, const IntRect& area = IntRect());
+    /// Makes the texture from image, or from the area of it given in pixels
+    /// (clipped to the image); an area of zero width or height means the
+    /// whole image.
     bool loadFromImage(const Image& image, const IntRect& area = IntRect());
 
+    /// Replaces width x height texels from (x, y) with RGBA pixels; does
+    /// nothing for null pixels or before the first create.
     void update(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t x, std::uint32_t y);
+    /// Replaces the texels from (0, 0) with the image's pixels.
     void update(const Image& image);
 
+    /// Width and height in texels.
     Vector2u getSize() const { return m_size; }
 
-    // Linear rather than nearest filtering; applied to an existing texture at once.
+    /// Linear rather than nearest filtering; applied to an existing texture at once.
     void setSmooth(bool smooth);
+    /// Whether filtering is linear.
     bool isSmooth() const { return m_smooth; }
-    // Repeating rather than clamped wrapping; applied to an existing texture at once.
+    /// Repeating rather than clamped wrapping; applied to an existing texture at once.
     void setRepeated(bool repeated);
+    /// Whether wrapping repeats.
     bool isRepeated() const { return m_repeated; }
-    // sRGB storage; takes effect at the next create, which clears it when the
-    // implementation has none.
+    /// sRGB storage; takes effect at the next create, which clears it when the
+    /// implementation has none.
     void setSrgb(bool sRgb);
+    /// Whether the storage is sRGB.
     bool isSrgb() const { return m_sRgb; }
 
-    // The texture's pixels read back from OpenGL; empty before the first create.
+    /// The texture's pixels read back from OpenGL; empty before the first create.
     Image copyToImage() const;
 
+    /// The OpenGL texture name; 0 before the first create.
     std::uint32_t getNativeHandle() const { return m_textureName; }
 
+    /// The largest width and height the driver accepts, queried once.
     static std::uint32_t getMaximumSize();
+    /// Binds texture to GL_TEXTURE_2D with a texture matrix for the given
+    /// units, or unbinds for null; for OpenGL code of your own.
     static void bind(const Texture* texture, CoordinateUnits units = Normalized);
 
 private:

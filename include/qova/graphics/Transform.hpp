@@ -4,41 +4,53 @@
 
 namespace qv
 {
-// A 2D affine transformation, stored as the 4 x 4 column-major matrix that
-// OpenGL's fixed-function matrix stack loads, so it needs no conversion.
+/// A 2D affine transformation, stored as the 4 x 4 column-major matrix that
+/// OpenGL's fixed-function matrix stack loads, so it needs no conversion.
 class Transform
 {
 public:
-    // The identity.
+    /// The identity.
     Transform() : m_matrix{1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f} {}
 
-    // The 3 x 3 matrix, in row order. The nine values go where OpenGL reads a
-    // 2D transform in a 4 x 4 matrix; the z row and column keep the identity's.
+    /// The 3 x 3 matrix, in row order. The nine values go where OpenGL reads a
+    /// 2D transform in a 4 x 4 matrix; the z row and column keep the identity's.
     Transform(float a00, float a01, float a02, float a10, float a11, float a12, float a20, float a21, float a22)
         : m_matrix{a00, a10, 0.f, a20, a01, a11, 0.f, a21, 0.f, 0.f, 1.f, 0.f, a02, a12, 0.f, a22}
     {
     }
 
-    // The 16 elements, ready for glLoadMatrixf.
+    /// The 16 elements, ready for glLoadMatrixf.
     const float* getMatrix() const { return m_matrix; }
 
-    // The inverse, or the identity when the transform cannot be inverted.
+    /// The inverse, or the identity when the transform cannot be inverted.
     Transform getInverse() const;
 
+    /// The point moved by the transform.
     Vector2f transformPoint(const Vector2f& point) const;
 
-    // Replaces this transform by this x other: other is applied to points first.
+    /// Replaces this transform by this x other: other is applied to points first.
     Transform& combine(const Transform& other);
 
-    // Each combines this transform with a translation, rotation or scaling
-    // (applied to points before what this transform already does) and
-    // returns it, for chaining: t.translate(10, 0).rotate(90).
+    /// @{
+    /// Combines this transform with a translation by (x, y) or offset,
+    /// applied to points before what this transform already does, and returns
+    /// it for chaining: t.translate(10, 0).rotate(90).
     Transform& translate(float x, float y);
     Transform& translate(const Vector2f& offset) { return translate(offset.x, offset.y); }
-    // Degrees; positive turns clockwise on a screen whose y axis points down.
+    /// @}
+
+    /// @{
+    /// Combines this transform with a rotation by angle degrees about the
+    /// origin or about a center, applied to points first, and returns it.
+    /// A positive angle turns clockwise on a screen whose y axis points down.
     Transform& rotate(float angle);
     Transform& rotate(float angle, float centerX, float centerY);
     Transform& rotate(float angle, const Vector2f& center) { return rotate(angle, center.x, center.y); }
+    /// @}
+
+    /// @{
+    /// Combines this transform with a scaling by the factors, about the origin
+    /// or about a center, applied to points first, and returns it.
     Transform& scale(float scaleX, float scaleY);
     Transform& scale(float scaleX, float scaleY, float centerX, float centerY);
     Transform& scale(const Vector2f& factors) { return scale(factors.x, factors.y); }
@@ -46,7 +58,9 @@ public:
     {
         return scale(factors.x, factors.y, center.x, center.y);
     }
+    /// @}
 
+    /// The identity.
     static const Transform Identity;
 
 private:
@@ -78,15 +92,19 @@ inline Transform& Transform::combine(const Transform& other)
     return *this;
 }
 
+/// left.combine(right).
 inline Transform& operator*=(Transform& left, const Transform& right)
 {
     return left.combine(right);
 }
 
-// left x right: right is applied to points first.
+/// left x right: right is applied to points first.
 Transform operator*(const Transform& left, const Transform& right);
+/// left.transformPoint(right).
 Vector2f operator*(const Transform& left, const Vector2f& right);
 
+/// @{
+/// Transforms are equal when their nine 3 x 3 elements are.
 // Inline: a sprite draw asks whether the caller's transform is the identity.
 inline bool operator==(const Transform& left, const Transform& right)
 {
@@ -102,4 +120,5 @@ inline bool operator!=(const Transform& left, const Transform& right)
 {
     return !(left == right);
 }
+/// @}
 } // namespace qv

@@ -5,19 +5,21 @@
 
 namespace qv
 {
-// A point with a colour and texture coordinates in texels. OpenGL reads arrays
-// of vertices directly, so the layout is fixed: 20 bytes, packed.
+/// A point with a colour and texture coordinates in texels. OpenGL reads arrays
+/// of vertices directly, so the layout is fixed: 20 bytes, packed.
 struct Vertex
 {
+    /// At (0, 0), opaque white, texture coordinates (0, 0).
     constexpr Vertex() = default;
+    /// The three fields in order.
     constexpr Vertex(const Vector2f& vertexPosition, const Color& vertexColor, const Vector2f& vertexTexCoords)
         : position(vertexPosition), color(vertexColor), texCoords(vertexTexCoords)
     {
     }
 
-    Vector2f position;
-    Color color = Color(255, 255, 255, 255);
-    Vector2f texCoords;
+    Vector2f position;                       ///< The position.
+    Color color = Color(255, 255, 255, 255); ///< The colour, multiplied with the texel.
+    Vector2f texCoords;                      ///< Texture coordinates, in texels.
 };
 
 static_assert(sizeof(Vertex) == 20, "OpenGL reads vertices as packed 20-byte records");

@@ -10,28 +10,36 @@
 
 namespace qv
 {
-// A growable array of vertices drawn as one primitive type, in one draw.
+/// A growable array of vertices drawn as one primitive type, in one draw.
 class VertexArray : public Drawable
 {
 public:
+    /// vertexCount default vertices, drawn as type.
     explicit VertexArray(PrimitiveType type = Points, std::size_t vertexCount = 0);
 
+    /// How many vertices the array holds.
     std::size_t getVertexCount() const { return m_vertices.size(); }
 
-    // The vertex at index, which must be below getVertexCount().
+    /// @{
+    /// The vertex at index, which must be below getVertexCount().
     Vertex& operator[](std::size_t index) { return m_vertices[index]; }
     const Vertex& operator[](std::size_t index) const { return m_vertices[index]; }
+    /// @}
 
+    /// Removes every vertex; the primitive type stays.
     void clear() { m_vertices.clear(); }
-    // New vertices are default vertices.
+    /// Makes the array vertexCount vertices long; new ones are default vertices.
     void resize(std::size_t vertexCount) { m_vertices.resize(vertexCount); }
+    /// Adds vertex at the end.
     void append(const Vertex& vertex) { m_vertices.push_back(vertex); }
 
+    /// Sets how the vertices are assembled when drawn.
     void setPrimitiveType(PrimitiveType type) { m_primitiveType = type; }
+    /// How the vertices are assembled when drawn.
     PrimitiveType getPrimitiveType() const { return m_primitiveType; }
 
-    // The smallest axis-aligned rectangle holding every vertex position;
-    // (0, 0, 0, 0) when there are none.
+    /// The smallest axis-aligned rectangle holding every vertex position;
+    /// (0, 0, 0, 0) when there are none.
     FloatRect getBounds() const;
 
 private:

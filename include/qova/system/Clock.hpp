@@ -4,15 +4,17 @@
 
 namespace qv
 {
-// A stopwatch over the high-resolution performance counter.
+/// A stopwatch over the high-resolution performance counter.
 class Clock
 {
 public:
+    /// Starts the clock.
     Clock();
 
+    /// The time since the clock was started or last restarted.
     Time getElapsedTime() const;
 
-    // Returns the elapsed time and starts again, both from one counter read.
+    /// Returns the elapsed time and starts again, both from one counter read.
     Time restart();
 
 private:

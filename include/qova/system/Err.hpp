@@ -4,7 +4,8 @@
 
 namespace qv
 {
-// The library's diagnostic stream. End every line with std::endl: that flushes
-// the line to the process's standard error in one piece.
+/// The library's diagnostic stream. End every line with std::endl: that flushes
+/// the line to the process's standard error in one piece. Redirect it with
+/// `err().rdbuf(buffer)`, and put the previous buffer back before yours goes.
 std::ostream& err();
 } // namespace qv

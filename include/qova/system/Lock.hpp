@@ -6,11 +6,13 @@ namespace qv
 {
 class Mutex;
 
-// Holds a mutex for the lifetime of the lock.
+/// Holds a mutex for the lifetime of the lock.
 class Lock : NonCopyable
 {
 public:
+    /// Locks mutex, which must outlive the lock.
     explicit Lock(Mutex& mutex);
+    /// Unlocks the mutex.
     ~Lock();
 
 private:

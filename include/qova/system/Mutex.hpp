@@ -9,14 +9,18 @@ namespace priv
 class MutexImpl;
 }
 
-// A recursive mutual-exclusion lock.
+/// A recursive mutual-exclusion lock.
 class Mutex : NonCopyable
 {
 public:
+    /// An unlocked mutex.
     Mutex();
     ~Mutex();
 
+    /// Waits until no other thread holds the mutex, then holds it; a thread
+    /// that already holds it takes it again.
     void lock();
+    /// Releases one hold of the calling thread.
     void unlock();
 
 private:

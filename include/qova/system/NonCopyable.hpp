@@ -2,7 +2,7 @@
 
 namespace qv
 {
-// Base for classes whose instances own a unique resource.
+/// Base for classes whose instances own a unique resource.
 class NonCopyable
 {
 protected:

@@ -4,7 +4,7 @@
 
 namespace qv
 {
-// Blocks the calling thread for at least the given duration, to the millisecond;
-// a negative duration returns at once.
+/// Blocks the calling thread for at least the given duration, to the millisecond;
+/// a negative duration returns at once.
 void sleep(Time duration);
 } // namespace qv

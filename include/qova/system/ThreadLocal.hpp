@@ -9,14 +9,17 @@ namespace priv
 class ThreadLocalImpl;
 }
 
-// One pointer-sized slot with a separate value for every thread.
+/// One pointer-sized slot with a separate value for every thread.
 class ThreadLocal : NonCopyable
 {
 public:
+    /// Allocates the slot and gives the calling thread value; other threads start with null.
     explicit ThreadLocal(void* value = nullptr);
     ~ThreadLocal();
 
+    /// Sets the calling thread's value.
     void setValue(void* value);
+    /// The calling thread's value.
     void* getValue() const;
 
 private:

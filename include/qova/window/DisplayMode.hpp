@@ -4,20 +4,22 @@
 
 namespace qv
 {
-// A video mode: size in pixels and colour depth.
+/// A video mode: size in pixels and colour depth.
 struct DisplayMode
 {
+    /// All zero.
     constexpr DisplayMode() = default;
+    /// The mode of the given size and depth.
     constexpr DisplayMode(std::uint32_t modeWidth, std::uint32_t modeHeight, std::uint32_t modeBitsPerPixel)
         : width(modeWidth), height(modeHeight), bitsPerPixel(modeBitsPerPixel)
     {
     }
 
-    // The current mode of the primary display.
+    /// The current mode of the primary display.
     static DisplayMode getDesktopMode();
 
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint32_t bitsPerPixel = 0;
+    std::uint32_t width = 0;        ///< Width in pixels.
+    std::uint32_t height = 0;       ///< Height in pixels.
+    std::uint32_t bitsPerPixel = 0; ///< Colour depth.
 };
 } // namespace qv

@@ -4,7 +4,8 @@
 
 namespace qv
 {
-// Keyboard keys, independent of the platform's virtual-key codes.
+/// Keyboard keys, independent of the platform's virtual-key codes. L and R
+/// name the left and right keys of a pair; System is the Windows key.
 enum class Key : std::int32_t
 {
     Unknown = -1,
@@ -22,9 +23,10 @@ enum class Key : std::int32_t
     Numpad0, Numpad1, Numpad2, Numpad3, Numpad4, Numpad5, Numpad6, Numpad7, Numpad8, Numpad9,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, F13, F14, F15,
     Pause,
-    KeyCount // number of keys, not a key
+    KeyCount ///< number of keys, not a key
 };
 
+/// Mouse buttons; XButton1 and XButton2 are the side buttons.
 enum class MouseButton : std::int32_t
 {
     Left,
@@ -34,92 +36,102 @@ enum class MouseButton : std::int32_t
     XButton2
 };
 
+/// Mouse wheels.
 enum class MouseWheel : std::int32_t
 {
     VerticalWheel,
     HorizontalWheel
 };
 
-// A portable window event: a type and the payload that the type selects.
+/// A portable window event: a type and the payload that the type selects.
+/// Positions are in pixels of the window's client area.
 struct Event
 {
+    /// The payload of Resized.
     struct SizeEvent
     {
-        std::uint32_t width;
-        std::uint32_t height;
+        std::uint32_t width;  ///< The new client width.
+        std::uint32_t height; ///< The new client height.
     };
 
+    /// The payload of KeyPressed and KeyReleased.
     struct KeyEvent
     {
-        Key code;
-        bool alt;
-        bool control;
-        bool shift;
-        bool system;
+        Key code;     ///< The key.
+        bool alt;     ///< Whether an Alt key was down.
+        bool control; ///< Whether a Control key was down.
+        bool shift;   ///< Whether a Shift key was down.
+        bool system;  ///< Whether a Windows key was down.
     };
 
+    /// The payload of TextEntered.
     struct TextEvent
     {
-        std::uint32_t unicode;
+        std::uint32_t unicode; ///< The character, a UTF-32 code point.
     };
 
+    /// The payload of MouseMoved.
     struct MouseMoveEvent
     {
-        std::int32_t x;
-        std::int32_t y;
+        std::int32_t x; ///< The pointer's position, left to right.
+        std::int32_t y; ///< The pointer's position, top to bottom.
     };
 
+    /// The payload of MouseButtonPressed and MouseButtonReleased.
     struct MouseButtonEvent
     {
-        MouseButton button;
-        std::int32_t x;
-        std::int32_t y;
+        MouseButton button; ///< The button.
+        std::int32_t x;     ///< The pointer's position, left to right.
+        std::int32_t y;     ///< The pointer's position, top to bottom.
     };
 
+    /// The payload of MouseWheelMoved, the vertical wheel in whole notches.
     struct MouseWheelEvent
     {
-        std::int32_t delta;
-        std::int32_t x;
-        std::int32_t y;
+        std::int32_t delta; ///< Notches turned, positive away from the user.
+        std::int32_t x;     ///< The pointer's position, left to right.
+        std::int32_t y;     ///< The pointer's position, top to bottom.
     };
 
+    /// The payload of MouseWheelScrolled, either wheel in notches and fractions of one.
     struct MouseWheelScrollEvent
     {
-        MouseWheel wheel;
-        float delta;
-        std::int32_t x;
-        std::int32_t y;
+        MouseWheel wheel;   ///< The wheel.
+        float delta;        ///< Notches turned: positive away from the user, or to the left.
+        std::int32_t x;     ///< The pointer's position, left to right.
+        std::int32_t y;     ///< The pointer's position, top to bottom.
     };
 
+    /// What happened, and so which payload member is valid.
     enum EventType : std::int32_t
     {
-        Closed,
-        Resized,
-        LostFocus,
-        GainedFocus,
-        TextEntered,
-        KeyPressed,
-        KeyReleased,
-        MouseWheelMoved,
-        MouseWheelScrolled,
-        MouseButtonPressed,
-        MouseButtonReleased,
-        MouseMoved,
-        MouseEntered,
-        MouseLeft
+        Closed,              ///< The window was asked to close (no payload).
+        Resized,             ///< The client area changed size (size).
+        LostFocus,           ///< The window lost the keyboard focus (no payload).
+        GainedFocus,         ///< The window gained the keyboard focus (no payload).
+        TextEntered,         ///< A character was typed (text).
+        KeyPressed,          ///< A key went down, or repeated (key).
+        KeyReleased,         ///< A key went up (key).
+        MouseWheelMoved,     ///< The vertical wheel turned (mouseWheel).
+        MouseWheelScrolled,  ///< A wheel turned (mouseWheelScroll).
+        MouseButtonPressed,  ///< A mouse button went down (mouseButton).
+        MouseButtonReleased, ///< A mouse button went up (mouseButton).
+        MouseMoved,          ///< The pointer moved over the client area (mouseMove).
+        MouseEntered,        ///< The pointer entered the client area (no payload).
+        MouseLeft            ///< The pointer left the client area (no payload).
     };
 
-    EventType type;
+    EventType type; ///< What happened.
 
     union
     {
-        SizeEvent size;
-        KeyEvent key;
-        TextEvent text;
-        MouseMoveEvent mouseMove;
-        MouseButtonEvent mouseButton;
-        MouseWheelEvent mouseWheel;
-        MouseWheelScrollEvent mouseWheelScroll;
+        SizeEvent size;                          ///< For Resized.
+        KeyEvent key;                            ///< For KeyPressed and KeyReleased.
+        TextEvent text;                          ///< For TextEntered.
+        MouseMoveEvent mouseMove;                ///< For MouseMoved.
+        MouseButtonEvent mouseButton;            ///< For MouseButtonPressed and MouseButtonReleased.
+        MouseWheelEvent mouseWheel;              ///< For MouseWheelMoved.
+        MouseWheelScrollEvent mouseWheelScroll;  ///< For MouseWheelScrolled.
     };
 };
 } // namespace qv

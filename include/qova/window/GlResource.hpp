@@ -5,12 +5,14 @@ namespace qv
 class Mutex;
 class TransientContextLock;
 
-// Base of every object that needs OpenGL: the first live resource brings the
-// hidden shared context into being, the last one takes it down.
+/// Base of every object that needs OpenGL: the first live resource brings the
+/// hidden shared context into being, the last one takes it down.
 class GlResource
 {
 protected:
+    /// Counts one more resource; the first one creates the shared context.
     GlResource();
+    /// Counts one resource less; the last one destroys the shared context.
     ~GlResource();
 
     GlResource(const GlResource&) = delete;

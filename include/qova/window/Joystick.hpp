@@ -6,13 +6,14 @@
 
 namespace qv
 {
-// The records that describe a joystick slot.
+/// The records that describe a joystick slot.
 namespace Joystick
 {
-constexpr unsigned int Count = 8;       // slots
-constexpr unsigned int ButtonCount = 32; // buttons per joystick
-constexpr unsigned int AxisCount = 8;    // axes per joystick
+constexpr unsigned int Count = 8;       ///< slots
+constexpr unsigned int ButtonCount = 32; ///< buttons per joystick
+constexpr unsigned int AxisCount = 8;    ///< axes per joystick
 
+/// The axes, in the order of JoystickState::axes; PovX and PovY are the point-of-view hat.
 enum Axis
 {
     X,
@@ -26,28 +27,31 @@ enum Axis
 };
 } // namespace Joystick
 
-constexpr unsigned int JoystickCount = Joystick::Count;
-constexpr unsigned int JoystickButtonCount = Joystick::ButtonCount;
-constexpr unsigned int JoystickAxisCount = Joystick::AxisCount;
-using JoystickAxis = Joystick::Axis;
+constexpr unsigned int JoystickCount = Joystick::Count;             ///< Joystick slots.
+constexpr unsigned int JoystickButtonCount = Joystick::ButtonCount; ///< Buttons per joystick.
+constexpr unsigned int JoystickAxisCount = Joystick::AxisCount;     ///< Axes per joystick.
+using JoystickAxis = Joystick::Axis;                                ///< A joystick axis.
 
+/// What a joystick reports at one moment.
 struct JoystickState
 {
-    bool connected = false;
-    float axes[JoystickAxisCount] = {};      // each -100 to 100, in JoystickAxis order
-    bool buttons[JoystickButtonCount] = {};
+    bool connected = false;                  ///< Whether a joystick is in the slot.
+    float axes[JoystickAxisCount] = {};      ///< each -100 to 100, in JoystickAxis order
+    bool buttons[JoystickButtonCount] = {};  ///< Whether each button is pressed.
 };
 
+/// What a joystick has.
 struct JoystickCaps
 {
-    std::uint32_t buttonCount = 0;
-    bool axes[JoystickAxisCount] = {};
+    std::uint32_t buttonCount = 0;     ///< Buttons, at most JoystickButtonCount.
+    bool axes[JoystickAxisCount] = {}; ///< Whether it has each axis.
 };
 
+/// Which joystick it is.
 struct JoystickIdentification
 {
-    UnicodeString name = UnicodeString("No Joystick");
-    std::uint32_t vendorId = 0;
-    std::uint32_t productId = 0;
+    UnicodeString name = UnicodeString("No Joystick"); ///< The name from the registry.
+    std::uint32_t vendorId = 0;                        ///< The USB vendor id.
+    std::uint32_t productId = 0;                       ///< The USB product id.
 };
 } // namespace qv

@@ -9,13 +9,17 @@ namespace priv
 class OffscreenContext;
 }
 
-// Guarantees the calling thread a current OpenGL context for the lock's
-// lifetime: the thread's own one, the shared one, or a private one made for
-// the occasion when no resource exists. Build and destroy it on one thread.
+/// Guarantees the calling thread a current OpenGL context for the lock's
+/// lifetime: the thread's own one, the shared one, or a private one made for
+/// the occasion when no resource exists. When resources exist it counts as one
+/// for its lifetime, so the shared context stays even if the last other
+/// resource goes meanwhile. Build and destroy it on one thread.
 class TransientContextLock : NonCopyable
 {
 public:
+    /// Makes a context current on the calling thread when none of the library's is.
     TransientContextLock();
+    /// Gives back what the constructor took.
     ~TransientContextLock();
 
 private:

@@ -19,36 +19,44 @@ class GlContext;
 class WindowImpl;
 } // namespace priv
 
-// A native window, adopted from the application, that carries an OpenGL context.
+/// A native window, adopted from the application, that carries an OpenGL context.
 class Window : GlResource, NonCopyable
 {
 public:
+    /// An empty window: no native window, no context.
     Window();
+    /// Releases the context, then gives the native window back; it is not destroyed.
     virtual ~Window();
 
-    // Adopts the native window and gives it a context; replaces what was held before.
-    //
-    // The library's window procedure goes in front of the window's and hands
-    // every message on. The window's GWLP_USERDATA stays the application's,
-    // and up to 8 windows may adopt one native window at once. Destruction
-    // gives the native window back its procedure (or, when the application
-    // subclassed it since, leaves a procedure that only passes messages on),
-    // its earlier icons and a cursor free of confinement.
+    /// Adopts the native window and gives it a context; replaces what was held before.
+    ///
+    /// The library's window procedure goes in front of the window's and hands
+    /// every message on. The window's GWLP_USERDATA stays the application's,
+    /// and up to 8 windows may adopt one native window at once. Destruction
+    /// gives the native window back its procedure (or, when the application
+    /// subclassed it since, leaves a procedure that only passes messages on),
+    /// its earlier icons and a cursor free of confinement.
     void create(WindowHandle handle, const ContextSettings& settings = ContextSettings());
 
+    /// Presents the frame drawn so far (swaps the buffers), then waits out
+    /// the frame rate limit when one is set.
     void display();
+    /// Makes the window's context current on the calling thread, or releases
+    /// it; false (with a line on err() once created) when that fails.
     bool setActive(bool active = true);
+    /// The client size read when the window was created, or the size of the
+    /// last Resized event that pollEvent() handed out.
     Vector2u getSize() const;
 
-    // Takes the oldest queued event; false when there is none. A Resized
-    // event first becomes the window's size (getSize()), then onResize() runs.
-    //
-    // Events wait in the window's queue until they are polled. A program
-    // that never polls keeps a bounded queue: once 4096 events wait, a new
-    // mouse move replaces a mouse move at the end of the queue, and once
-    // 65536 wait, the oldest event is dropped for each new one (the first
-    // drop writes one line on err()). A program that polls at every frame
-    // stays far below these counts and sees every event.
+    /// Takes the oldest queued event; false when there is none. A Resized
+    /// event first becomes the window's size (getSize()), then onResize() runs.
+    ///
+    /// Events wait in the window's queue until they are polled. A program
+    /// that never polls keeps a bounded queue: once 4096 events wait, a new
+    /// mouse move replaces a mouse move at the end of the queue, and once
+    /// 65536 wait, the oldest event is dropped for each new one (the first
+    /// drop writes one line on err()). A program that polls at every frame
+    /// stays far below these counts and sees every event.
     bool pollEvent(Event& event);
 
     /// Sets the function that draws a frame when the application's own loop
@@ -69,11 +77,16 @@ public:
     /// drag ends, so that the callback can draw at the size shown.
     void setRefreshCallback(std::function<void()> callback);
 
+    /// Synchronises display() with the screen's refresh; off after create.
     void setVerticalSyncEnabled(bool enabled);
+    /// Makes display() wait so that at most limit frames a second are shown; 0 for no limit.
     void setFramerateLimit(unsigned int limit); // 0: no limit
 
 protected:
+    /// Called at the end of every create, for derived classes.
     virtual void onCreate();
+    /// Called by pollEvent() once a Resized event has become the window's
+    /// size, for derived classes.
     virtual void onResize();
 
 private:

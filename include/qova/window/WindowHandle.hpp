@@ -5,5 +5,6 @@ struct HWND__;
 
 namespace qv
 {
+/// The native window handle, an HWND.
 using WindowHandle = HWND__*;
 } // namespace qv
