@@ -9,14 +9,12 @@
 #include "../common/raw_arms.hpp"
 #include "../common/scene.hpp"
 
-#ifdef QVB_HAVE_LIBRARY_DRAW
 #include <qova/graphics/RenderTexture.hpp>
 #include <qova/graphics/RenderWindow.hpp>
 #include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/SpriteBatch.hpp>
 #include <qova/graphics/Texture.hpp>
 #include <memory>
-#endif
 
 #include <cstring>
 #include <string>
@@ -186,7 +184,6 @@ struct RawSide
     }
 };
 
-#ifdef QVB_HAVE_LIBRARY_DRAW
 struct LibrarySide
 {
     HWND host = nullptr;
@@ -318,10 +315,8 @@ struct LibrarySide
         return t1 - t0;
     }
 };
-#endif
 
 // 1. OpenGL calls per steady-state sprite draw, counted by the import spy.
-#ifdef QVB_HAVE_LIBRARY_DRAW
 void countCalls(LibrarySide& lib, RawSide& raw)
 {
     const std::size_t n = 1000;
@@ -552,13 +547,10 @@ void processorCost(LibrarySide& lib, RawSide& raw, const Options& options)
                   sizeof(qv::Sprite), sizeof(qv::RenderStates), sizeof(SpriteInstance));
     note(section, buf);
 }
-#endif
 
 // 3. Time per sprite with the real driver: the library against R1 and R2.
 void drawTimes(RawSide& raw,
-#ifdef QVB_HAVE_LIBRARY_DRAW
                LibrarySide* lib,
-#endif
                const Options& options)
 {
     const char* section = "3 draw time";
@@ -567,10 +559,8 @@ void drawTimes(RawSide& raw,
         for (std::size_t n : Counts)
         {
             const std::vector<SpriteInstance> scene = makeScene(n, size);
-#ifdef QVB_HAVE_LIBRARY_DRAW
             if (lib)
                 lib->setScene(scene, size);
-#endif
             enum Arm
             {
                 Lib,
@@ -586,10 +576,8 @@ void drawTimes(RawSide& raw,
             auto run = [&](int arm) -> double {
                 switch (arm)
                 {
-#ifdef QVB_HAVE_LIBRARY_DRAW
                 case Lib:
                     return lib ? lib->frame(n) : -1;
-#endif
                 case R1:
                     return raw.frame(false, scene, size);
                 case R2:
@@ -600,10 +588,8 @@ void drawTimes(RawSide& raw,
                     return raw.sharedFrame(scene, size);
                 case R1Chain:
                     return raw.chainedFrame(scene, size);
-#ifdef QVB_HAVE_LIBRARY_DRAW
                 case R1InLibraryContext:
                     return lib ? lib->rawFrame(scene, size) : -1;
-#endif
                 default:
                     return -1;
                 }
@@ -663,7 +649,6 @@ void drawTimes(RawSide& raw,
     }
 }
 
-#ifdef QVB_HAVE_LIBRARY_DRAW
 // 4. SpriteBatch: OpenGL calls per frame, processor cost with OpenGL doing
 //    nothing against R2's own loop (the bare four-point transform into one
 //    array), and time per sprite against R2 and the one-draw-per-sprite path.
@@ -845,7 +830,6 @@ void renderTextureTimes(LibrarySide& lib, const Options& options)
         ratio(section, "render texture / straight, " + l, ratios(through, direct));
     }
 }
-#endif
 
 } // namespace
 
@@ -875,7 +859,6 @@ int main(int argc, char** argv)
     info("GL_VERSION", glString(GL_VERSION));
     wglMakeCurrent(nullptr, nullptr);
 
-#ifdef QVB_HAVE_LIBRARY_DRAW
     LibrarySide lib;
     if (!lib.init(pixels))
     {
@@ -900,12 +883,6 @@ int main(int argc, char** argv)
     if (options.only.find('5') != std::string::npos)
         renderTextureTimes(lib, options);
     lib.renderTexture.reset();
-#else
-    note("1 calls per draw", "library render window or sprite not built yet: not measured");
-    note("2 processor cost", "library render window or sprite not built yet: not measured");
-    pumpMessages();
-    drawTimes(raw, options);
-#endif
     raw.context.makeCurrent();
     raw.arms.destroy();
     raw.context.destroy();

@@ -5,7 +5,7 @@
 //       children alternated; see bench_startup.cpp for the children.
 //   bench-launch memory <seconds> <dir> <demo exe> <raw exe>
 //       runs both side by side for that long, then reads their peak memory and
-//       closes them; the raw one is started as "<raw exe> raw resources/... ".
+//       closes them; the raw one is started as "<raw exe> resources/...".
 #include "../common/bench.hpp"
 
 #include <psapi.h>
@@ -230,7 +230,7 @@ int memory(double seconds, const std::string& dir, const std::string& demoExe, c
 {
     const char* section = "8 peak memory";
     Child demo = start("\"" + demoExe + "\"", dir);
-    Child raw = start("\"" + rawExe + "\" raw resources/image1.jpg resources/image2.jpg", dir);
+    Child raw = start("\"" + rawExe + "\" resources/image1.jpg resources/image2.jpg", dir);
     Sleep(static_cast<DWORD>(seconds * 1000));
     PROCESS_MEMORY_COUNTERS_EX m[2] = {};
     Child* children[2] = {&demo, &raw};

@@ -7,11 +7,9 @@
 
 #include "stb_image_private.hpp"
 
-#ifdef QVB_HAVE_LIBRARY_TEXTURE
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/RenderWindow.hpp>
 #include <qova/graphics/Texture.hpp>
-#endif
 
 #include <memory>
 #include <string>
@@ -76,15 +74,11 @@ int main(int argc, char** argv)
         return 1;
     wglMakeCurrent(nullptr, nullptr);
 
-#ifdef QVB_HAVE_LIBRARY_TEXTURE
     // As in the demo, textures load while a render window's context is current.
     HWND host = createTopLevel("library texture", 100, 0, 64, 64);
     qv::RenderWindow window(host, qv::ContextSettings());
     window.setActive(true);
     window.setActive(false);
-#else
-    note(section, "library texture or render window not built yet: library arm not measured");
-#endif
 
     const char* files[2] = {argv[1], argv[2]};
     const char* names[2] = {"JPEG", "PNG"};
@@ -110,7 +104,6 @@ int main(int argc, char** argv)
             wglMakeCurrent(nullptr, nullptr);
             return t;
         };
-#ifdef QVB_HAVE_LIBRARY_TEXTURE
         auto libArm = [&]() {
             window.setActive(true);
             std::unique_ptr<qv::Texture> texture(new qv::Texture());
@@ -164,16 +157,12 @@ int main(int argc, char** argv)
             wglMakeCurrent(nullptr, nullptr);
             return t;
         };
-#endif
         std::vector<double> rawMs, libMs, decodeMs, copyMs, imageMs, libUploadMs, libCreateMs, rawUploadMs;
         // Warm-up: file cache, driver allocations.
         rawArm();
-#ifdef QVB_HAVE_LIBRARY_TEXTURE
         libArm();
-#endif
         for (int r = 0; r < rounds; ++r)
         {
-#ifdef QVB_HAVE_LIBRARY_TEXTURE
             if (r % 2 == 0)
             {
                 libMs.push_back(libArm() * 1e3);
@@ -189,29 +178,20 @@ int main(int argc, char** argv)
             libUploadMs.push_back(libUploadArm(createPart) * 1e3);
             libCreateMs.push_back(createPart * 1e3);
             rawUploadMs.push_back(rawUploadArm() * 1e3);
-#else
-            rawMs.push_back(rawArm() * 1e3);
-#endif
             double copy = 0;
             decodeMs.push_back(decodeOnly(files[f], copy) * 1e3);
             copyMs.push_back(copy * 1e3);
         }
-#ifdef QVB_HAVE_LIBRARY_TEXTURE
         row(section, std::string("library Texture::loadFromFile, ") + what, libMs, "ms");
-#endif
         row(section, std::string("raw stbi_load + glTexImage2D, ") + what, rawMs, "ms");
-#ifdef QVB_HAVE_LIBRARY_TEXTURE
         ratio(section, std::string("library / raw, ") + what, ratios(libMs, rawMs), Goal::AtMost, 1.05);
         row(section, std::string("  part: library Image::loadFromFile alone (decode + copy), ") + what, imageMs, "ms");
-#endif
         row(section, std::string("  part: stbi_load alone, ") + what, decodeMs, "ms");
         row(section, std::string("  part: copying the decoded pixels into a new byte array, ") + what, copyMs, "ms");
-#ifdef QVB_HAVE_LIBRARY_TEXTURE
         row(section, std::string("  part: library create + update(image) from decoded pixels, ") + what, libUploadMs,
             "ms");
         row(section, std::string("  part: of which create (glTexImage2D without data), ") + what, libCreateMs, "ms");
         row(section, std::string("  part: raw glTexImage2D with the pixels, ") + what, rawUploadMs, "ms");
-#endif
     }
     raw.destroy();
     return 0;
