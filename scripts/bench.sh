@@ -82,11 +82,9 @@ run "texture loading (Wine)" \
 
 STARTUPS=9
 [ -n "$QUICK" ] && STARTUPS=3
-EXTRA=(--imports "$BIN/bench-startup-raw-imports.exe")
-EXTRA+=(--pixel-formats "$BIN/bench-pixel-formats.exe")
 (cd "$QOVA_ROOT/demo" && run "start-up to the first frame (Wine)" \
   env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-launch.exe" startup $STARTUPS . \
-    "$BIN/bench-startup-lib.exe" "$BIN/bench-startup-raw.exe" "${EXTRA[@]}")
+    "$BIN/bench-startup-lib.exe" "$BIN/bench-startup-raw.exe")
 
 # Peak memory: the demo and the raw program run side by side for 10 s; Wine's
 # figures come from the launcher, the resident and anonymous memory from /proc.

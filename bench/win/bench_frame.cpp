@@ -17,6 +17,7 @@
 #include <qova/window/Event.hpp>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
@@ -37,11 +38,11 @@ LRESULT CALLBACK demoHostProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 struct LibraryDemo
 {
     HWND host = nullptr;
-    qv::RenderWindow* window1 = nullptr;
-    qv::RenderWindow* window2 = nullptr;
+    std::unique_ptr<qv::RenderWindow> window1;
+    std::unique_ptr<qv::RenderWindow> window2;
     qv::Texture texture1, texture2;
-    qv::Sprite* sprite1 = nullptr;
-    qv::Sprite* sprite2 = nullptr;
+    std::unique_ptr<qv::Sprite> sprite1;
+    std::unique_ptr<qv::Sprite> sprite2;
 
     bool create(const char* image1, const char* image2, int x, int y)
     {
@@ -62,12 +63,12 @@ struct LibraryDemo
         qv::ContextSettings settings;
         settings.majorVersion = 1;
         settings.minorVersion = 1;
-        window1 = new qv::RenderWindow(pane1, settings);
-        window2 = new qv::RenderWindow(pane2, settings);
+        window1 = std::make_unique<qv::RenderWindow>(pane1, settings);
+        window2 = std::make_unique<qv::RenderWindow>(pane2, settings);
         if (!texture1.loadFromFile(image1) || !texture2.loadFromFile(image2))
             return false;
-        sprite1 = new qv::Sprite(texture1);
-        sprite2 = new qv::Sprite(texture2);
+        sprite1 = std::make_unique<qv::Sprite>(texture1);
+        sprite2 = std::make_unique<qv::Sprite>(texture2);
         const qv::Vector2u size = texture1.getSize();
         sprite1->setOrigin(static_cast<float>(size.x) * 0.5f, static_cast<float>(size.y) * 0.5f);
         sprite1->setPosition(sprite1->getOrigin());
@@ -105,11 +106,11 @@ struct LibraryDemo
 
     void destroy()
     {
-        delete sprite2;
-        delete sprite1;
+        sprite2.reset();
+        sprite1.reset();
         DestroyWindow(host);
-        delete window2;
-        delete window1;
+        window2.reset();
+        window1.reset();
     }
 };
 
@@ -139,34 +140,20 @@ int runCompare(const char* image1, const char* image2, double blockSeconds, int 
     auto libFrame = [&](float t) { lib.frame(t); };
 
     // Calls per frame, counted over ten frames after a first one.
-    auto perFrame = [] {
-        std::string text;
-        for (const auto& c : spy::counts())
-        {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "%s x%g ", c.first.c_str(), static_cast<double>(c.second) / 10.0);
-            text += buf;
-        }
-        return text;
-    };
     lib.frame(0.5f);
     lib.release();
     raw.frame(0.5f);
     raw.release();
-    spy::resetCounts();
-    spy::setMode(spy::Mode::Count);
-    for (int i = 0; i < 10; ++i)
-        lib.frame(0.5f);
-    spy::setMode(spy::Mode::Real);
+    const std::string libCalls = spy::count([&] {
+                                     for (int i = 0; i < 10; ++i)
+                                         lib.frame(0.5f);
+                                 }, 10).calls;
     lib.release();
-    const std::string libCalls = perFrame();
-    spy::resetCounts();
-    spy::setMode(spy::Mode::Count);
-    for (int i = 0; i < 10; ++i)
-        raw.frame(0.5f);
-    spy::setMode(spy::Mode::Real);
+    const std::string rawCalls = spy::count([&] {
+                                     for (int i = 0; i < 10; ++i)
+                                         raw.frame(0.5f);
+                                 }, 10).calls;
     raw.release();
-    const std::string rawCalls = perFrame();
     note(section, "library calls per frame: " + libCalls);
     note(section, "raw calls per frame: " + rawCalls);
 
