@@ -19,6 +19,7 @@
 #include <qova/graphics/SpriteBatch.hpp>
 #include <qova/graphics/Texture.hpp>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -274,72 +275,32 @@ void rawCallsPerDraw(RawSide& raw)
     wglMakeCurrent(nullptr, nullptr);
 }
 
-// 2. The design's own steps for one sprite draw, written inline in one loop:
-//    copy the states, combine the transform (3 x 3 product), check the
-//    thread's current context (one TLS read), transform four points into the
-//    cache, compare blend mode and texture with the cache, draw. What no
-//    amount of inlining in the library can go below.
-class DesignFloor
+// 2. The four vertices of a sprite of that size, as the library's sprite makes them.
+std::array<qv::Vertex, 4> spriteQuad(float size)
 {
-public:
-    DesignFloor(const LibrarySide& lib, std::size_t n, float size) : m_texture(lib.texture.get())
+    int left, top;
+    textureArea(size, left, top);
+    std::array<qv::Vertex, 4> quad;
+    const float lx[4] = {0, 0, size, size}, ly[4] = {0, size, 0, size};
+    for (int i = 0; i < 4; ++i)
     {
-        int left, top;
-        textureArea(size, left, top);
-        const float lx[4] = {0, 0, size, size}, ly[4] = {0, size, 0, size};
-        for (int i = 0; i < 4; ++i)
-        {
-            m_quad[i].position = qv::Vector2f(lx[i], ly[i]);
-            m_quad[i].texCoords = qv::Vector2f(static_cast<float>(left) + lx[i], static_cast<float>(top) + ly[i]);
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            m_transforms.push_back(lib.sprites[i].getTransform());
-        m_tls = TlsAlloc();
-        m_expected = TlsGetValue(m_tls);
+        quad[i].position = qv::Vector2f(lx[i], ly[i]);
+        quad[i].texCoords = qv::Vector2f(static_cast<float>(left) + lx[i], static_cast<float>(top) + ly[i]);
     }
+    return quad;
+}
 
-    ~DesignFloor() { TlsFree(m_tls); }
-
-    void run()
+// Each sprite's states, as a caller handing them to the target would hold them.
+std::vector<qv::RenderStates> spriteStates(const LibrarySide& lib, std::size_t n)
+{
+    std::vector<qv::RenderStates> states(n);
+    for (std::size_t i = 0; i < n; ++i)
     {
-        // 3 x 3 forms: a00 a01 a02 / a10 a11 a12 / a20 a21 a22 at 0 4 12 / 1 5 13 / 3 7 15.
-        static const int at[3][3] = {{0, 4, 12}, {1, 5, 13}, {3, 7, 15}};
-        const qv::BlendMode lastBlend;
-        const std::uint64_t lastTexture = 7;
-        for (const qv::Transform& transform : m_transforms)
-        {
-            qv::RenderStates copy(qv::RenderStates::Default);
-            const float* a = copy.transform.getMatrix();
-            const float* b = transform.getMatrix();
-            float r[3][3];
-            for (int y = 0; y < 3; ++y)
-                for (int x = 0; x < 3; ++x)
-                    r[y][x] = a[at[y][0]] * b[at[0][x]] + a[at[y][1]] * b[at[1][x]] + a[at[y][2]] * b[at[2][x]];
-            copy.texture = m_texture;
-            if (TlsGetValue(m_tls) != m_expected)
-                continue;
-            for (int v = 0; v < 4; ++v)
-            {
-                const qv::Vector2f p = m_quad[v].position;
-                m_cache[v].position = qv::Vector2f(r[0][0] * p.x + r[0][1] * p.y + r[0][2], r[1][0] * p.x + r[1][1] * p.y + r[1][2]);
-                m_cache[v].color = m_quad[v].color;
-                m_cache[v].texCoords = m_quad[v].texCoords;
-            }
-            if (copy.blendMode != lastBlend || (copy.texture ? 7u : 0u) != lastTexture)
-                keep(r);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            keep(m_cache);
-        }
+        states[i].transform = lib.sprites[i].getTransform();
+        states[i].texture = lib.texture.get();
     }
-
-private:
-    const qv::Texture* m_texture;
-    qv::Vertex m_quad[4];
-    qv::Vertex m_cache[4];
-    std::vector<qv::Transform> m_transforms;
-    DWORD m_tls = 0;
-    void* m_expected = nullptr;
-};
+    return states;
+}
 
 // 2. The library's processor cost per draw, OpenGL doing nothing, against a
 //    loop that transforms four points and calls the same do-nothing draw, and
@@ -353,14 +314,55 @@ void processorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options&
     raw.arms.setSize(size);
     lib.frame(n);
     lib.window->setActive(true);
-    DesignFloor designFloor(lib, n, size);
+    // The design floor: the design's own steps for one sprite draw, written
+    // inline in one loop: copy the states, combine the transform (3 x 3
+    // product), check the thread's current context (one TLS read), transform
+    // four points into the cache, compare blend mode and texture with the
+    // cache, draw. What no amount of inlining in the library can go below.
+    // (Its figures depend on the shape of this code: keep it as it stands.)
+    const std::array<qv::Vertex, 4> quad = spriteQuad(size);
+    const std::vector<qv::RenderStates> states = spriteStates(lib, n);
+    const DWORD tlsIndex = TlsAlloc();
+    const void* expected = TlsGetValue(tlsIndex);
+    qv::Vertex cache[4];
+    const qv::BlendMode lastBlend;
+    const std::uint64_t lastTexture = 7;
+    auto floorLoop = [&] {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            qv::RenderStates copy(qv::RenderStates::Default);
+            const float* a = copy.transform.getMatrix();
+            const float* b = states[i].transform.getMatrix();
+            // 3 x 3 forms: a00 a01 a02 / a10 a11 a12 / a20 a21 a22 at 0 4 12 / 1 5 13 / 3 7 15.
+            const int at[3][3] = {{0, 4, 12}, {1, 5, 13}, {3, 7, 15}};
+            float r[3][3];
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 3; ++x)
+                    r[y][x] = a[at[y][0]] * b[at[0][x]] + a[at[y][1]] * b[at[1][x]] + a[at[y][2]] * b[at[2][x]];
+            copy.texture = lib.texture.get();
+            if (TlsGetValue(tlsIndex) != expected)
+                continue;
+            for (int v = 0; v < 4; ++v)
+            {
+                const qv::Vector2f p = quad[v].position;
+                cache[v].position = qv::Vector2f(r[0][0] * p.x + r[0][1] * p.y + r[0][2], r[1][0] * p.x + r[1][1] * p.y + r[1][2]);
+                cache[v].color = quad[v].color;
+                cache[v].texCoords = quad[v].texCoords;
+            }
+            if (copy.blendMode != lastBlend || (copy.texture ? 7u : 0u) != lastTexture)
+                keep(r);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            keep(cache);
+        }
+    };
     enum { Library, Baseline, Floor };
     const std::vector<std::vector<double>> t = interleaveNoop(
         {[&] { return nsPerSprite(n, [&] { lib.drawLoop(n); }); },
          [&] { return nsPerSprite(n, [&] { raw.arms.drawR1(scene); }); },
-         [&] { return nsPerSprite(n, [&] { designFloor.run(); }); }},
+         [&] { return nsPerSprite(n, floorLoop); }},
         options.cpuRounds);
     lib.window->setActive(false);
+    TlsFree(tlsIndex);
 
     const std::string l = label(n, size);
     row(section, "library draw(sprite), GL no-op, " + l, t[Library], "ns/sprite");
