@@ -4,6 +4,9 @@
 # measured side by side in its own program.
 BEGIN { FS = "|"; nsec = 0; ninfo = 0 }
 
+# Lines from the Windows programs end in CR LF.
+{ sub(/\r$/, "") }
+
 function addsec(s) { if (!(s in seen)) { seen[s] = 1; order[++nsec] = s } }
 function cfg(item,   i) { i = index(item, "N="); return i ? substr(item, i) : "" }
 function line(s, text) { body[s] = body[s] text "\n" }

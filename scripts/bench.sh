@@ -22,7 +22,7 @@ qova_log "building the Windows programs in $QOVA_BUILD_DIR"
 QOVA_BUILD_DIR=$QOVA_BUILD_DIR qova_build -DQOVA_BUILD_BENCH=ON -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=ON >/dev/null
 qova_log "building the native programs"
 cmake -S "$QOVA_ROOT/bench/native" -B "$QOVA_BUILD_DIR/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$QOVA_BUILD_DIR/native" --parallel "$(nproc)" >/dev/null
+cmake --build "$QOVA_BUILD_DIR/native" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 
 # Two 2048 x 2048 pictures for texture loading, made here rather than kept in git.
 FIXTURES=$QOVA_BUILD_DIR/fixtures
@@ -72,10 +72,8 @@ BLOCKS=8
 (cd "$QOVA_ROOT/demo" && run "the demo's frame against a raw program (Wine)" \
   env LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-frame.exe" compare resources/image1.jpg resources/image2.jpg 1.0 $BLOCKS)
 
-if [ -f "$BIN/bench-resize.exe" ]; then
-  run "the first frame after a resize (Wine)" \
-    env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-resize.exe" $QUICK
-fi
+run "the first frame after a resize (Wine)" \
+  env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-resize.exe" $QUICK
 
 ROUNDS=9
 [ -n "$QUICK" ] && ROUNDS=3
@@ -84,46 +82,36 @@ run "texture loading (Wine)" \
 
 STARTUPS=9
 [ -n "$QUICK" ] && STARTUPS=3
-EXTRA=(--imports "$BIN/bench-startup-raw-imports.exe")
-[ -f "$BIN/bench-pixel-formats.exe" ] && EXTRA+=(--pixel-formats "$BIN/bench-pixel-formats.exe")
-if [ -f "$BIN/bench-startup-lib.exe" ]; then
-  (cd "$QOVA_ROOT/demo" && run "start-up to the first frame (Wine)" \
-    env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-launch.exe" startup $STARTUPS . \
-      "$BIN/bench-startup-lib.exe" "$BIN/bench-startup-raw.exe" "${EXTRA[@]}")
-else
-  emit "NOTE|7 start-up|the library's render window is not built yet: not measured"
-fi
+(cd "$QOVA_ROOT/demo" && run "start-up to the first frame (Wine)" \
+  env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-launch.exe" startup $STARTUPS . \
+    "$BIN/bench-startup-lib.exe" "$BIN/bench-startup-raw.exe")
 
 # Peak memory: the demo and the raw program run side by side for 10 s; Wine's
 # figures come from the launcher, the resident and anonymous memory from /proc.
 DEMO=$QOVA_BUILD_DIR/demo/qova-demo.exe
-if [ -f "$DEMO" ]; then
-  qova_log "running: peak memory of the demo and the raw program (Wine, 10 s)"
-  (cd "$QOVA_ROOT/demo" && LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-launch.exe" memory 10 . "$DEMO" \
-     "$BIN/bench-raw-demo.exe" > "$QOVA_BUILD_DIR/memory.txt") &
-  launcher=$!
-  sleep 10.7
-  for name in qova-demo.exe bench-raw-demo.exe; do
-    # Ours only: the executable starts the command line and runs in our Wine prefix.
-    pid=
-    for candidate in $(pgrep -f "^[^ ]*$name" || true); do
-      if tr '\0' '\n' < "/proc/$candidate/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
-        pid=$candidate
-        break
-      fi
-    done
-    [ -n "$pid" ] && [ -r "/proc/$pid/status" ] || continue
-    label=demo; [ "$name" = bench-raw-demo.exe ] && label="raw program"
-    awk -v label="$label" '
-      /^VmHWM:/   { printf "ROW|8 peak memory|%s: peak resident set (VmHWM)|%.1f|%.1f|%.1f|%.1f|MiB|1\n", label, $2/1024, $2/1024, $2/1024, $2/1024 }
-      /^RssAnon:/ { printf "ROW|8 peak memory|%s: anonymous resident memory now (RssAnon)|%.1f|%.1f|%.1f|%.1f|MiB|1\n", label, $2/1024, $2/1024, $2/1024, $2/1024 }
-    ' "/proc/$pid/status" >> "$RESULTS"
+qova_log "running: peak memory of the demo and the raw program (Wine, 10 s)"
+(cd "$QOVA_ROOT/demo" && LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-launch.exe" memory 10 . "$DEMO" \
+   "$BIN/bench-raw-demo.exe" > "$QOVA_BUILD_DIR/memory.txt") &
+launcher=$!
+sleep 10.7
+for name in qova-demo.exe bench-raw-demo.exe; do
+  # Ours only: the executable starts the command line and runs in our Wine prefix.
+  pid=
+  for candidate in $(pgrep -f "^[^ ]*$name" || true); do
+    if tr '\0' '\n' < "/proc/$candidate/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+      pid=$candidate
+      break
+    fi
   done
-  wait "$launcher" || true
-  grep -v '^PID|' "$QOVA_BUILD_DIR/memory.txt" >> "$RESULTS" || true
-else
-  emit "NOTE|8 peak memory|the demo is not built yet: not measured"
-fi
+  [ -n "$pid" ] && [ -r "/proc/$pid/status" ] || continue
+  label=demo; [ "$name" = bench-raw-demo.exe ] && label="raw program"
+  awk -v label="$label" '
+    /^VmHWM:/   { printf "ROW|8 peak memory|%s: peak resident set (VmHWM)|%.1f|%.1f|%.1f|%.1f|MiB|1\n", label, $2/1024, $2/1024, $2/1024, $2/1024 }
+    /^RssAnon:/ { printf "ROW|8 peak memory|%s: anonymous resident memory now (RssAnon)|%.1f|%.1f|%.1f|%.1f|MiB|1\n", label, $2/1024, $2/1024, $2/1024, $2/1024 }
+  ' "/proc/$pid/status" >> "$RESULTS"
+done
+wait "$launcher" || true
+grep -v '^PID|' "$QOVA_BUILD_DIR/memory.txt" >> "$RESULTS" || true
 
 emit "INFO|load average at end|$(cut -d' ' -f1-3 /proc/loadavg)"
 echo

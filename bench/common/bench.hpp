@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,24 @@ inline std::vector<double> ratios(const std::vector<double>& a, const std::vecto
         if (b[i] > 0)
             r.push_back(a[i] / b[i]);
     return r;
+}
+
+// Samples of each arm taken side by side: every arm run `warmups` times, then
+// `rounds` rounds of all of them, the order rotated from round to round.
+inline std::vector<std::vector<double>> interleave(const std::vector<std::function<double()>>& arms, int rounds,
+                                                   int warmups = 2)
+{
+    std::vector<std::vector<double>> samples(arms.size());
+    for (int w = 0; w < warmups; ++w)
+        for (const auto& arm : arms)
+            arm();
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t k = 0; k < arms.size(); ++k)
+        {
+            const std::size_t arm = (static_cast<std::size_t>(r) + k) % arms.size();
+            samples[arm].push_back(arms[arm]());
+        }
+    return samples;
 }
 
 inline std::string fmt(double v)

@@ -63,13 +63,12 @@ public:
     }
 
     // The local quad of a sprite of that size, strip order TL, BL, TR, BR,
-    // texture coordinates normalised (or in texels, for a texture matrix
-    // that scales them).
-    void setSize(float size, bool texels = false)
+    // texture coordinates normalised.
+    void setSize(float size)
     {
         int left, top;
         textureArea(size, left, top);
-        const float scale = texels ? 1.f : 1.f / TextureSize;
+        const float scale = 1.f / TextureSize;
         const float u0 = static_cast<float>(left) * scale, v0 = static_cast<float>(top) * scale;
         const float u1 = (static_cast<float>(left) + size) * scale, v1 = (static_cast<float>(top) + size) * scale;
         const float lx[4] = {0, 0, size, size}, ly[4] = {0, size, 0, size};
@@ -80,8 +79,6 @@ public:
             m_quad[i] = m_local[i];
         }
     }
-
-    void bindTexture() const { glBindTexture(GL_TEXTURE_2D, m_texture); }
 
     static void pointAt(const RawVertex* base)
     {
@@ -95,16 +92,6 @@ public:
     {
         out.x = m[0] * in.x + m[1] * in.y + m[2];
         out.y = m[3] * in.x + m[4] * in.y + m[5];
-    }
-
-    void pointAtQuad() const { pointAt(m_quad); }
-
-    // One sprite of R1: its four points into the array, one strip.
-    void drawOne(const SpriteInstance& s)
-    {
-        for (int i = 0; i < 4; ++i)
-            transform(s.m, m_local[i], m_quad[i]);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
 
     // R1: the pointers are set once per frame to the four-vertex array;

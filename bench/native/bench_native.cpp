@@ -117,6 +117,29 @@ struct NativeR1
         return t;
     }
 };
+
+// One scene: the two SDL arms against native R1, interleaved.
+void compare(NativeR1& r1, SdlArm& batched, SdlArm& unbatched, std::size_t n, float size, int rounds)
+{
+    const char* section = "4 peer (native)";
+    const std::vector<SpriteInstance> scene = makeScene(n, size);
+    auto arm = [&](auto& side) {
+        auto* p = &side;
+        return [&scene, size, n, p] {
+            SDL_PumpEvents();
+            return p->frame(scene, size) / static_cast<double>(n) * 1e6;
+        };
+    };
+    enum { R1, Batched, Unbatched };
+    const int rr = n >= 50000 ? std::max(5, rounds * 2 / 3) : n <= 1000 ? rounds * 3 : rounds;
+    const std::vector<std::vector<double>> t = interleave({arm(r1), arm(batched), arm(unbatched)}, rr);
+    const std::string l = label(n, size);
+    row(section, "native R1, " + l, t[R1], "us/sprite");
+    row(section, "SDL2 batched, " + l, t[Batched], "us/sprite");
+    row(section, "SDL2 unbatched, " + l, t[Unbatched], "us/sprite");
+    ratio(section, "SDL unbatched / native R1, " + l, ratios(t[Unbatched], t[R1]));
+    ratio(section, "SDL batched / native R1, " + l, ratios(t[Batched], t[R1]));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,7 +147,6 @@ int main(int argc, char** argv)
     int rounds = 25;
     if (argc > 1 && std::string(argv[1]) == "--quick")
         rounds = 5;
-    const char* section = "4 peer (native)";
     const char* lp = std::getenv("LP_NUM_THREADS");
     info("LP_NUM_THREADS (native)", lp ? lp : "(unset)");
     SDL_version linked;
@@ -149,45 +171,7 @@ int main(int argc, char** argv)
 
     for (float size : Sizes)
         for (std::size_t n : Counts)
-        {
-            const std::vector<SpriteInstance> scene = makeScene(n, size);
-            enum Arm
-            {
-                R1,
-                Batched,
-                Unbatched,
-                ArmCount
-            };
-            auto run = [&](int arm) {
-                SDL_PumpEvents();
-                switch (arm)
-                {
-                case R1:
-                    return r1.frame(scene, size);
-                case Batched:
-                    return batched.frame(scene, size);
-                default:
-                    return unbatched.frame(scene, size);
-                }
-            };
-            for (int w = 0; w < 2; ++w)
-                for (int a = 0; a < ArmCount; ++a)
-                    run(a);
-            std::vector<double> t[ArmCount];
-            const int rr = n >= 50000 ? std::max(5, rounds * 2 / 3) : n <= 1000 ? rounds * 3 : rounds;
-            for (int r = 0; r < rr; ++r)
-                for (int k = 0; k < ArmCount; ++k)
-                {
-                    const int arm = (r + k) % ArmCount;
-                    t[arm].push_back(run(arm) / static_cast<double>(n) * 1e6);
-                }
-            const std::string l = label(n, size);
-            row(section, "native R1, " + l, t[R1], "us/sprite");
-            row(section, "SDL2 batched, " + l, t[Batched], "us/sprite");
-            row(section, "SDL2 unbatched, " + l, t[Unbatched], "us/sprite");
-            ratio(section, "SDL unbatched / native R1, " + l, ratios(t[Unbatched], t[R1]));
-            ratio(section, "SDL batched / native R1, " + l, ratios(t[Batched], t[R1]));
-        }
+            compare(r1, batched, unbatched, n, size, rounds);
     SDL_Quit();
     return 0;
 }

@@ -2,33 +2,28 @@
 // against a raw program drawing the same frame, in one process: blocks of
 // frames run alternately, frames per second counted per block.
 //   bench-frame.exe compare <image1> <image2> [block seconds] [blocks]
-//   bench-frame.exe raw <image1> <image2> [seconds]   the raw program alone,
-//                                                      until closed or the time is up
+// The raw program alone is bench-raw-demo.exe.
 #include "../common/bench.hpp"
 #include "gl_spy.hpp"
 #include "raw_wgl.hpp"
 
 #include "stb_image_private.hpp"
 
-#include "../common/raw_arms.hpp"
 #include "raw_demo.hpp"
 
-#ifdef QVB_HAVE_LIBRARY_DRAW
 #include <qova/graphics/RenderWindow.hpp>
 #include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/Texture.hpp>
 #include <qova/window/Event.hpp>
-#endif
 
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <string>
 
 namespace
 {
 using namespace qvb;
 
-#ifdef QVB_HAVE_LIBRARY_DRAW
 LRESULT CALLBACK demoHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CLOSE)
@@ -43,11 +38,11 @@ LRESULT CALLBACK demoHostProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 struct LibraryDemo
 {
     HWND host = nullptr;
-    qv::RenderWindow* window1 = nullptr;
-    qv::RenderWindow* window2 = nullptr;
+    std::unique_ptr<qv::RenderWindow> window1;
+    std::unique_ptr<qv::RenderWindow> window2;
     qv::Texture texture1, texture2;
-    qv::Sprite* sprite1 = nullptr;
-    qv::Sprite* sprite2 = nullptr;
+    std::unique_ptr<qv::Sprite> sprite1;
+    std::unique_ptr<qv::Sprite> sprite2;
 
     bool create(const char* image1, const char* image2, int x, int y)
     {
@@ -68,12 +63,12 @@ struct LibraryDemo
         qv::ContextSettings settings;
         settings.majorVersion = 1;
         settings.minorVersion = 1;
-        window1 = new qv::RenderWindow(pane1, settings);
-        window2 = new qv::RenderWindow(pane2, settings);
+        window1 = std::make_unique<qv::RenderWindow>(pane1, settings);
+        window2 = std::make_unique<qv::RenderWindow>(pane2, settings);
         if (!texture1.loadFromFile(image1) || !texture2.loadFromFile(image2))
             return false;
-        sprite1 = new qv::Sprite(texture1);
-        sprite2 = new qv::Sprite(texture2);
+        sprite1 = std::make_unique<qv::Sprite>(texture1);
+        sprite2 = std::make_unique<qv::Sprite>(texture2);
         const qv::Vector2u size = texture1.getSize();
         sprite1->setOrigin(static_cast<float>(size.x) * 0.5f, static_cast<float>(size.y) * 0.5f);
         sprite1->setPosition(sprite1->getOrigin());
@@ -111,55 +106,13 @@ struct LibraryDemo
 
     void destroy()
     {
-        delete sprite2;
-        delete sprite1;
+        sprite2.reset();
+        sprite1.reset();
         DestroyWindow(host);
-        delete window2;
-        delete window1;
+        window2.reset();
+        window1.reset();
     }
 };
-#endif
-
-// The demo's loop for a while: a message if one is waiting, else a frame.
-// Returns frames per second; quit is set when WM_QUIT arrives.
-double runLoop(const std::function<void(float)>& frame, double seconds, double clockStart, bool& quit)
-{
-    const double start = now();
-    long frames = 0;
-    MSG msg = {};
-    while (now() - start < seconds)
-    {
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            if (msg.message == WM_QUIT)
-            {
-                quit = true;
-                break;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        else
-        {
-            frame(static_cast<float>(now() - clockStart));
-            ++frames;
-        }
-    }
-    return static_cast<double>(frames) / (now() - start);
-}
-
-int runRawOnly(const char* image1, const char* image2, double seconds)
-{
-    RawDemo raw;
-    if (!raw.create(image1, image2))
-        return 1;
-    bool quit = false;
-    const double t0 = now();
-    runLoop([&](float t) { raw.frame(t); }, seconds, t0, quit);
-    raw.release();
-    raw.destroy();
-    return 0;
-}
 
 int runCompare(const char* image1, const char* image2, double blockSeconds, int blocks)
 {
@@ -173,7 +126,6 @@ int runCompare(const char* image1, const char* image2, double blockSeconds, int 
     if (!checkRenderer("demo frame, raw"))
         return 1;
     raw.release();
-#ifdef QVB_HAVE_LIBRARY_DRAW
     LibraryDemo lib;
     if (!lib.create(image1, image2, 200, 200))
         return 1;
@@ -181,87 +133,57 @@ int runCompare(const char* image1, const char* image2, double blockSeconds, int 
     if (!checkRenderer("demo frame, library"))
         return 1;
     lib.release();
-#else
-    note(section, "library render window or sprite not built yet: library arm not measured");
-#endif
 
     bool quit = false;
     const double clockStart = now();
     auto rawFrame = [&](float t) { raw.frame(t); };
-#ifdef QVB_HAVE_LIBRARY_DRAW
     auto libFrame = [&](float t) { lib.frame(t); };
 
     // Calls per frame, counted over ten frames after a first one.
-    auto perFrame = [] {
-        std::string text;
-        for (const auto& c : spy::counts())
-        {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "%s x%g ", c.first.c_str(), static_cast<double>(c.second) / 10.0);
-            text += buf;
-        }
-        return text;
-    };
     lib.frame(0.5f);
     lib.release();
     raw.frame(0.5f);
     raw.release();
-    spy::resetCounts();
-    spy::setMode(spy::Mode::Count);
-    for (int i = 0; i < 10; ++i)
-        lib.frame(0.5f);
-    spy::setMode(spy::Mode::Real);
+    const std::string libCalls = spy::count([&] {
+                                     for (int i = 0; i < 10; ++i)
+                                         lib.frame(0.5f);
+                                 }, 10).calls;
     lib.release();
-    const std::string libCalls = perFrame();
-    spy::resetCounts();
-    spy::setMode(spy::Mode::Count);
-    for (int i = 0; i < 10; ++i)
-        raw.frame(0.5f);
-    spy::setMode(spy::Mode::Real);
+    const std::string rawCalls = spy::count([&] {
+                                     for (int i = 0; i < 10; ++i)
+                                         raw.frame(0.5f);
+                                 }, 10).calls;
     raw.release();
-    const std::string rawCalls = perFrame();
     note(section, "library calls per frame: " + libCalls);
     note(section, "raw calls per frame: " + rawCalls);
-#endif
 
     // Warm-up, then alternate blocks.
-    runLoop(rawFrame, 0.5, clockStart, quit);
+    runDemoLoop(rawFrame, 0.5, clockStart, quit);
     raw.release();
-#ifdef QVB_HAVE_LIBRARY_DRAW
-    runLoop(libFrame, 0.5, clockStart, quit);
+    runDemoLoop(libFrame, 0.5, clockStart, quit);
     lib.release();
-#endif
     std::vector<double> libFps, rawFps;
     for (int b = 0; b < blocks && !quit; ++b)
     {
-#ifdef QVB_HAVE_LIBRARY_DRAW
         if (b % 2 == 0)
         {
-            libFps.push_back(runLoop(libFrame, blockSeconds, clockStart, quit));
+            libFps.push_back(runDemoLoop(libFrame, blockSeconds, clockStart, quit));
             lib.release();
-            rawFps.push_back(runLoop(rawFrame, blockSeconds, clockStart, quit));
+            rawFps.push_back(runDemoLoop(rawFrame, blockSeconds, clockStart, quit));
             raw.release();
         }
         else
         {
-            rawFps.push_back(runLoop(rawFrame, blockSeconds, clockStart, quit));
+            rawFps.push_back(runDemoLoop(rawFrame, blockSeconds, clockStart, quit));
             raw.release();
-            libFps.push_back(runLoop(libFrame, blockSeconds, clockStart, quit));
+            libFps.push_back(runDemoLoop(libFrame, blockSeconds, clockStart, quit));
             lib.release();
         }
-#else
-        rawFps.push_back(runLoop(rawFrame, blockSeconds, clockStart, quit));
-        raw.release();
-#endif
     }
-#ifdef QVB_HAVE_LIBRARY_DRAW
     row(section, "library (the demo's frame), both panes", libFps, "frames/s");
-#endif
     row(section, "raw program, the same frame", rawFps, "frames/s");
-#ifdef QVB_HAVE_LIBRARY_DRAW
     ratio(section, "library fps / raw fps", ratios(libFps, rawFps), Goal::AtLeast, 0.97);
     lib.destroy();
-#endif
     raw.destroy();
     return 0;
 }
@@ -269,12 +191,10 @@ int runCompare(const char* image1, const char* image2, double blockSeconds, int 
 
 int main(int argc, char** argv)
 {
-    if (argc < 4)
+    if (argc < 4 || std::strcmp(argv[1], "compare") != 0)
     {
-        std::fprintf(stderr, "usage: bench-frame compare|raw <image1> <image2> [seconds] [blocks]\n");
+        std::fprintf(stderr, "usage: bench-frame compare <image1> <image2> [block seconds] [blocks]\n");
         return 2;
     }
-    if (std::strcmp(argv[1], "raw") == 0)
-        return runRawOnly(argv[2], argv[3], argc > 4 ? std::atof(argv[4]) : 1e9);
     return runCompare(argv[2], argv[3], argc > 4 ? std::atof(argv[4]) : 1.0, argc > 5 ? std::atoi(argv[5]) : 6);
 }

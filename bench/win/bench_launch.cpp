@@ -1,11 +1,10 @@
 // Launches programs and measures them from outside.
 //   bench-launch startup <rounds> <dir> <library child> <raw child>
-//                [--pixel-formats <child>] [--imports <child>]
 //       process start (CreateProcess) to the first presented frame, the two
 //       children alternated; see bench_startup.cpp for the children.
 //   bench-launch memory <seconds> <dir> <demo exe> <raw exe>
 //       runs both side by side for that long, then reads their peak memory and
-//       closes them; the raw one is started as "<raw exe> raw resources/... ".
+//       closes them; the raw one is started as "<raw exe> resources/...".
 #include "../common/bench.hpp"
 
 #include <psapi.h>
@@ -68,161 +67,66 @@ std::string tempFile(const char* tag)
     return path;
 }
 
-struct StartupResult
+// One start-up of a child: milliseconds from CreateProcess to its first
+// presented frame, and from its first static constructor to that frame.
+struct StartupSamples
 {
-    double launch = 0;     // CreateProcess called
-    double signalled = 0;  // first frame reported by the event
-    double times[6] = {};  // constructor, main, contexts start/end, textures end, frame
-    std::vector<std::string> extra;
-    bool ok = false;
+    std::vector<double> total;
+    std::vector<double> inProcess;
 };
 
-StartupResult runStartup(const std::string& exe, const std::string& dir, int serial)
+bool runStartup(const std::string& exe, const std::string& dir, int serial, StartupSamples* into)
 {
-    StartupResult r;
     char name[64];
     std::snprintf(name, sizeof name, "qvb-startup-%lu-%d", GetCurrentProcessId(), serial);
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name);
     const std::string result = tempFile("startup");
     DeleteFileA(result.c_str());
     const std::string cmd = "\"" + exe + "\" " + name + " \"" + result + "\"";
-    r.launch = now();
+    const double launch = now();
     Child c = start(cmd, dir);
-    if (c.ok && WaitForSingleObject(event, 60000) == WAIT_OBJECT_0)
-        r.signalled = now();
+    const bool signalled = c.ok && WaitForSingleObject(event, 60000) == WAIT_OBJECT_0;
     finish(c, 60000);
     CloseHandle(event);
+    double constructor = 0, frame = 0;
     FILE* f = std::fopen(result.c_str(), "r");
-    if (!f)
-        return r;
-    char line[1024];
-    while (std::fgets(line, sizeof line, f))
-    {
-        if (std::strncmp(line, "times ", 6) == 0)
-            r.ok = std::sscanf(line + 6, "%lf %lf %lf %lf %lf %lf", &r.times[0], &r.times[1], &r.times[2], &r.times[3],
-                               &r.times[4], &r.times[5]) == 6 &&
-                   r.signalled > 0;
-        else
-            r.extra.push_back(line);
-    }
-    std::fclose(f);
+    const bool ok = f && std::fscanf(f, "times %lf %lf", &constructor, &frame) == 2 && signalled;
+    if (f)
+        std::fclose(f);
     DeleteFileA(result.c_str());
-    return r;
+    if (!ok)
+    {
+        std::fprintf(stderr, "bench-launch: a start-up run failed (%s)\n", exe.c_str());
+        return false;
+    }
+    if (into)
+    {
+        into->total.push_back((frame - launch) * 1e3);
+        into->inProcess.push_back((frame - constructor) * 1e3);
+    }
+    return true;
 }
 
-int startup(int rounds, const std::string& dir, const std::string& libExe, const std::string& rawExe,
-            const std::string& pfExe, const std::string& importsExe)
+int startup(int rounds, const std::string& dir, const std::string& libExe, const std::string& rawExe)
 {
     const char* section = "7 start-up";
-    // Per arm: total, in-process, and the phases between the child's timestamps.
-    enum Series
-    {
-        Total,
-        InProcess,
-        Loader,
-        StaticInit,
-        Windows,
-        Contexts,
-        Textures,
-        FirstFrame,
-        SeriesCount
-    };
-    std::vector<double> series[2][SeriesCount];
-    // The raw program again, importing the DLLs the library adds (winmm, advapi32).
-    std::vector<double> importsLoader;
+    StartupSamples lib, raw;
     int serial = 0;
     // One warm-up run of each fills the file cache.
-    runStartup(libExe, dir, serial++);
-    runStartup(rawExe, dir, serial++);
+    runStartup(libExe, dir, serial++, nullptr);
+    runStartup(rawExe, dir, serial++, nullptr);
     for (int i = 0; i < rounds; ++i)
-    {
         for (int k = 0; k < 2; ++k)
         {
-            const int arm = (i + k) % 2; // 0 library, 1 raw
-            StartupResult r = runStartup(arm == 0 ? libExe : rawExe, dir, serial++);
-            if (!r.ok)
-            {
-                std::fprintf(stderr, "bench-launch: a start-up run failed (%s)\n", arm == 0 ? libExe.c_str() : rawExe.c_str());
-                continue;
-            }
-            const double* t = r.times;
-            std::vector<double>* s = series[arm];
-            s[Total].push_back((t[5] - r.launch) * 1e3);
-            s[InProcess].push_back((t[5] - t[0]) * 1e3);
-            s[Loader].push_back((t[0] - r.launch) * 1e3);
-            s[StaticInit].push_back((t[1] - t[0]) * 1e3);
-            s[Windows].push_back((t[2] - t[1]) * 1e3);
-            s[Contexts].push_back((t[3] - t[2]) * 1e3);
-            s[Textures].push_back((t[4] - t[3]) * 1e3);
-            s[FirstFrame].push_back((t[5] - t[4]) * 1e3);
+            const bool library = (i + k) % 2 == 0;
+            runStartup(library ? libExe : rawExe, dir, serial++, library ? &lib : &raw);
         }
-        if (!importsExe.empty())
-        {
-            StartupResult r = runStartup(importsExe, dir, serial++);
-            if (r.ok)
-                importsLoader.push_back((r.times[0] - r.launch) * 1e3);
-        }
-    }
-    std::vector<double>* lib = series[0];
-    std::vector<double>* raw = series[1];
-    row(section, "library (the demo's path): process start to first presented frame", lib[Total], "ms");
-    row(section, "raw WGL program, classic chooser: process start to first presented frame", raw[Total], "ms");
-    ratio(section, "library / raw, process start to first frame", ratios(lib[Total], raw[Total]), Goal::AtMost, 1.5);
-    row(section, "library: first static constructor to first frame", lib[InProcess], "ms");
-    row(section, "raw: first static constructor to first frame", raw[InProcess], "ms");
-    ratio(section, "library / raw, in-process part", ratios(lib[InProcess], raw[InProcess]));
-    const char* names[SeriesCount] = {"", "", "Wine process creation to first constructor",
-                                      "static initialisation (first constructor to main)",
-                                      "host window, button and panes",
-                                      "contexts: library two render windows / raw two pane contexts + pictures",
-                                      "library two Texture::loadFromFile (raw: in the line above)",
-                                      "first frame: clear, draw, present both panes"};
-    for (int k = Loader; k < SeriesCount; ++k)
-    {
-        row(section, std::string("  part, library: ") + names[k], lib[k], "ms");
-        if (k != Textures)
-            row(section, std::string("  part, raw: ") + names[k], raw[k], "ms");
-        if (k == Loader && !importsLoader.empty())
-            row(section, "  part, raw importing winmm and advapi32 as the library does: Wine process creation to first constructor",
-                importsLoader, "ms");
-    }
-
-    if (!pfExe.empty())
-    {
-        StartupResult r = runStartup(pfExe, dir, serial++);
-        for (const std::string& line : r.extra)
-        {
-            unsigned a = 0, b = 0;
-            double x = 0, y = 0, z = 0, w = 0;
-            int described = 0;
-            char fn[128];
-            if (std::sscanf(line.c_str(), "timing %127s %u %lf", fn, &a, &x) == 3)
-            {
-                value(section, std::string("during start-up: time in ") + fn + " (" + std::to_string(a) + " calls)", x,
-                      "ms");
-            }
-            else if (std::sscanf(line.c_str(), "pfformats %u %u %d", &a, &b, &described) == 3)
-            {
-                value(section, "pixel formats scored per selection (wglChoosePixelFormatARB count)", a, "formats");
-                value(section, "wglGetPixelFormatAttribivARB calls per selection", b, "calls");
-                value(section, "pixel formats of the pane's device context (DescribePixelFormat)", described, "formats");
-            }
-            else if (std::sscanf(line.c_str(), "pfselect %lf %lf %lf %lf", &x, &y, &z, &w) == 4)
-            {
-                Stats s;
-                s.median = x, s.min = y, s.max = z, s.p90 = w, s.n = 15;
-                row(section, "library selectBestPixelFormat (enumerate and score), one pane", s, "ms");
-            }
-            else if (std::sscanf(line.c_str(), "pfclassic %lf %lf %lf %lf", &x, &y, &z, &w) == 4)
-            {
-                Stats s;
-                s.median = x, s.min = y, s.max = z, s.p90 = w, s.n = 15;
-                row(section, "classic ChoosePixelFormat, same device context", s, "ms");
-            }
-        }
-        if (r.extra.empty())
-            note(section, "the pixel-format run reported nothing");
-    }
+    row(section, "library (the demo's path): process start to first presented frame", lib.total, "ms");
+    row(section, "raw WGL program, classic chooser: process start to first presented frame", raw.total, "ms");
+    ratio(section, "library / raw, process start to first frame", ratios(lib.total, raw.total), Goal::AtMost, 1.5);
+    row(section, "library: first static constructor to first frame", lib.inProcess, "ms");
+    row(section, "raw: first static constructor to first frame", raw.inProcess, "ms");
+    ratio(section, "library / raw, in-process part", ratios(lib.inProcess, raw.inProcess));
     return 0;
 }
 
@@ -230,7 +134,7 @@ int memory(double seconds, const std::string& dir, const std::string& demoExe, c
 {
     const char* section = "8 peak memory";
     Child demo = start("\"" + demoExe + "\"", dir);
-    Child raw = start("\"" + rawExe + "\" raw resources/image1.jpg resources/image2.jpg", dir);
+    Child raw = start("\"" + rawExe + "\" resources/image1.jpg resources/image2.jpg", dir);
     Sleep(static_cast<DWORD>(seconds * 1000));
     PROCESS_MEMORY_COUNTERS_EX m[2] = {};
     Child* children[2] = {&demo, &raw};
@@ -281,20 +185,10 @@ int memory(double seconds, const std::string& dir, const std::string& demoExe, c
 int main(int argc, char** argv)
 {
     if (argc >= 6 && std::strcmp(argv[1], "startup") == 0)
-    {
-        std::string pf, imports;
-        for (int i = 6; i + 1 < argc; i += 2)
-        {
-            if (std::strcmp(argv[i], "--pixel-formats") == 0)
-                pf = argv[i + 1];
-            else if (std::strcmp(argv[i], "--imports") == 0)
-                imports = argv[i + 1];
-        }
-        return startup(std::atoi(argv[2]), argv[3], argv[4], argv[5], pf, imports);
-    }
+        return startup(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
     if (argc >= 6 && std::strcmp(argv[1], "memory") == 0)
         return memory(std::atof(argv[2]), argv[3], argv[4], argv[5]);
-    std::fprintf(stderr, "usage: bench-launch startup <rounds> <dir> <lib> <raw> [--pixel-formats <exe>] [--imports <exe>]\n"
+    std::fprintf(stderr, "usage: bench-launch startup <rounds> <dir> <lib> <raw>\n"
                          "       bench-launch memory <seconds> <dir> <demo> <raw>\n");
     return 2;
 }

@@ -6,13 +6,9 @@
 // signals the event and writes its own timestamps (QueryPerformanceCounter
 // seconds, comparable across processes) to the result file.
 //
-// Built three ways:
+// Built two ways:
 //   bench-startup-lib    the demo's path through the library
 //   bench-startup-raw    a raw WGL program with the classic pixel-format chooser
-//   bench-pixel-formats  the library's path with the import spy, which then
-//                        times the pixel-format enumeration and scoring
-//   bench-startup-raw-imports  the raw program importing winmm and advapi32
-//                        as the library does, to show what loading them costs
 #include "../common/bench.hpp"
 
 #ifdef QVB_STARTUP_LIBRARY
@@ -20,24 +16,12 @@
 #include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/Texture.hpp>
 #include <qova/window/Event.hpp>
-#include <GL/gl.h>
 #else
 #include "stb_image_private.hpp"
-#include "../common/raw_arms.hpp"
 #include "raw_demo.hpp"
 #endif
 
-#ifdef QVB_EXTRA_IMPORTS
-#include <mmsystem.h>
-#endif
-
-#ifdef QVB_PIXEL_FORMATS
-#include "gl_spy.hpp"
-#include "window/win32/WglContext.hpp"
-#endif
-
 #include <cmath>
-#include <string>
 
 namespace
 {
@@ -46,6 +30,19 @@ double firstConstructor = 0;
 __attribute__((constructor(101))) void markStart()
 {
     firstConstructor = qvb::now();
+}
+
+// The demo's loop until its first frame is drawn: messages first, then a frame.
+template <typename Frame>
+void untilFirstFrame(Frame frame)
+{
+    MSG msg = {};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    frame(0.f);
 }
 
 #ifdef QVB_STARTUP_LIBRARY
@@ -58,78 +55,35 @@ LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
-#endif
 
-#ifdef QVB_EXTRA_IMPORTS
-void keepImports(volatile const void* const* p)
+HWND createChild(const char* className, const char* title, int x, int y, int width, int height, HWND parent)
 {
-    qvb::keep(p);
+    return CreateWindowA(className, title, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height, parent, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
 }
-#endif
 
-// The demo's loop until its first frame is drawn: messages first, then a frame.
-template <typename Frame>
-void untilFirstFrame(Frame frame)
+// The demo's path through the library; the time of its first presented frame, or 0.
+double runToFirstFrame()
 {
-    MSG msg = {};
-    for (;;)
-    {
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        else
-        {
-            frame(0.f);
-            return;
-        }
-    }
-}
-} // namespace
-
-int main(int argc, char** argv)
-{
-    const double mainEntry = qvb::now();
-    if (argc < 3)
-    {
-        std::fprintf(stderr, "usage: %s <event name> <result file>\n", argv[0]);
-        return 2;
-    }
-    std::string extra;
-#ifdef QVB_EXTRA_IMPORTS
-    // Referenced, never called: the two DLLs are loaded with the program.
-    volatile const void* imports[] = {reinterpret_cast<const void*>(&timeGetDevCaps),
-                                      reinterpret_cast<const void*>(&RegCloseKey)};
-    keepImports(imports);
-#endif
-
-#ifdef QVB_STARTUP_LIBRARY
-    HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA wc = {};
     wc.lpfnWndProc = hostProc;
-    wc.hInstance = instance;
+    wc.hInstance = GetModuleHandleA(nullptr);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_SCROLLBAR + 1);
     wc.lpszClassName = "QOVA App";
     RegisterClassA(&wc);
     HWND host = CreateWindowExA(0, "QOVA App", "QOVA Win32", WS_SYSMENU | WS_VISIBLE, 200, 200, 660, 520, nullptr,
-                                nullptr, instance, nullptr);
-    CreateWindowA("BUTTON", "Quit", WS_CHILD | WS_VISIBLE, 560, 440, 80, 40, host, nullptr, instance, nullptr);
-    HWND pane1 = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 20, 20, 300, 400, host,
-                               nullptr, instance, nullptr);
-    HWND pane2 = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 340, 20, 300, 400, host,
-                               nullptr, instance, nullptr);
+                                nullptr, wc.hInstance, nullptr);
+    createChild("BUTTON", "Quit", 560, 440, 80, 40, host);
+    HWND pane1 = createChild("STATIC", nullptr, 20, 20, 300, 400, host);
+    HWND pane2 = createChild("STATIC", nullptr, 340, 20, 300, 400, host);
     qv::ContextSettings settings;
     settings.majorVersion = 1;
     settings.minorVersion = 1;
-    const double beforeContexts = qvb::now();
     qv::RenderWindow window1(pane1, settings);
     qv::RenderWindow window2(pane2, settings);
-    const double afterContexts = qvb::now();
     qv::Texture texture1, texture2;
     if (!texture1.loadFromFile("resources/image1.jpg") || !texture2.loadFromFile("resources/image2.jpg"))
-        return 1;
-    const double afterTextures = qvb::now();
+        return 0;
     qv::Sprite sprite1(texture1);
     qv::Sprite sprite2(texture2);
     const qv::Vector2u size = texture1.getSize();
@@ -153,85 +107,47 @@ int main(int argc, char** argv)
         window1.display();
         window2.display();
     });
-#else
-    qvb::RawDemo raw;
-    raw.createWindows();
-    const double beforeContexts = qvb::now();
-    // The raw program makes each pane's context and loads its picture in one go.
-    if (!raw.createContexts("resources/image1.jpg", "resources/image2.jpg"))
-        return 1;
-    const double afterContexts = qvb::now();
-    const double afterTextures = afterContexts;
-    untilFirstFrame([&](float t) { raw.frame(t); });
-#endif
     const double firstFrame = qvb::now();
+    DestroyWindow(host);
+    return firstFrame;
+}
+#else
+// The raw program makes each pane's context and loads its picture in one go.
+double runToFirstFrame()
+{
+    qvb::RawDemo raw;
+    if (!raw.create("resources/image1.jpg", "resources/image2.jpg"))
+        return 0;
+    untilFirstFrame([&](float t) { raw.frame(t); });
+    const double firstFrame = qvb::now();
+    raw.release();
+    raw.destroy();
+    return firstFrame;
+}
+#endif
+} // namespace
 
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::fprintf(stderr, "usage: %s <event name> <result file>\n", argv[0]);
+        return 2;
+    }
+    const double firstFrame = runToFirstFrame();
+    if (firstFrame == 0)
+        return 1;
     HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[1]);
     if (event)
     {
         SetEvent(event);
         CloseHandle(event);
     }
-
-#ifdef QVB_PIXEL_FORMATS
-    {
-        // What the start-up spent in the pixel-format calls, then the library's
-        // selection timed alone on a pane's device context, against the classic
-        // chooser on the same device context.
-        char buf[512];
-        for (const qvb::spy::Timing& t : qvb::spy::timings())
-        {
-            std::snprintf(buf, sizeof buf, "timing %s %u %.6f\n", t.name.c_str(), t.calls, t.seconds * 1e3);
-            extra += buf;
-        }
-        HDC dc = GetDC(pane1);
-        std::vector<double> scored, classic;
-        unsigned formats = 0, attribCalls = 0;
-        for (int i = 0; i < 15; ++i)
-        {
-            qvb::spy::resetTimings();
-            double t0 = qvb::now();
-            qv::priv::WglContext::selectBestPixelFormat(dc, 32, settings, false);
-            scored.push_back((qvb::now() - t0) * 1e3);
-            formats = qvb::spy::lastChoosePixelFormatArbCount();
-            for (const qvb::spy::Timing& t : qvb::spy::timings())
-                if (t.name == "wglGetPixelFormatAttribivARB")
-                    attribCalls = t.calls;
-            PIXELFORMATDESCRIPTOR pfd = {};
-            pfd.nSize = sizeof(pfd);
-            pfd.nVersion = 1;
-            pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-            pfd.iPixelType = PFD_TYPE_RGBA;
-            pfd.cColorBits = 32;
-            pfd.cAlphaBits = 8;
-            t0 = qvb::now();
-            ChoosePixelFormat(dc, &pfd);
-            classic.push_back((qvb::now() - t0) * 1e3);
-        }
-        const int described = DescribePixelFormat(dc, 1, sizeof(PIXELFORMATDESCRIPTOR), nullptr);
-        ReleaseDC(pane1, dc);
-        std::snprintf(buf, sizeof buf, "pfformats %u %u %d\n", formats, attribCalls, described);
-        extra += buf;
-        const qvb::Stats s = qvb::summarize(scored), c = qvb::summarize(classic);
-        std::snprintf(buf, sizeof buf, "pfselect %.6f %.6f %.6f %.6f\npfclassic %.6f %.6f %.6f %.6f\n", s.median, s.min,
-                      s.max, s.p90, c.median, c.min, c.max, c.p90);
-        extra += buf;
-    }
-#endif
-
     FILE* out = std::fopen(argv[2], "w");
     if (out)
     {
-        std::fprintf(out, "times %.7f %.7f %.7f %.7f %.7f %.7f\n%s", firstConstructor, mainEntry, beforeContexts,
-                     afterContexts, afterTextures, firstFrame, extra.c_str());
+        std::fprintf(out, "times %.7f %.7f\n", firstConstructor, firstFrame);
         std::fclose(out);
     }
-
-#ifdef QVB_STARTUP_LIBRARY
-    DestroyWindow(host);
-#else
-    raw.release();
-    raw.destroy();
-#endif
     return 0;
 }

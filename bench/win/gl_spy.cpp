@@ -100,75 +100,6 @@ void apply(Entry& e)
 using GetProcFn = PROC(WINAPI*)(LPCSTR);
 GetProcFn realWglGetProcAddress = nullptr;
 
-// Timed platform functions: a typed wrapper each, adding up the time inside.
-enum TimedIndex
-{
-    T_wglChoosePixelFormatARB,
-    T_wglGetPixelFormatAttribivARB,
-    T_wglCreateContextAttribsARB,
-    T_DescribePixelFormat,
-    T_ChoosePixelFormat,
-    T_SetPixelFormat,
-    T_SwapBuffers,
-    T_wglCreateContext,
-    T_wglShareLists,
-    T_joyGetPosEx,
-    T_joyGetDevCapsW,
-    T_timeBeginPeriod,
-    T_Count
-};
-const char* const timedNames[T_Count] = {"wglChoosePixelFormatARB", "wglGetPixelFormatAttribivARB",
-                                         "wglCreateContextAttribsARB", "DescribePixelFormat", "ChoosePixelFormat",
-                                         "SetPixelFormat", "SwapBuffers", "wglCreateContext", "wglShareLists",
-                                         "joyGetPosEx", "joyGetDevCapsW", "timeBeginPeriod"};
-unsigned timedCalls[T_Count];
-double timedSeconds[T_Count];
-unsigned lastArbCount = 0;
-
-struct TimedScope
-{
-    explicit TimedScope(int i) : index(i), start(qvb::now()) {}
-    ~TimedScope()
-    {
-        timedSeconds[index] += qvb::now() - start;
-        ++timedCalls[index];
-    }
-    int index;
-    double start;
-};
-
-#define QVB_TIMED(ret, name, params, args)                                                                              \
-    using name##Fn = ret(WINAPI*) params;                                                                               \
-    name##Fn real_##name = nullptr;                                                                                     \
-    ret WINAPI timed_##name params                                                                                      \
-    {                                                                                                                   \
-        TimedScope scope(T_##name);                                                                                     \
-        return real_##name args;                                                                                        \
-    }
-
-QVB_TIMED(BOOL, wglGetPixelFormatAttribivARB, (HDC dc, int f, int l, UINT n, const int* a, int* v), (dc, f, l, n, a, v))
-QVB_TIMED(HGLRC, wglCreateContextAttribsARB, (HDC dc, HGLRC share, const int* a), (dc, share, a))
-QVB_TIMED(int, DescribePixelFormat, (HDC dc, int f, UINT n, LPPIXELFORMATDESCRIPTOR d), (dc, f, n, d))
-QVB_TIMED(int, ChoosePixelFormat, (HDC dc, const PIXELFORMATDESCRIPTOR* d), (dc, d))
-QVB_TIMED(BOOL, SetPixelFormat, (HDC dc, int f, const PIXELFORMATDESCRIPTOR* d), (dc, f, d))
-QVB_TIMED(BOOL, SwapBuffers, (HDC dc), (dc))
-QVB_TIMED(HGLRC, wglCreateContext, (HDC dc), (dc))
-QVB_TIMED(BOOL, wglShareLists, (HGLRC a, HGLRC b), (a, b))
-QVB_TIMED(UINT, joyGetPosEx, (UINT id, void* info), (id, info))
-QVB_TIMED(UINT, joyGetDevCapsW, (UINT_PTR id, void* caps, UINT size), (id, caps, size))
-QVB_TIMED(UINT, timeBeginPeriod, (UINT period), (period))
-#undef QVB_TIMED
-
-using ChooseArbFn = BOOL(WINAPI*)(HDC, const int*, const FLOAT*, UINT, int*, UINT*);
-ChooseArbFn real_wglChoosePixelFormatARB = nullptr;
-BOOL WINAPI timed_wglChoosePixelFormatARB(HDC dc, const int* ia, const FLOAT* fa, UINT max, int* formats, UINT* count)
-{
-    TimedScope scope(T_wglChoosePixelFormatARB);
-    const BOOL r = real_wglChoosePixelFormatARB(dc, ia, fa, max, formats, count);
-    lastArbCount = (r && count) ? *count : 0;
-    return r;
-}
-
 bool usable(PROC p)
 {
     const auto v = reinterpret_cast<std::intptr_t>(p);
@@ -181,21 +112,6 @@ PROC WINAPI spyWglGetProcAddress(LPCSTR name)
     PROC real = realWglGetProcAddress(name);
     if (!usable(real) || !name)
         return real;
-    if (std::strcmp(name, "wglChoosePixelFormatARB") == 0)
-    {
-        real_wglChoosePixelFormatARB = fnCast<ChooseArbFn>(real);
-        return fnCast<PROC>(&timed_wglChoosePixelFormatARB);
-    }
-    if (std::strcmp(name, "wglGetPixelFormatAttribivARB") == 0)
-    {
-        real_wglGetPixelFormatAttribivARB = fnCast<wglGetPixelFormatAttribivARBFn>(real);
-        return fnCast<PROC>(&timed_wglGetPixelFormatAttribivARB);
-    }
-    if (std::strcmp(name, "wglCreateContextAttribsARB") == 0)
-    {
-        real_wglCreateContextAttribsARB = fnCast<wglCreateContextAttribsARBFn>(real);
-        return fnCast<PROC>(&timed_wglCreateContextAttribsARB);
-    }
     for (Entry& e : extensions)
         if (std::strcmp(e.name, name) == 0)
         {
@@ -209,22 +125,12 @@ PROC WINAPI spyWglGetProcAddress(LPCSTR name)
 
 extern "C" {
 void* __imp_wglGetProcAddress = nullptr;
-void* __imp_DescribePixelFormat = nullptr;
-void* __imp_ChoosePixelFormat = nullptr;
-void* __imp_SetPixelFormat = nullptr;
-void* __imp_SwapBuffers = nullptr;
-void* __imp_wglCreateContext = nullptr;
-void* __imp_wglShareLists = nullptr;
-void* __imp_joyGetPosEx = nullptr;
-void* __imp_joyGetDevCapsW = nullptr;
-void* __imp_timeBeginPeriod = nullptr;
 }
 
 // Runs before any C++ static object of the program or the library is built.
 __attribute__((constructor(101))) static void qvbSpyInit()
 {
     HMODULE gl = LoadLibraryA("opengl32.dll");
-    HMODULE gdi = LoadLibraryA("gdi32.dll");
     for (Entry& e : imports)
     {
         e.real = gl ? reinterpret_cast<void*>(GetProcAddress(gl, e.name)) : nullptr;
@@ -234,20 +140,6 @@ __attribute__((constructor(101))) static void qvbSpyInit()
         apply(e);
     realWglGetProcAddress = gl ? fnCast<GetProcFn>(GetProcAddress(gl, "wglGetProcAddress")) : nullptr;
     __imp_wglGetProcAddress = reinterpret_cast<void*>(&spyWglGetProcAddress);
-    HMODULE winmm = LoadLibraryA("winmm.dll");
-#define QVB_RESOLVE(module, name)                                                                                       \
-    real_##name = reinterpret_cast<name##Fn>(reinterpret_cast<void*>(GetProcAddress(module, #name)));                  \
-    __imp_##name = reinterpret_cast<void*>(&timed_##name);
-    QVB_RESOLVE(gdi, DescribePixelFormat)
-    QVB_RESOLVE(gdi, ChoosePixelFormat)
-    QVB_RESOLVE(gdi, SetPixelFormat)
-    QVB_RESOLVE(gdi, SwapBuffers)
-    QVB_RESOLVE(gl, wglCreateContext)
-    QVB_RESOLVE(gl, wglShareLists)
-    QVB_RESOLVE(winmm, joyGetPosEx)
-    QVB_RESOLVE(winmm, joyGetDevCapsW)
-    QVB_RESOLVE(winmm, timeBeginPeriod)
-#undef QVB_RESOLVE
 }
 
 namespace qvb
@@ -316,27 +208,16 @@ std::uint64_t totalWglCalls()
     return n;
 }
 
-std::vector<Timing> timings()
+std::string describeCounts(double per)
 {
-    std::vector<Timing> out;
-    for (int i = 0; i < T_Count; ++i)
-        if (timedCalls[i])
-            out.push_back(Timing{timedNames[i], timedCalls[i], timedSeconds[i]});
-    return out;
-}
-
-void resetTimings()
-{
-    for (int i = 0; i < T_Count; ++i)
+    std::string text;
+    for (const auto& c : counts())
     {
-        timedCalls[i] = 0;
-        timedSeconds[i] = 0;
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%s x%g ", c.first.c_str(), static_cast<double>(c.second) / per);
+        text += buf;
     }
-}
-
-unsigned lastChoosePixelFormatArbCount()
-{
-    return lastArbCount;
+    return text;
 }
 } // namespace spy
 } // namespace qvb

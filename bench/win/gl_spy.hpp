@@ -5,8 +5,6 @@
 //   Real:  each slot holds the driver's function, exactly as a plain import.
 //   Count: each call goes through a thunk that counts it and jumps to the driver.
 //   Noop:  every gl* function does nothing and returns 0 (wgl* stay real).
-// A few platform functions (pixel formats, context creation, joysticks) are
-// also timed, in every mode.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +31,25 @@ std::vector<std::pair<std::string, std::uint64_t>> counts();
 std::uint64_t totalGlCalls(); // gl* functions only
 std::uint64_t totalWglCalls();
 
-// Platform calls timed in every mode: time spent inside each, and calls.
-struct Timing
+// The calls since the last reset as "glDrawArrays x999 ...", each count divided by per.
+std::string describeCounts(double per = 1);
+
+// What a piece of code calls: every call counted while body runs.
+struct Counted
 {
-    std::string name;
-    unsigned calls;
-    double seconds;
+    std::uint64_t gl;
+    std::uint64_t wgl;
+    std::string calls;
 };
-std::vector<Timing> timings(); // those called since the last reset
-void resetTimings();
-unsigned lastChoosePixelFormatArbCount(); // formats returned by the last wglChoosePixelFormatARB
+
+template <typename Body>
+Counted count(Body&& body, double per = 1)
+{
+    resetCounts();
+    setMode(Mode::Count);
+    body();
+    setMode(Mode::Real);
+    return Counted{totalGlCalls(), totalWglCalls(), describeCounts(per)};
+}
 } // namespace spy
 } // namespace qvb

@@ -6,10 +6,12 @@
 // swap. Include stb_image.h before this header.
 #pragma once
 
+#include "../common/raw_arms.hpp"
 #include "../common/scene.hpp"
 #include "raw_wgl.hpp"
 
 #include <cmath>
+#include <functional>
 
 namespace qvb
 {
@@ -184,4 +186,31 @@ private:
     HWND m_paneWindows[2] = {};
     Pane m_panes[2];
 };
+// The demo's loop for a while: a message if one is waiting, else a frame.
+// Returns frames per second; quit is set when WM_QUIT arrives.
+inline double runDemoLoop(const std::function<void(float)>& frame, double seconds, double clockStart, bool& quit)
+{
+    const double start = now();
+    long frames = 0;
+    MSG msg = {};
+    while (now() - start < seconds)
+    {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT)
+            {
+                quit = true;
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        else
+        {
+            frame(static_cast<float>(now() - clockStart));
+            ++frames;
+        }
+    }
+    return static_cast<double>(frames) / (now() - start);
+}
 } // namespace qvb

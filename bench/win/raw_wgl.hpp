@@ -84,7 +84,7 @@ struct RawContext
     HGLRC rc = nullptr;
 
     // Builds the context on an existing window and makes it current.
-    bool create(HWND w, HGLRC shareWith = nullptr)
+    bool create(HWND w)
     {
         window = w;
         dc = GetDC(window);
@@ -93,8 +93,6 @@ struct RawContext
         rc = wglCreateContext(dc);
         if (!rc)
             return false;
-        if (shareWith)
-            wglShareLists(shareWith, rc);
         makeCurrent();
         setSwapInterval(0);
         return true;
