@@ -9,8 +9,4 @@ qova_build -DQOVA_BUILD_TESTS=ON
 qova_start_services
 
 cd "$QOVA_BUILD_DIR"
-# NOTE: on a loaded machine Wine very rarely leaves a finished test process
-# hanging in its exit path (ctest's timeout, or the robustness programs' exit
-# watchdog, then ends it); such a case gets one more run instead of failing
-# the suite. Its first run stays in the output; a case that fails twice fails.
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:2 "$@"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
