@@ -19,6 +19,18 @@ QOVA_PACKAGES=(
 
 qova_log() { printf '[qova] %s\n' "$*" >&2; }
 
+# Wine's loader needs the fixed address of its shared user data (0x7ffe0000)
+# free. With address-space randomisation its heap lands there about once in
+# a few thousand starts, and that program then ends at once with exit code 1
+# and, under WINEDEBUG=-all, no output. Runs the calling script again with
+# randomisation off, which every process it starts inherits.
+qova_fix_address_layout() {
+  local personality
+  personality=$(cat /proc/self/personality 2>/dev/null) || return 0
+  (( 0x$personality & 0x0040000 )) && return 0
+  exec setarch "$(uname -m)" -R "$0" "$@"
+}
+
 qova_install_packages() {
   local missing=() package
   for package in "${QOVA_PACKAGES[@]}" "$@"; do

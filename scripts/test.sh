@@ -3,6 +3,7 @@
 # Windows, and runs every test under Wine on an Xvfb display with Mesa.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+qova_fix_address_layout "$@"
 
 qova_install_packages
 qova_build -DQOVA_BUILD_TESTS=ON
