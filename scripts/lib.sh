@@ -20,10 +20,11 @@ QOVA_PACKAGES=(
 qova_log() { printf '[qova] %s\n' "$*" >&2; }
 
 # Wine's loader needs the fixed address of its shared user data (0x7ffe0000)
-# free. With address-space randomisation its heap lands there about once in
-# a few thousand starts, and that program then ends at once with exit code 1
-# and, under WINEDEBUG=-all, no output. Runs the calling script again with
-# randomisation off, which every process it starts inherits.
+# free. With address-space randomisation the loader's heap lands there about
+# once in a few thousand starts, and that program then ends at once with exit
+# code 1 ("failed to map the shared user data") and, under WINEDEBUG=-all, no
+# output. Runs the calling script again with randomisation off, which every
+# process it starts inherits.
 qova_fix_address_layout() {
   local personality
   personality=$(cat /proc/self/personality 2>/dev/null) || return 0
