@@ -19,6 +19,19 @@ QOVA_PACKAGES=(
 
 qova_log() { printf '[qova] %s\n' "$*" >&2; }
 
+# Wine's loader needs the fixed address of its shared user data (0x7ffe0000)
+# free. With address-space randomisation the loader's heap lands there about
+# once in a few thousand starts, and that program then ends at once with exit
+# code 1 ("failed to map the shared user data") and, under WINEDEBUG=-all, no
+# output. Runs the calling script again with randomisation off, which every
+# process it starts inherits.
+qova_fix_address_layout() {
+  local personality
+  personality=$(cat /proc/self/personality 2>/dev/null) || return 0
+  (( 0x$personality & 0x0040000 )) && return 0
+  exec setarch "$(uname -m)" -R "$0" "$@"
+}
+
 qova_install_packages() {
   local missing=() package
   for package in "${QOVA_PACKAGES[@]}" "$@"; do
@@ -98,9 +111,40 @@ qova_start_wine() {
     qova_log "using the wineserver already running for $WINEPREFIX"
   fi
   "$WINELOADER" cmd /c exit >/dev/null 2>&1 || true
+  qova_hold_desktop
+}
+
+QOVA_STARTED_KEEPER=
+
+# Wine starts the desktop's process for the first program that needs it, and
+# that process inherits the program's error stream: when that is a test's
+# pipe, ctest waits for it until the test's timeout. The tests' desktop
+# keeper (tests/support/DesktopKeeper.cpp), started here with its output
+# discarded, opens the desktop first and keeps it open.
+qova_hold_desktop() {
+  local keeper=$QOVA_BUILD_DIR/tests/support/qova-desktop-keeper.exe ready tries=0
+  [ -f "$keeper" ] || return 0
+  ready=$(mktemp)
+  "$WINELOADER" "$keeper" >"$ready" 2>/dev/null </dev/null &
+  QOVA_STARTED_KEEPER=$!
+  until grep -q ready "$ready"; do
+    if ! kill -0 "$QOVA_STARTED_KEEPER" 2>/dev/null || [ $tries -ge 600 ]; then
+      qova_log "the desktop keeper did not start"
+      rm -f "$ready"
+      return 1
+    fi
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  rm -f "$ready"
 }
 
 qova_stop_services() {
+  if [ -n "$QOVA_STARTED_KEEPER" ]; then
+    kill "$QOVA_STARTED_KEEPER" >/dev/null 2>&1 || true
+    wait "$QOVA_STARTED_KEEPER" 2>/dev/null || true
+    QOVA_STARTED_KEEPER=
+  fi
   if [ -n "$QOVA_STARTED_WINESERVER" ]; then
     wineserver -k >/dev/null 2>&1 || true
     QOVA_STARTED_WINESERVER=

@@ -256,7 +256,9 @@ def check_panes(panes, image1, image2):
                                       100 * right_black))
     check(left_match >= MATCH_AT_LEAST, "the left pane does not show image1 turned about its centre")
     check(right_match >= MATCH_AT_LEAST, "the right pane does not show image2 at a slide offset")
-    check(-100.5 <= offset <= 100.5, "image2 is at x = %.3f, outside -100 to 100" % offset)
+    # A colour may match a neighbouring texel, so near the slide's ends the
+    # best fit can lie up to a texel and a half beyond them.
+    check(-101.5 <= offset <= 101.5, "image2 is at x = %.3f, outside -100 to 100" % offset)
     check(left_as_image2 <= MISMATCH_AT_MOST, "the left pane looks like image2")
     check(right_as_image1 <= MISMATCH_AT_MOST, "the right pane looks like image1")
     check(left_black == 1.0, "the left pane is not black where image1 can never be")

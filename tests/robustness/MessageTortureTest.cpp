@@ -78,6 +78,26 @@ HWND makePane(HWND parent, bool unicode)
                            nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
+// Puts a top-level window where no screen is, so the pointer can never be
+// over it: the system then posts it no mouse messages of its own (moves,
+// leave tracking), which would change the translation's state behind the
+// model's back. False when the window is still on a screen.
+bool moveBeyondTheScreens(HWND window)
+{
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN) - 2 * width;
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN) - 2 * height;
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(window, &frame);
+    const RECT screens = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                          GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                          GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    RECT overlap{};
+    return !IntersectRect(&overlap, &frame, &screens);
+}
+
 std::int16_t low(std::uint64_t value)
 {
     return static_cast<std::int16_t>(value & 0xFFFF);
@@ -300,9 +320,11 @@ TEST_P(MessageTorture, RandomMessagesKeepTheInvariantsAndReachThePanesProcedure)
     seen = Seen();
     qv::test::Watchdog watchdog(std::chrono::seconds(100), "the message torture");
     qv::test::Host host(200, 100);
+    ASSERT_TRUE(moveBeyondTheScreens(host.handle()));
     HWND pane = makePane(host.handle(), unicode);
-    ASSERT_EQ(IsWindowUnicode(pane) != FALSE, unicode);
     ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(IsWindowUnicode(pane) != FALSE, unicode);
+    ASSERT_TRUE(IsWindowVisible(pane));
     qv::test::ErrCapture capture;
     qv::priv::WindowImplWin32 window(pane);
     qv::test::Host::pump();
