@@ -8,6 +8,7 @@
 # QOVA_BENCH_OUTPUT=<file> also keeps the raw result lines there.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+qova_fix_address_layout "$@"
 
 QUICK=
 [ "${1:-}" = "--quick" ] && QUICK=--quick

@@ -9,6 +9,7 @@
 # and the exit code are printed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+qova_fix_address_layout "$@"
 
 screenshot=$(realpath -m "${1:-$QOVA_BUILD_DIR/demo-screenshot.png}")
 seconds=4

@@ -8,6 +8,7 @@
 # The samples are also written to $QOVA_BUILD_DIR/soak-samples.txt.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+qova_fix_address_layout "$@"
 
 duration=${1:-600}
 interval=${QOVA_SOAK_INTERVAL:-60}
