@@ -5,6 +5,7 @@
 // With --frames the program ends by itself after N frames.
 
 #include <qova/graphics/Color.hpp>
+#include <qova/graphics/Image.hpp>
 #include <qova/graphics/RenderStates.hpp>
 #include <qova/graphics/RenderWindow.hpp>
 #include <qova/graphics/Sprite.hpp>
@@ -128,6 +129,27 @@ void showFrameRate(HWND host, std::size_t sprites, int frames, float seconds)
 }
 } // namespace
 
+// With --frames the program checks its work at the end: one more frame, read
+// back before it is shown, must hold sprites over the background.
+int checkLastFrame(qv::RenderWindow& window, const qv::SpriteBatch& batch, const qv::Color& background)
+{
+    window.clear(background);
+    window.draw(batch, qv::RenderStates::Default);
+    const qv::Image picture = window.capture();
+    const std::uint8_t* pixels = picture.getPixels();
+    const std::size_t count = std::size_t(picture.getSize().x) * picture.getSize().y;
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; pixels && i < count; ++i)
+    {
+        const std::uint8_t* p = pixels + 4 * i;
+        if (p[0] != background.r || p[1] != background.g || p[2] != background.b)
+            ++drawn;
+    }
+    std::printf("pixels covered by sprites in the last frame: %zu of %zu\n", drawn, count);
+    std::fflush(stdout);
+    return drawn > 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     std::size_t count = 5000;
@@ -151,6 +173,7 @@ int main(int argc, char** argv)
         makeBall(ball);
         std::vector<Ball> balls = makeBalls(ball, count);
         qv::SpriteBatch batch;
+        const qv::Color background(16, 16, 32, 255);
 
         qv::Clock frameClock, rateClock;
         int framesCounted = 0;
@@ -173,7 +196,7 @@ int main(int argc, char** argv)
             for (const Ball& b : balls)
                 batch.add(b.sprite);
 
-            window.clear(qv::Color(16, 16, 32, 255));
+            window.clear(background);
             window.draw(batch, qv::RenderStates::Default);
             window.display();
             ++frame;
@@ -189,6 +212,8 @@ int main(int argc, char** argv)
         }
         if (message.message == WM_QUIT)
             exitCode = static_cast<int>(message.wParam);
+        else if (frameLimit >= 0)
+            exitCode = checkLastFrame(window, batch, background);
     }
     DestroyWindow(host);
     UnregisterClassA(hostClassName, instance);
