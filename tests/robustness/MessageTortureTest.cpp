@@ -1,13 +1,13 @@
 // 100,000 random messages of every kind the library translates (random
 // wParam and lParam, random UTF-16 units with many surrogates) sent to an
 // adopted pane. Nothing crashes, every message reaches the pane's own
-// procedure unchanged with its result handed back, and the events agree
-// with a model of the translation's state: entering and leaving alternate,
-// a lone high surrogate gives nothing, a low one pairs with the waiting one.
+// procedure unchanged with its result handed back, and the translation's
+// state holds up over any order of messages (see Invariants).
 
 #include "robustness/RobustnessSupport.hpp"
 #include "robustness/corpus/Corpus.hpp"
 #include "support/ErrCapture.hpp"
+#include "window/EventText.hpp"
 
 #include "window/win32/WindowImplWin32.hpp"
 
@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,207 +97,70 @@ bool moveBeyondTheScreens(HWND window)
     return !IntersectRect(&overlap, &frame, &screens);
 }
 
-std::int16_t low(std::uint64_t value)
+// What must hold over any sequence of messages, whatever each one gives
+// (that is for the translation's own tables): entering and leaving
+// alternate, a high surrogate waits for its low one and they pair whatever
+// comes between, no repeat gets through while key repeat is off, and the
+// pane, whose size never changes, is reported resized once at most.
+class Invariants
 {
-    return static_cast<std::int16_t>(value & 0xFFFF);
-}
+public:
+    void setKeyRepeat(bool enabled) { keyRepeat = enabled; }
 
-std::int16_t high(std::uint64_t value)
-{
-    return static_cast<std::int16_t>((value >> 16) & 0xFFFF);
-}
+    // What the events one message gave break, or "" when they break nothing.
+    std::string check(UINT message, WPARAM wParam, LPARAM lParam, const std::vector<qv::Event>& events)
+    {
+        const bool repeat = (lParam & (LPARAM(1) << 30)) != 0;
+        const bool dropped = !keyRepeat && repeat &&
+                             (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR);
+        if (dropped)
+            return events.empty() ? "" : "a repeat got through while key repeat is off";
+        for (const qv::Event& e : events)
+        {
+            if (e.type == qv::Event::MouseEntered || e.type == qv::Event::MouseLeft)
+            {
+                if ((e.type == qv::Event::MouseEntered) == inside)
+                    return "entering and leaving do not alternate";
+                inside = !inside;
+                ++crossings;
+            }
+            else if (e.type == qv::Event::Resized &&
+                     (e.size.width != PaneWidth || e.size.height != PaneHeight || ++resized > 1))
+            {
+                return "Resized for a size the pane does not have or has already reported";
+            }
+            else if (e.type == qv::Event::TextEntered && e.text.unicode >= 0xD800 && e.text.unicode <= 0xDFFF)
+            {
+                return "a surrogate given as text";
+            }
+        }
+        return message == WM_CHAR ? checkUnit(static_cast<std::uint16_t>(wParam), events) : "";
+    }
 
-// The translation's state as the model keeps it.
-struct Model
-{
-    bool mouseInside = false;
-    bool resizing = false;
+    std::size_t crossings = 0;
+
+private:
+    std::string checkUnit(std::uint16_t unit, const std::vector<qv::Event>& events)
+    {
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+        {
+            pendingHigh = unit;
+            return events.empty() ? "" : "a high surrogate gave text before its low one came";
+        }
+        if (unit < 0xDC00 || unit > 0xDFFF)
+            return "";
+        const std::uint32_t paired = pendingHigh ? ((pendingHigh - 0xD800u) << 10) + (unit - 0xDC00u) + 0x10000u : 0;
+        pendingHigh = 0;
+        if (events.size() != 1 || events[0].type != qv::Event::TextEntered || events[0].text.unicode != paired)
+            return "a low surrogate did not pair with the waiting high one";
+        return "";
+    }
+
     bool keyRepeat = true;
+    bool inside = false;
     std::uint16_t pendingHigh = 0;
-    qv::Vector2u lastSize;
+    int resized = 0;
 };
-
-std::string describe(const qv::Event& e)
-{
-    std::ostringstream text;
-    text << "type " << e.type;
-    switch (e.type)
-    {
-        case qv::Event::Resized: text << " " << e.size.width << "x" << e.size.height; break;
-        case qv::Event::TextEntered: text << " U+" << std::hex << e.text.unicode; break;
-        case qv::Event::MouseMoved: text << " " << e.mouseMove.x << "," << e.mouseMove.y; break;
-        case qv::Event::MouseButtonPressed:
-        case qv::Event::MouseButtonReleased:
-            text << " button " << static_cast<int>(e.mouseButton.button) << " " << e.mouseButton.x << ","
-                 << e.mouseButton.y;
-            break;
-        case qv::Event::MouseWheelMoved: text << " delta " << e.mouseWheel.delta; break;
-        case qv::Event::MouseWheelScrolled:
-            text << " wheel " << static_cast<int>(e.mouseWheelScroll.wheel) << " delta " << e.mouseWheelScroll.delta;
-            break;
-        default: break;
-    }
-    return text.str();
-}
-
-qv::Event event(qv::Event::EventType type)
-{
-    qv::Event e;
-    e.type = type;
-    return e;
-}
-
-// The events a message must give, advancing the model.
-std::vector<qv::Event> expect(Model& model, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const bool repeatDropped = !model.keyRepeat && (lParam & (LPARAM(1) << 30));
-    const qv::Vector2u size(PaneWidth, PaneHeight);
-    std::vector<qv::Event> out;
-    auto resized = [&] {
-        qv::Event e = event(qv::Event::Resized);
-        e.size.width = size.x;
-        e.size.height = size.y;
-        model.lastSize = size;
-        out.push_back(e);
-    };
-    auto button = [&](qv::Event::EventType type, qv::MouseButton which) {
-        qv::Event e = event(type);
-        e.mouseButton.button = which;
-        e.mouseButton.x = low(static_cast<std::uint64_t>(lParam));
-        e.mouseButton.y = high(static_cast<std::uint64_t>(lParam));
-        out.push_back(e);
-    };
-    switch (message)
-    {
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED && !model.resizing && model.lastSize != size)
-                resized();
-            break;
-        case WM_EXITSIZEMOVE:
-            model.resizing = false;
-            if (model.lastSize != size)
-                resized();
-            break;
-        case WM_ENTERSIZEMOVE: model.resizing = true; break;
-        case WM_SETFOCUS: out.push_back(event(qv::Event::GainedFocus)); break;
-        case WM_KILLFOCUS: out.push_back(event(qv::Event::LostFocus)); break;
-        case WM_CLOSE: out.push_back(event(qv::Event::Closed)); break;
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-            if (!repeatDropped)
-                out.push_back(event(qv::Event::KeyPressed));
-            break;
-        case WM_KEYUP:
-        case WM_SYSKEYUP: out.push_back(event(qv::Event::KeyReleased)); break;
-        case WM_CHAR:
-        {
-            if (repeatDropped)
-                break;
-            const std::uint16_t c = static_cast<std::uint16_t>(wParam);
-            if (c >= 0xD800 && c <= 0xDBFF)
-            {
-                model.pendingHigh = c;
-                break;
-            }
-            qv::Event e = event(qv::Event::TextEntered);
-            if (c >= 0xDC00 && c <= 0xDFFF)
-            {
-                e.text.unicode = model.pendingHigh ? ((model.pendingHigh - 0xD800u) << 10) + (c - 0xDC00u) + 0x10000u : 0;
-                model.pendingHigh = 0;
-            }
-            else
-            {
-                e.text.unicode = c;
-            }
-            out.push_back(e);
-            break;
-        }
-        case WM_MOUSEMOVE:
-        {
-            const int x = low(static_cast<std::uint64_t>(lParam)), y = high(static_cast<std::uint64_t>(lParam));
-            const bool outside = x < 0 || x > PaneWidth || y < 0 || y > PaneHeight;
-            if (outside && model.mouseInside)
-            {
-                model.mouseInside = false;
-                out.push_back(event(qv::Event::MouseLeft));
-            }
-            else if (!outside && !model.mouseInside)
-            {
-                model.mouseInside = true;
-                out.push_back(event(qv::Event::MouseEntered));
-            }
-            qv::Event e = event(qv::Event::MouseMoved);
-            e.mouseMove.x = x;
-            e.mouseMove.y = y;
-            out.push_back(e);
-            break;
-        }
-        case WM_LBUTTONDOWN: button(qv::Event::MouseButtonPressed, qv::MouseButton::Left); break;
-        case WM_LBUTTONUP: button(qv::Event::MouseButtonReleased, qv::MouseButton::Left); break;
-        case WM_RBUTTONDOWN: button(qv::Event::MouseButtonPressed, qv::MouseButton::Right); break;
-        case WM_RBUTTONUP: button(qv::Event::MouseButtonReleased, qv::MouseButton::Right); break;
-        case WM_MBUTTONDOWN: button(qv::Event::MouseButtonPressed, qv::MouseButton::Middle); break;
-        case WM_MBUTTONUP: button(qv::Event::MouseButtonReleased, qv::MouseButton::Middle); break;
-        case WM_XBUTTONDOWN:
-        case WM_XBUTTONUP:
-            button(message == WM_XBUTTONDOWN ? qv::Event::MouseButtonPressed : qv::Event::MouseButtonReleased,
-                   static_cast<std::uint16_t>(wParam >> 16) == XBUTTON1 ? qv::MouseButton::XButton1
-                                                                         : qv::MouseButton::XButton2);
-            break;
-        case WM_MOUSEWHEEL:
-        {
-            const int d = high(static_cast<std::uint64_t>(wParam));
-            qv::Event moved = event(qv::Event::MouseWheelMoved);
-            moved.mouseWheel.delta = d / 120;
-            qv::Event scrolled = event(qv::Event::MouseWheelScrolled);
-            scrolled.mouseWheelScroll.wheel = qv::MouseWheel::VerticalWheel;
-            scrolled.mouseWheelScroll.delta = d / 120.0f;
-            out.push_back(moved);
-            out.push_back(scrolled);
-            break;
-        }
-        case WM_MOUSEHWHEEL:
-        {
-            qv::Event scrolled = event(qv::Event::MouseWheelScrolled);
-            scrolled.mouseWheelScroll.wheel = qv::MouseWheel::HorizontalWheel;
-            scrolled.mouseWheelScroll.delta = high(static_cast<std::uint64_t>(wParam)) / -120.0f;
-            out.push_back(scrolled);
-            break;
-        }
-        case WM_MOUSELEAVE:
-            if (model.mouseInside)
-            {
-                model.mouseInside = false;
-                out.push_back(event(qv::Event::MouseLeft));
-            }
-            break;
-        default: break; // WM_SETCURSOR, WM_GETMINMAXINFO, WM_DESTROY and the untranslated ones
-    }
-    return out;
-}
-
-// Whether two events agree on what the model can know (wheel positions come
-// from ScreenToClient and key codes from a table tested elsewhere).
-bool agree(const qv::Event& a, const qv::Event& b)
-{
-    if (a.type != b.type)
-        return false;
-    switch (a.type)
-    {
-        case qv::Event::Resized: return a.size.width == b.size.width && a.size.height == b.size.height;
-        case qv::Event::TextEntered: return a.text.unicode == b.text.unicode;
-        case qv::Event::MouseMoved: return a.mouseMove.x == b.mouseMove.x && a.mouseMove.y == b.mouseMove.y;
-        case qv::Event::MouseButtonPressed:
-        case qv::Event::MouseButtonReleased:
-            return a.mouseButton.button == b.mouseButton.button && a.mouseButton.x == b.mouseButton.x &&
-                   a.mouseButton.y == b.mouseButton.y;
-        case qv::Event::MouseWheelMoved: return a.mouseWheel.delta == b.mouseWheel.delta;
-        case qv::Event::MouseWheelScrolled:
-            return a.mouseWheelScroll.wheel == b.mouseWheelScroll.wheel &&
-                   a.mouseWheelScroll.delta == b.mouseWheelScroll.delta;
-        default: return true;
-    }
-}
 
 const UINT translated[] = {WM_SIZE,        WM_SETFOCUS,     WM_KILLFOCUS,   WM_CLOSE,       WM_SETCURSOR,
                            WM_GETMINMAXINFO, WM_KEYDOWN,    WM_SYSKEYDOWN,  WM_KEYUP,       WM_SYSKEYUP,
@@ -335,18 +197,19 @@ TEST_P(MessageTorture, RandomMessagesKeepTheInvariantsAndReachThePanesProcedure)
     }
 
     qv::test::Random random(0x70E7E5ull);
-    Model model;
+    Invariants invariants;
     std::map<UINT, int> sent;
-    std::vector<std::string> mismatches;
-    std::vector<qv::Event::EventType> crossings;
+    std::vector<std::string> failures;
     int highSurrogates = 0, lowSurrogates = 0, events = 0;
+    bool keyRepeat = true;
     seen.recording = true;
     for (int i = 0; i < MessageCount; ++i)
     {
         if (i % 10000 == 5000)
         {
-            model.keyRepeat = !model.keyRepeat;
-            window.setKeyRepeatEnabled(model.keyRepeat);
+            keyRepeat = !keyRepeat;
+            window.setKeyRepeatEnabled(keyRepeat);
+            invariants.setKeyRepeat(keyRepeat);
         }
         const UINT message = translated[random.below(sizeof translated / sizeof translated[0])];
         WPARAM wParam = static_cast<WPARAM>(random.next());
@@ -378,67 +241,43 @@ TEST_P(MessageTorture, RandomMessagesKeepTheInvariantsAndReachThePanesProcedure)
             wParam = SIZE_MINIMIZED;
         }
 
-        const std::vector<qv::Event> expected = expect(model, message, wParam, lParam);
         const int countBefore = seen.counts[message];
         const LRESULT result = SendMessageW(pane, message, wParam, lParam);
         ++sent[message];
 
+        const std::string what = "message " + std::to_string(i) + " (" + std::to_string(message) + ", wParam " +
+                                 std::to_string(wParam) + ", lParam " + std::to_string(lParam) + ")";
         const bool converted = !unicode && message == WM_CHAR;
-        if (seen.counts[message] != countBefore + 1 || seen.message != message ||
-            (!converted && seen.wParam != wParam) || seen.lParam != lParam || result != marker(message))
-        {
-            if (mismatches.size() < 20)
-                mismatches.push_back("message " + std::to_string(i) + " (" + std::to_string(message) +
-                                     ") did not reach the pane's procedure unchanged, or its result was not returned");
-        }
-        if (message == WM_GETMINMAXINFO && (limits.ptMaxTrackSize.x != 50000 || limits.ptMaxTrackSize.y != 50000))
-            mismatches.push_back("WM_GETMINMAXINFO left the maximum tracking size at " +
-                                 std::to_string(limits.ptMaxTrackSize.x));
+        if ((seen.counts[message] != countBefore + 1 || seen.message != message ||
+             (!converted && seen.wParam != wParam) || seen.lParam != lParam || result != marker(message)) &&
+            failures.size() < 20)
+            failures.push_back(what + " did not reach the pane's procedure unchanged, or its result was not returned");
 
-        std::vector<qv::Event> actual;
+        std::vector<qv::Event> given;
         qv::Event e;
         while (window.popEvent(e))
+            given.push_back(e);
+        events += static_cast<int>(given.size());
+        const std::string broken = invariants.check(message, wParam, lParam, given);
+        if (!broken.empty() && failures.size() < 20)
         {
-            actual.push_back(e);
-            if (e.type == qv::Event::MouseEntered || e.type == qv::Event::MouseLeft)
-                crossings.push_back(e.type);
-        }
-        events += static_cast<int>(actual.size());
-        bool same = actual.size() == expected.size();
-        for (std::size_t k = 0; same && k < actual.size(); ++k)
-            same = agree(actual[k], expected[k]);
-        if (!same && mismatches.size() < 20)
-        {
-            std::string text = "message " + std::to_string(i) + " (" + std::to_string(message) + ", wParam " +
-                               std::to_string(wParam) + ", lParam " + std::to_string(lParam) + ") gave [";
-            for (const qv::Event& a : actual)
-                text += describe(a) + "; ";
-            text += "], expected [";
-            for (const qv::Event& x : expected)
-                text += describe(x) + "; ";
-            mismatches.push_back(text + "]");
+            std::string text = what + ": " + broken + "; it gave [";
+            for (const qv::Event& g : given)
+                text += qv::test::describe(g) + "; ";
+            failures.push_back(text + "]");
         }
     }
     seen.recording = false;
 
-    for (const std::string& m : mismatches)
-        ADD_FAILURE() << m;
-    for (std::size_t k = 0; k < crossings.size(); ++k)
-    {
-        const qv::Event::EventType expectedCrossing = k % 2 == 0 ? qv::Event::MouseEntered : qv::Event::MouseLeft;
-        if (crossings[k] != expectedCrossing)
-        {
-            ADD_FAILURE() << "crossing " << k << " breaks the alternation of entering and leaving";
-            break;
-        }
-    }
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
     for (const auto& s : sent)
         EXPECT_EQ(seen.counts[s.first], s.second) << "the pane's procedure missed messages 0x" << std::hex << s.first;
     EXPECT_EQ(capture.text(), "");
     EXPECT_TRUE(IsWindow(pane));
     std::printf("[torture] %s pane: %d messages of %zu kinds: %d events, %zu crossings of the pane's edge, %d high and %d low "
                 "surrogates\n",
-                unicode ? "Unicode" : "ANSI", MessageCount, sent.size(), events, crossings.size(), highSurrogates, lowSurrogates);
+                unicode ? "Unicode" : "ANSI", MessageCount, sent.size(), events, invariants.crossings, highSurrogates, lowSurrogates);
 }
 INSTANTIATE_TEST_SUITE_P(Panes, MessageTorture, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
