@@ -1,7 +1,7 @@
 #include "graphics/GlExtensionLoader.hpp"
 
-#include "graphics/GlHeaders.hpp"
 #include "window/GlContext.hpp"
+#include "window/GlHeaders.hpp"
 
 #include <qova/system/Err.hpp>
 #include <qova/system/Lock.hpp>
