@@ -2,6 +2,7 @@
 
 #include "window/GlContext.hpp"
 #include "window/GlHeaders.hpp"
+#include "window/GlVersion.hpp"
 
 #include <qova/system/Err.hpp>
 #include <qova/system/Lock.hpp>
@@ -215,8 +216,7 @@ void discardPendingErrors()
 }
 
 // Contexts older than 3.0 reject the integer queries with GL_INVALID_ENUM;
-// their version string starts with the major digit, a point and the minor one.
-// A null version string skips the check.
+// only their version string tells. One that cannot be read skips the check.
 bool versionTooOld()
 {
     discardPendingErrors();
@@ -227,11 +227,10 @@ bool versionTooOld()
 
     if (glGetError() == GL_INVALID_ENUM)
     {
-        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        if (!version)
+        GlVersion version;
+        if (!parseGlVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)), version))
             return false;
-        major = version[0] - '0';
-        minor = version[0] != '\0' && version[1] != '\0' ? version[2] - '0' : 0;
+        return version.major < 1 || (version.major == 1 && version.minor < 1);
     }
     return major < 1 || (major == 1 && minor < 1);
 }

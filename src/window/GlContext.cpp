@@ -2,6 +2,7 @@
 
 #include "window/GlExtensionList.hpp"
 #include "window/GlHeaders.hpp"
+#include "window/GlVersion.hpp"
 #include "window/win32/WglContext.hpp"
 
 #include <qova/system/Err.hpp>
@@ -269,18 +270,11 @@ void GlContext::readVersion()
         return;
     }
 
-    // Before 3.0 only the version string tells: "major.minor...", one digit each.
-    const char* version = toText(glGetString(GL_VERSION));
-    if (version && version[0] != '\0' && version[1] != '\0' && version[2] != '\0')
-    {
-        m_settings.majorVersion = static_cast<unsigned int>(version[0] - '0');
-        m_settings.minorVersion = static_cast<unsigned int>(version[2] - '0');
-    }
-    else
-    {
-        m_settings.majorVersion = 1;
-        m_settings.minorVersion = 1;
-    }
+    // Before 3.0 only the version string tells; one that cannot be read counts as 1.1.
+    GlVersion version{1, 1};
+    parseGlVersion(toText(glGetString(GL_VERSION)), version);
+    m_settings.majorVersion = version.major;
+    m_settings.minorVersion = version.minor;
 }
 
 void GlContext::readProfileFlags()
