@@ -68,7 +68,6 @@ RenderTexture::~RenderTexture()
         const GLuint name = m_frameBuffer;
         framebufferFunctions()->deleteFramebuffers(1, &name);
     }
-    delete m_context;
 }
 
 bool RenderTexture::create(std::uint32_t width, std::uint32_t height)
@@ -90,7 +89,7 @@ bool RenderTexture::create(std::uint32_t width, std::uint32_t height)
     // The framebuffer lives in a context of its own: framebuffers are not
     // shared between contexts, textures are.
     if (!m_context)
-        m_context = priv::GlContext::create();
+        m_context.reset(priv::GlContext::create());
     if (!m_context->setActive(true))
         return false;
 

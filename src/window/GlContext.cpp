@@ -27,7 +27,8 @@ qv::Mutex sharedContextMutex;
 qv::ThreadLocal currentContext(nullptr);
 std::vector<std::string> extensions;
 
-// Created and destroyed by globalInit and globalCleanup, not at start-up.
+// Created and destroyed by globalInit and globalCleanup, neither at start-up
+// nor at exit: a resource the application never released keeps it to the end.
 qv::priv::WglContext* sharedContext = nullptr;
 
 qv::priv::GlContext* getCurrentContext()
