@@ -1,15 +1,16 @@
 #include "graphics/GlExtensionLoader.hpp"
 
-#include "graphics/GlHeaders.hpp"
 #include "window/GlContext.hpp"
+#include "window/GlExtensionTable.hpp"
+#include "window/GlHeaders.hpp"
+#include "window/GlVersion.hpp"
 
 #include <qova/system/Err.hpp>
 #include <qova/system/Lock.hpp>
 #include <qova/system/Mutex.hpp>
 
 #include <atomic>
-#include <cstddef>
-#include <vector>
+#include <iterator>
 
 namespace qv
 {
@@ -44,8 +45,6 @@ Uniform1iFunction glUniform1iARB = nullptr;
 
 namespace
 {
-using GlFunctionPointer = GlContext::GlFunctionPointer;
-
 // The entry points that nothing in the library calls. They are resolved all
 // the same, because one that is missing counts against its extension's
 // status word, and kept untyped under their OpenGL names.
@@ -108,101 +107,42 @@ QOVA_GEOMETRY_SHADER4_UNCALLED(QOVA_DECLARE_POINTER)
 #undef QOVA_DECLARE_POINTER
 } // namespace uncalled
 
-// One entry point of a group: its name, where its address goes, and how to
-// store the address in a pointer of that slot's type.
-struct EntryPoint
-{
-    const char* name;
-    void* slot;
-    void (*store)(void* slot, GlFunctionPointer address);
-};
-
-template <typename Pointer>
-void storeAs(void* slot, GlFunctionPointer address)
-{
-    *static_cast<Pointer*>(slot) = reinterpret_cast<Pointer>(address);
-}
-
 using namespace GlExtensions;
 using namespace uncalled;
 
-#define QOVA_ENTRY(name) EntryPoint{#name, &name, &storeAs<decltype(name)>},
+#define QOVA_ENTRY(name) GlEntryPoint{#name, &storeAddress<name>},
 
-const EntryPoint blendMinmaxGroup[] = {QOVA_ENTRY(glBlendEquationEXT)};
-const EntryPoint multitextureGroup[] = {QOVA_ENTRY(glActiveTextureARB) QOVA_ENTRY(glClientActiveTextureARB)
-                                            QOVA_MULTITEXTURE_UNCALLED(QOVA_ENTRY)};
-const EntryPoint blendFuncSeparateGroup[] = {QOVA_ENTRY(glBlendFuncSeparateEXT)};
-const EntryPoint shaderObjectsGroup[] = {QOVA_ENTRY(glUseProgramObjectARB) QOVA_ENTRY(glUniform1iARB)
-                                             QOVA_SHADER_OBJECTS_UNCALLED(QOVA_ENTRY)};
-const EntryPoint vertexShaderGroup[] = {QOVA_VERTEX_SHADER_UNCALLED(QOVA_ENTRY)};
-const EntryPoint blendEquationSeparateGroup[] = {QOVA_ENTRY(glBlendEquationSeparateEXT)};
-const EntryPoint framebufferObjectGroup[] = {QOVA_FRAMEBUFFER_OBJECT_UNCALLED(QOVA_ENTRY)};
-const EntryPoint geometryShader4Group[] = {QOVA_GEOMETRY_SHADER4_UNCALLED(QOVA_ENTRY)};
+const GlEntryPoint blendMinmaxGroup[] = {QOVA_ENTRY(glBlendEquationEXT)};
+const GlEntryPoint multitextureGroup[] = {QOVA_ENTRY(glActiveTextureARB) QOVA_ENTRY(glClientActiveTextureARB)
+                                              QOVA_MULTITEXTURE_UNCALLED(QOVA_ENTRY)};
+const GlEntryPoint blendFuncSeparateGroup[] = {QOVA_ENTRY(glBlendFuncSeparateEXT)};
+const GlEntryPoint shaderObjectsGroup[] = {QOVA_ENTRY(glUseProgramObjectARB) QOVA_ENTRY(glUniform1iARB)
+                                               QOVA_SHADER_OBJECTS_UNCALLED(QOVA_ENTRY)};
+const GlEntryPoint vertexShaderGroup[] = {QOVA_VERTEX_SHADER_UNCALLED(QOVA_ENTRY)};
+const GlEntryPoint blendEquationSeparateGroup[] = {QOVA_ENTRY(glBlendEquationSeparateEXT)};
+const GlEntryPoint framebufferObjectGroup[] = {QOVA_FRAMEBUFFER_OBJECT_UNCALLED(QOVA_ENTRY)};
+const GlEntryPoint geometryShader4Group[] = {QOVA_GEOMETRY_SHADER4_UNCALLED(QOVA_ENTRY)};
 
 #undef QOVA_ENTRY
 
-struct Extension
-{
-    const char* name;
-    std::int32_t* status;
-    const EntryPoint* group;
-    std::size_t groupSize;
-};
-
-template <std::size_t N>
-constexpr Extension withGroup(const char* name, std::int32_t& status, const EntryPoint (&group)[N])
-{
-    return Extension{name, &status, group, N};
-}
-
-constexpr Extension withoutGroup(const char* name, std::int32_t& status)
-{
-    return Extension{name, &status, nullptr, 0};
-}
-
 // Walked in this order.
-const Extension extensions[] = {
-    withoutGroup("GL_SGIS_texture_edge_clamp", SGIS_texture_edge_clamp),
-    withoutGroup("GL_EXT_texture_edge_clamp", EXT_texture_edge_clamp),
-    withGroup("GL_EXT_blend_minmax", EXT_blend_minmax, blendMinmaxGroup),
-    withoutGroup("GL_EXT_blend_subtract", EXT_blend_subtract),
-    withGroup("GL_ARB_multitexture", ARB_multitexture, multitextureGroup),
-    withGroup("GL_EXT_blend_func_separate", EXT_blend_func_separate, blendFuncSeparateGroup),
-    withoutGroup("GL_ARB_shading_language_100", ARB_shading_language_100),
-    withGroup("GL_ARB_shader_objects", ARB_shader_objects, shaderObjectsGroup),
-    withGroup("GL_ARB_vertex_shader", ARB_vertex_shader, vertexShaderGroup),
-    withoutGroup("GL_ARB_fragment_shader", ARB_fragment_shader),
-    withoutGroup("GL_ARB_texture_non_power_of_two", ARB_texture_non_power_of_two),
-    withGroup("GL_EXT_blend_equation_separate", EXT_blend_equation_separate, blendEquationSeparateGroup),
-    withoutGroup("GL_EXT_texture_sRGB", EXT_texture_sRGB),
-    withGroup("GL_EXT_framebuffer_object", EXT_framebuffer_object, framebufferObjectGroup),
-    withGroup("GL_ARB_geometry_shader4", ARB_geometry_shader4, geometryShader4Group),
+const GlExtensionRow extensions[] = {
+    withoutEntryPoints("GL_SGIS_texture_edge_clamp", SGIS_texture_edge_clamp),
+    withoutEntryPoints("GL_EXT_texture_edge_clamp", EXT_texture_edge_clamp),
+    withEntryPoints("GL_EXT_blend_minmax", EXT_blend_minmax, blendMinmaxGroup),
+    withoutEntryPoints("GL_EXT_blend_subtract", EXT_blend_subtract),
+    withEntryPoints("GL_ARB_multitexture", ARB_multitexture, multitextureGroup),
+    withEntryPoints("GL_EXT_blend_func_separate", EXT_blend_func_separate, blendFuncSeparateGroup),
+    withoutEntryPoints("GL_ARB_shading_language_100", ARB_shading_language_100),
+    withEntryPoints("GL_ARB_shader_objects", ARB_shader_objects, shaderObjectsGroup),
+    withEntryPoints("GL_ARB_vertex_shader", ARB_vertex_shader, vertexShaderGroup),
+    withoutEntryPoints("GL_ARB_fragment_shader", ARB_fragment_shader),
+    withoutEntryPoints("GL_ARB_texture_non_power_of_two", ARB_texture_non_power_of_two),
+    withEntryPoints("GL_EXT_blend_equation_separate", EXT_blend_equation_separate, blendEquationSeparateGroup),
+    withoutEntryPoints("GL_EXT_texture_sRGB", EXT_texture_sRGB),
+    withEntryPoints("GL_EXT_framebuffer_object", EXT_framebuffer_object, framebufferObjectGroup),
+    withEntryPoints("GL_ARB_geometry_shader4", ARB_geometry_shader4, geometryShader4Group),
 };
-
-constexpr std::size_t extensionCount = sizeof(extensions) / sizeof(extensions[0]);
-
-// What one thread found on the context current on it: a status word per row
-// and the address of every entry point of the row's group, in table order.
-struct Findings
-{
-    std::int32_t status[extensionCount] = {};
-    std::vector<GlFunctionPointer> addresses[extensionCount];
-    bool versionTooOld = false;
-};
-
-// 1 when every entry point of the group resolved, 1 + k when k did not.
-std::int32_t lookUpGroup(const Extension& extension, std::vector<GlFunctionPointer>& addresses)
-{
-    std::int32_t status = 1;
-    for (std::size_t i = 0; i < extension.groupSize; ++i)
-    {
-        const GlFunctionPointer address = GlContext::getFunction(extension.group[i].name);
-        addresses.push_back(address);
-        if (!address)
-            ++status;
-    }
-    return status;
-}
 
 // OpenGL keeps an error until it is read; one left by the application would
 // stand in for the answer to the version queries below.
@@ -215,8 +155,7 @@ void discardPendingErrors()
 }
 
 // Contexts older than 3.0 reject the integer queries with GL_INVALID_ENUM;
-// their version string starts with the major digit, a point and the minor one.
-// A null version string skips the check.
+// only their version string tells. One that cannot be read skips the check.
 bool versionTooOld()
 {
     discardPendingErrors();
@@ -227,21 +166,26 @@ bool versionTooOld()
 
     if (glGetError() == GL_INVALID_ENUM)
     {
-        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        if (!version)
+        GlVersion version;
+        if (!parseGlVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)), version))
             return false;
-        major = version[0] - '0';
-        minor = version[0] != '\0' && version[1] != '\0' ? version[2] - '0' : 0;
+        return version.major < 1 || (version.major == 1 && version.minor < 1);
     }
     return major < 1 || (major == 1 && minor < 1);
 }
 
+// What one thread found on the context current on it.
+struct Findings
+{
+    GlExtensionFindings extensions;
+    bool versionTooOld = false;
+};
+
 Findings inspectCurrentContext()
 {
     Findings findings;
-    for (std::size_t row = 0; row < extensionCount; ++row)
-        if (GlContext::isExtensionAvailable(extensions[row].name))
-            findings.status[row] = lookUpGroup(extensions[row], findings.addresses[row]);
+    findings.extensions = findGlExtensions(extensions, std::size(extensions), &GlContext::isExtensionAvailable,
+                                           &GlContext::getFunction);
     findings.versionTooOld = versionTooOld();
     return findings;
 }
@@ -257,13 +201,7 @@ void publish(const Findings& findings)
     if (loaded.load(std::memory_order_relaxed))
         return;
 
-    for (std::size_t row = 0; row < extensionCount; ++row)
-    {
-        const Extension& extension = extensions[row];
-        *extension.status = findings.status[row];
-        for (std::size_t i = 0; i < findings.addresses[row].size(); ++i)
-            extension.group[i].store(extension.group[i].slot, findings.addresses[row][i]);
-    }
+    storeGlExtensions(extensions, std::size(extensions), findings.extensions);
 
     if (findings.versionTooOld)
     {

@@ -229,9 +229,9 @@ bool hdrDecodingEndsInsideFile(ImageBytes file, std::string& reason)
     long width = 0;
     long height = 0;
     if (!runLengthFormat || !readResolution(in.line(), width, height))
-        return true; // rejected
+        return true; // the decoder's to refuse
     if (width <= 0 || height <= 0 || width > maximumDimension || height > maximumDimension)
-        return true; // nothing to read, or rejected
+        return true; // nothing to read, or the decoder's to refuse
     if (width < 8 || width >= 32768)
         return flatPixelsFit(in, in.position(), width, height, reason);
 
@@ -245,7 +245,7 @@ bool hdrDecodingEndsInsideFile(ImageBytes file, std::string& reason)
             return flatPixelsFit(in, rowStart, width, height, reason);
         const long length = (static_cast<long>(high) << 8) | in.next();
         if (length != width)
-            return true; // rejected
+            return true; // the decoder's to refuse
         for (int channel = 0; channel < 4; ++channel)
         {
             const Channel result = readChannel(in, width);
@@ -276,7 +276,7 @@ bool bmpPaletteCoversPixels(ImageBytes file, std::string& reason)
     if (header.paletteEntries < 0)
         return refuse(reason, "Corrupt BMP (the pixel offset lies inside the headers)");
     if (header.paletteEntries == 0 || header.paletteEntries > 256)
-        return true; // rejected
+        return true; // the decoder's to refuse
 
     ByteReader in(file);
     const std::uint64_t stride = bmpStride(header);
@@ -319,7 +319,7 @@ bool psdPixelDataFitsFile(ImageBytes file, std::string& reason)
     const std::uint32_t depth = in.next16be();
     if (channels > 16 || height <= 0 || width <= 0 || height > maximumDimension || width > maximumDimension ||
         (depth != 8 && depth != 16) || in.next16be() != 3)
-        return true; // nothing to read, or rejected
+        return true; // nothing to read, or the decoder's to refuse
     // Mode data, image resources and layers: lengths the decoder takes as
     // signed, skipping to the end for a negative one.
     for (int section = 0; section < 3; ++section)
@@ -329,7 +329,7 @@ bool psdPixelDataFitsFile(ImageBytes file, std::string& reason)
     }
     const std::uint32_t compression = in.next16be();
     if (compression > 1)
-        return true; // rejected
+        return true; // the decoder's to refuse
 
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     const std::uint64_t channelsRead = channels < 4 ? channels : 4;
@@ -365,7 +365,7 @@ bool tgaPixelDataFitsFile(ImageBytes file, std::string& reason)
     const std::uint64_t pixels = width * height;
     if (components == 0 || pixels == 0 || pixels * components > static_cast<std::uint64_t>(INT32_MAX) ||
         (indexed && paletteLength == 0))
-        return true; // nothing to read, or rejected
+        return true; // nothing to read, or the decoder's to refuse
 
     in.skip(idLength);
     if (indexed)

@@ -6,7 +6,7 @@
 #include <qova/system/Err.hpp>
 
 #include "graphics/GlExtensionLoader.hpp"
-#include "graphics/GlHeaders.hpp"
+#include "window/GlHeaders.hpp"
 
 #include <algorithm>
 #include <cmath>

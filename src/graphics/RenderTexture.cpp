@@ -1,8 +1,8 @@
 #include <qova/graphics/RenderTexture.hpp>
 
 #include "graphics/GlExtensionLoader.hpp"
-#include "graphics/GlHeaders.hpp"
 #include "window/GlContext.hpp"
+#include "window/GlHeaders.hpp"
 
 #include <qova/system/Err.hpp>
 #include <qova/window/TransientContextLock.hpp>
@@ -11,10 +11,6 @@ namespace qv
 {
 namespace
 {
-constexpr GLenum FramebufferExt = 0x8D40;           // GL_FRAMEBUFFER_EXT
-constexpr GLenum ColorAttachment0Ext = 0x8CE0;      // GL_COLOR_ATTACHMENT0_EXT
-constexpr GLenum FramebufferCompleteExt = 0x8CD5;   // GL_FRAMEBUFFER_COMPLETE_EXT
-
 // The few framebuffer entry points used here, looked up by name once the
 // loader has said that the extension is there.
 struct FramebufferFunctions
@@ -72,7 +68,6 @@ RenderTexture::~RenderTexture()
         const GLuint name = m_frameBuffer;
         framebufferFunctions()->deleteFramebuffers(1, &name);
     }
-    delete m_context;
 }
 
 bool RenderTexture::create(std::uint32_t width, std::uint32_t height)
@@ -94,7 +89,7 @@ bool RenderTexture::create(std::uint32_t width, std::uint32_t height)
     // The framebuffer lives in a context of its own: framebuffers are not
     // shared between contexts, textures are.
     if (!m_context)
-        m_context = priv::GlContext::create();
+        m_context.reset(priv::GlContext::create());
     if (!m_context->setActive(true))
         return false;
 
@@ -105,11 +100,12 @@ bool RenderTexture::create(std::uint32_t width, std::uint32_t height)
         fbo.genFramebuffers(1, &name);
         m_frameBuffer = name;
     }
-    fbo.bindFramebuffer(FramebufferExt, m_frameBuffer);
-    fbo.framebufferTexture2D(FramebufferExt, ColorAttachment0Ext, GL_TEXTURE_2D, m_texture.getNativeHandle(), 0);
-    if (fbo.checkFramebufferStatus(FramebufferExt) != FramebufferCompleteExt)
+    fbo.bindFramebuffer(GL_FRAMEBUFFER_EXT, m_frameBuffer);
+    fbo.framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, m_texture.getNativeHandle(),
+                             0);
+    if (fbo.checkFramebufferStatus(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)
     {
-        fbo.bindFramebuffer(FramebufferExt, 0);
+        fbo.bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
         err() << "Failed to create render texture: the framebuffer is incomplete" << std::endl;
         return false;
     }

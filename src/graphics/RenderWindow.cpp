@@ -1,6 +1,6 @@
 #include <qova/graphics/RenderWindow.hpp>
 
-#include "graphics/GlHeaders.hpp"
+#include "window/GlHeaders.hpp"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 #include <qova/graphics/Shader.hpp>
 
 #include "graphics/GlExtensionLoader.hpp"
-#include "graphics/GlHeaders.hpp"
+#include "window/GlHeaders.hpp"
 
 #include <qova/graphics/Texture.hpp>
 #include <qova/system/Err.hpp>

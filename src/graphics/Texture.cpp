@@ -1,7 +1,7 @@
 #include <qova/graphics/Texture.hpp>
 
 #include "graphics/GlExtensionLoader.hpp"
-#include "graphics/GlHeaders.hpp"
+#include "window/GlHeaders.hpp"
 
 #include <qova/graphics/Image.hpp>
 #include <qova/system/Err.hpp>

@@ -8,14 +8,12 @@ namespace priv
 {
 DefaultErrStreamBuf::DefaultErrStreamBuf()
 {
-    char* buffer = new char[bufferSize];
-    setp(buffer, buffer + bufferSize);
+    setp(m_buffer, m_buffer + bufferSize);
 }
 
 DefaultErrStreamBuf::~DefaultErrStreamBuf()
 {
     sync();
-    delete[] pbase();
 }
 
 DefaultErrStreamBuf::int_type DefaultErrStreamBuf::overflow(int_type character)

@@ -27,6 +27,8 @@ protected:
 private:
     // Hands the pending characters to stderr; false when there were none.
     bool writePending();
+
+    char m_buffer[bufferSize];
 };
 } // namespace priv
 } // namespace qv

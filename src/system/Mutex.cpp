@@ -4,14 +4,12 @@
 
 namespace qv
 {
-Mutex::Mutex() : m_impl(new priv::MutexImpl)
+Mutex::Mutex() : m_impl(std::make_unique<priv::MutexImpl>())
 {
 }
 
-Mutex::~Mutex()
-{
-    delete m_impl;
-}
+// Out of line, where the implementation is a complete type.
+Mutex::~Mutex() = default;
 
 void Mutex::lock()
 {

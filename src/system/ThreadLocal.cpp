@@ -4,15 +4,13 @@
 
 namespace qv
 {
-ThreadLocal::ThreadLocal(void* value) : m_impl(new priv::ThreadLocalImpl)
+ThreadLocal::ThreadLocal(void* value) : m_impl(std::make_unique<priv::ThreadLocalImpl>())
 {
     setValue(value);
 }
 
-ThreadLocal::~ThreadLocal()
-{
-    delete m_impl;
-}
+// Out of line, where the implementation is a complete type.
+ThreadLocal::~ThreadLocal() = default;
 
 void ThreadLocal::setValue(void* value)
 {

@@ -1,6 +1,8 @@
 #include "window/GlContext.hpp"
 
 #include "window/GlExtensionList.hpp"
+#include "window/GlHeaders.hpp"
+#include "window/GlVersion.hpp"
 #include "window/win32/WglContext.hpp"
 
 #include <qova/system/Err.hpp>
@@ -8,7 +10,6 @@
 #include <qova/system/Mutex.hpp>
 #include <qova/system/ThreadLocal.hpp>
 
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,17 +19,6 @@
 
 namespace
 {
-// OpenGL names beyond the 1.1 header.
-constexpr GLenum GL_MAJOR_VERSION_ = 0x821B;
-constexpr GLenum GL_MINOR_VERSION_ = 0x821C;
-constexpr GLenum GL_NUM_EXTENSIONS_ = 0x821D;
-constexpr GLenum GL_CONTEXT_FLAGS_ = 0x821E;
-constexpr GLenum GL_CONTEXT_PROFILE_MASK_ = 0x9126;
-constexpr GLint GL_CONTEXT_FLAG_DEBUG_BIT_ = 0x2;
-constexpr GLint GL_CONTEXT_CORE_PROFILE_BIT_ = 0x1;
-constexpr GLenum GL_MULTISAMPLE_ = 0x809D;
-constexpr GLenum GL_FRAMEBUFFER_SRGB_ = 0x8DB9;
-
 using GlGetStringiFunction = const GLubyte*(APIENTRY*)(GLenum name, GLuint index);
 
 // Process-wide context state. The resource mutex, built before these, lives
@@ -37,7 +27,8 @@ qv::Mutex sharedContextMutex;
 qv::ThreadLocal currentContext(nullptr);
 std::vector<std::string> extensions;
 
-// Created and destroyed by globalInit and globalCleanup, not at start-up.
+// Created and destroyed by globalInit and globalCleanup, neither at start-up
+// nor at exit: a resource the application never released keeps it to the end.
 qv::priv::WglContext* sharedContext = nullptr;
 
 qv::priv::GlContext* getCurrentContext()
@@ -59,7 +50,7 @@ const char* toText(const GLubyte* text)
 std::vector<std::string> readIndexedExtensions(GlGetStringiFunction getStringi)
 {
     GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS_, &count);
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     if (count <= 0)
         return {};
     return qv::priv::collectIndexedExtensions(static_cast<std::size_t>(count), [getStringi](std::size_t i)
@@ -106,7 +97,7 @@ void GlContext::globalInit()
 
     extensions.clear();
     GLint majorVersion = 0;
-    glGetIntegerv(GL_MAJOR_VERSION_, &majorVersion);
+    glGetIntegerv(GL_MAJOR_VERSION, &majorVersion);
     if (glGetError() == GL_INVALID_ENUM)
     {
         // Before 3.0 the names come as one string.
@@ -253,14 +244,14 @@ void GlContext::initialize(const ContextSettings& requested)
     readProfileFlags();
 
     if (requested.antialiasingLevel != 0 && m_settings.antialiasingLevel != 0)
-        glEnable(GL_MULTISAMPLE_);
+        glEnable(GL_MULTISAMPLE);
     else
         m_settings.antialiasingLevel = 0;
 
     if (requested.sRgbCapable && m_settings.sRgbCapable)
     {
-        glEnable(GL_FRAMEBUFFER_SRGB_);
-        if (glIsEnabled(GL_FRAMEBUFFER_SRGB_) == GL_TRUE)
+        glEnable(GL_FRAMEBUFFER_SRGB);
+        if (glIsEnabled(GL_FRAMEBUFFER_SRGB) == GL_TRUE)
             return;
         err() << "Warning: Failed to enable GL_FRAMEBUFFER_SRGB" << std::endl;
     }
@@ -271,8 +262,8 @@ void GlContext::readVersion()
 {
     GLint majorVersion = 0;
     GLint minorVersion = 0;
-    glGetIntegerv(GL_MAJOR_VERSION_, &majorVersion);
-    glGetIntegerv(GL_MINOR_VERSION_, &minorVersion);
+    glGetIntegerv(GL_MAJOR_VERSION, &majorVersion);
+    glGetIntegerv(GL_MINOR_VERSION, &minorVersion);
     if (glGetError() != GL_INVALID_ENUM)
     {
         m_settings.majorVersion = static_cast<unsigned int>(majorVersion);
@@ -280,18 +271,11 @@ void GlContext::readVersion()
         return;
     }
 
-    // Before 3.0 only the version string tells: "major.minor...", one digit each.
-    const char* version = toText(glGetString(GL_VERSION));
-    if (version && version[0] != '\0' && version[1] != '\0' && version[2] != '\0')
-    {
-        m_settings.majorVersion = static_cast<unsigned int>(version[0] - '0');
-        m_settings.minorVersion = static_cast<unsigned int>(version[2] - '0');
-    }
-    else
-    {
-        m_settings.majorVersion = 1;
-        m_settings.minorVersion = 1;
-    }
+    // Before 3.0 only the version string tells; one that cannot be read counts as 1.1.
+    GlVersion version{1, 1};
+    parseGlVersion(toText(glGetString(GL_VERSION)), version);
+    m_settings.majorVersion = version.major;
+    m_settings.minorVersion = version.minor;
 }
 
 void GlContext::readProfileFlags()
@@ -301,8 +285,8 @@ void GlContext::readProfileFlags()
         return;
 
     GLint flags = 0;
-    glGetIntegerv(GL_CONTEXT_FLAGS_, &flags);
-    if (flags & GL_CONTEXT_FLAG_DEBUG_BIT_)
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    if (flags & GL_CONTEXT_FLAG_DEBUG_BIT)
         m_settings.attributeFlags |= ContextSettings::Debug;
 
     if (m_settings.majorVersion == 3 && m_settings.minorVersion == 1)
@@ -324,8 +308,8 @@ void GlContext::readProfileFlags()
     else if (m_settings.majorVersion > 3 || m_settings.minorVersion >= 2)
     {
         GLint profile = 0;
-        glGetIntegerv(GL_CONTEXT_PROFILE_MASK_, &profile);
-        if (profile & GL_CONTEXT_CORE_PROFILE_BIT_)
+        glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+        if (profile & GL_CONTEXT_CORE_PROFILE_BIT)
             m_settings.attributeFlags |= ContextSettings::Core;
     }
 }

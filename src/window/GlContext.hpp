@@ -30,10 +30,10 @@ public:
     static bool acquireTransientContext();
     static void releaseTransientContext(bool acquiredShared);
 
-    // A new offscreen context sharing with the shared context, current on return.
+    // A new offscreen context sharing with the shared context, current on return; the caller owns it.
     static GlContext* create();
 
-    // A new context drawing into owner's window, current on return.
+    // A new context drawing into owner's window, current on return; the caller owns it.
     static GlContext* create(const ContextSettings& settings, const WindowImpl* owner, unsigned int bitsPerPixel);
 
     static bool isExtensionAvailable(const char* name);

@@ -14,7 +14,6 @@ OffscreenContext::OffscreenContext() : m_context(GlContext::create())
 OffscreenContext::~OffscreenContext()
 {
     m_context->setActive(false);
-    delete m_context;
 }
 } // namespace priv
 } // namespace qv

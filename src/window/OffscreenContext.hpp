@@ -2,6 +2,8 @@
 
 #include <qova/window/GlResource.hpp>
 
+#include <memory>
+
 namespace qv
 {
 namespace priv
@@ -17,7 +19,7 @@ public:
     ~OffscreenContext();
 
 private:
-    GlContext* m_context;
+    std::unique_ptr<GlContext> m_context;
 };
 } // namespace priv
 } // namespace qv

@@ -6,6 +6,8 @@
 #include <qova/system/Lock.hpp>
 #include <qova/window/GlResource.hpp>
 
+#include <memory>
+
 namespace qv
 {
 TransientContextLock::TransientContextLock()
@@ -16,7 +18,7 @@ TransientContextLock::TransientContextLock()
         // makes a whole cycle of its own.
         if (!GlResource::hasResources())
         {
-            m_context = new priv::OffscreenContext;
+            m_context = std::make_unique<priv::OffscreenContext>();
             return;
         }
         // The lock counts as a resource until it is destroyed: the last other
@@ -37,10 +39,7 @@ TransientContextLock::TransientContextLock()
 TransientContextLock::~TransientContextLock()
 {
     if (m_context)
-    {
-        delete m_context;
         return;
-    }
     // The shared context first, then the count: cleanup takes the resource
     // mutex before the shared context's one.
     priv::GlContext::releaseTransientContext(m_acquiredShared);

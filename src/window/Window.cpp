@@ -31,18 +31,16 @@ Window::~Window()
 // The context goes before the window it draws into.
 void Window::release()
 {
-    delete m_context;
-    m_context = nullptr;
-    delete m_impl;
-    m_impl = nullptr;
+    m_context.reset();
+    m_impl.reset();
 }
 
 void Window::create(WindowHandle handle, const ContextSettings& settings)
 {
     release();
 
-    m_impl = priv::WindowImpl::create(handle);
-    m_context = priv::GlContext::create(settings, m_impl, DisplayMode::getDesktopMode().bitsPerPixel);
+    m_impl.reset(priv::WindowImpl::create(handle));
+    m_context.reset(priv::GlContext::create(settings, m_impl.get(), DisplayMode::getDesktopMode().bitsPerPixel));
     if (m_refreshCallback)
         m_impl->setRefreshCallback(m_refreshCallback);
 

@@ -4,6 +4,7 @@
 #include <qova/graphics/Texture.hpp>
 
 #include <cstdint>
+#include <memory>
 
 namespace qv
 {
@@ -50,7 +51,7 @@ protected:
 
 private:
     Texture m_texture;
-    priv::GlContext* m_context = nullptr;
+    std::unique_ptr<priv::GlContext> m_context; // goes before the texture
     std::uint32_t m_frameBuffer = 0;
 };
 } // namespace qv

@@ -2,6 +2,8 @@
 
 #include <qova/system/NonCopyable.hpp>
 
+#include <memory>
+
 namespace qv
 {
 namespace priv
@@ -24,6 +26,6 @@ public:
     void unlock();
 
 private:
-    priv::MutexImpl* m_impl;
+    std::unique_ptr<priv::MutexImpl> m_impl;
 };
 } // namespace qv

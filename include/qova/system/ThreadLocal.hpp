@@ -2,6 +2,8 @@
 
 #include <qova/system/NonCopyable.hpp>
 
+#include <memory>
+
 namespace qv
 {
 namespace priv
@@ -23,6 +25,6 @@ public:
     void* getValue() const;
 
 private:
-    priv::ThreadLocalImpl* m_impl;
+    std::unique_ptr<priv::ThreadLocalImpl> m_impl;
 };
 } // namespace qv

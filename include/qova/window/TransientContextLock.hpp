@@ -2,6 +2,8 @@
 
 #include <qova/system/NonCopyable.hpp>
 
+#include <memory>
+
 namespace qv
 {
 namespace priv
@@ -23,7 +25,7 @@ public:
     ~TransientContextLock();
 
 private:
-    priv::OffscreenContext* m_context = nullptr;
+    std::unique_ptr<priv::OffscreenContext> m_context;
     bool m_acquiredShared = false; // this lock made the shared context current
 };
 } // namespace qv

@@ -10,6 +10,7 @@
 #include <qova/window/WindowHandle.hpp>
 
 #include <functional>
+#include <memory>
 
 namespace qv
 {
@@ -93,8 +94,8 @@ private:
     void initialize();
     void release();
 
-    priv::WindowImpl* m_impl = nullptr;
-    priv::GlContext* m_context = nullptr;
+    std::unique_ptr<priv::WindowImpl> m_impl;
+    std::unique_ptr<priv::GlContext> m_context;
     Clock m_clock;
     Time m_frameTimeLimit;
     Vector2u m_size;

@@ -8,7 +8,10 @@
 #include <qova/window/DisplayMode.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace
@@ -104,10 +107,17 @@ PIXELFORMATDESCRIPTOR emptyDescriptor()
     return descriptor;
 }
 
-bool queryFormat(HDC deviceContext, int format, UINT count, const int* attributes, int* values)
+// Asks for one value per attribute, in order; false, after writing the
+// failure, when the driver refuses.
+template <std::size_t count>
+bool queryFormat(HDC deviceContext, int format, const int (&attributes)[count], int (&values)[count],
+                 const char* failure)
 {
-    return qv::priv::wglGetPixelFormatAttribivARB(deviceContext, format, PFD_MAIN_PLANE, count, attributes, values) ==
-           TRUE;
+    if (qv::priv::wglGetPixelFormatAttribivARB(deviceContext, format, PFD_MAIN_PLANE,
+                                               static_cast<UINT>(std::size(attributes)), attributes, values) == TRUE)
+        return true;
+    writeLastError(failure);
+    return false;
 }
 
 // What a candidate pixel format offers, in the terms of the scoring rule.
@@ -122,58 +132,76 @@ struct FormatCandidate
     bool drawsToPbuffer = false;
 };
 
+// The buffer attributes, and where each one's value lands.
+enum BufferValue
+{
+    RedBits,
+    GreenBits,
+    BlueBits,
+    AlphaBits,
+    DepthBits,
+    StencilBits,
+    Acceleration
+};
+constexpr int bufferAttributes[] = {WGL_RED_BITS_ARB,   WGL_GREEN_BITS_ARB,   WGL_BLUE_BITS_ARB,   WGL_ALPHA_BITS_ARB,
+                                    WGL_DEPTH_BITS_ARB, WGL_STENCIL_BITS_ARB, WGL_ACCELERATION_ARB};
+
+bool readBuffers(HDC deviceContext, int format, FormatCandidate& candidate)
+{
+    int values[std::size(bufferAttributes)] = {};
+    if (!queryFormat(deviceContext, format, bufferAttributes, values, "Failed to retrieve pixel format information: "))
+        return false;
+    candidate.colorBits = values[RedBits] + values[GreenBits] + values[BlueBits] + values[AlphaBits];
+    candidate.depthBits = values[DepthBits];
+    candidate.stencilBits = values[StencilBits];
+    candidate.accelerated = values[Acceleration] == WGL_FULL_ACCELERATION_ARB;
+    return true;
+}
+
+// Without the extension the format has no samples to ask about.
+bool readAntialiasing(HDC deviceContext, int format, FormatCandidate& candidate)
+{
+    if (!isPresent(WglStatus::ARB_multisample))
+        return true;
+    const int attributes[] = {WGL_SAMPLE_BUFFERS_ARB, WGL_SAMPLES_ARB};
+    int values[std::size(attributes)] = {};
+    if (!queryFormat(deviceContext, format, attributes, values,
+                     "Failed to retrieve pixel format multisampling information: "))
+        return false;
+    candidate.antialiasing = values[0] != 0 ? values[1] : 0;
+    return true;
+}
+
+// Reads an attribute that is either 1 or not.
+bool readFlag(HDC deviceContext, int format, int attribute, const char* failure, bool& flag)
+{
+    const int attributes[] = {attribute};
+    int values[std::size(attributes)] = {};
+    if (!queryFormat(deviceContext, format, attributes, values, failure))
+        return false;
+    flag = values[0] == 1;
+    return true;
+}
+
+bool readSrgb(HDC deviceContext, int format, FormatCandidate& candidate)
+{
+    return !isSrgbQueryAvailable() || readFlag(deviceContext, format, WGL_FRAMEBUFFER_SRGB_CAPABLE_ARB,
+                                               "Failed to retrieve pixel format sRGB capability information: ",
+                                               candidate.sRgb);
+}
+
+bool readDrawsToPbuffer(HDC deviceContext, int format, FormatCandidate& candidate)
+{
+    return readFlag(deviceContext, format, WGL_DRAW_TO_PBUFFER_ARB,
+                    "Failed to retrieve pixel format pbuffer information: ", candidate.drawsToPbuffer);
+}
+
 // Reads a candidate's values; false, after writing the failure, when a query fails.
 bool readCandidate(HDC deviceContext, int format, bool pbuffer, FormatCandidate& candidate)
 {
-    const int attributes[] = {WGL_RED_BITS_ARB,   WGL_GREEN_BITS_ARB,   WGL_BLUE_BITS_ARB,   WGL_ALPHA_BITS_ARB,
-                              WGL_DEPTH_BITS_ARB, WGL_STENCIL_BITS_ARB, WGL_ACCELERATION_ARB};
-    int values[7] = {};
-    if (!queryFormat(deviceContext, format, 7, attributes, values))
-    {
-        writeLastError("Failed to retrieve pixel format information: ");
-        return false;
-    }
-    candidate.colorBits = values[0] + values[1] + values[2] + values[3];
-    candidate.depthBits = values[4];
-    candidate.stencilBits = values[5];
-    candidate.accelerated = values[6] == WGL_FULL_ACCELERATION_ARB;
-
-    if (isPresent(WglStatus::ARB_multisample))
-    {
-        const int sampleAttributes[] = {WGL_SAMPLE_BUFFERS_ARB, WGL_SAMPLES_ARB};
-        int samples[2] = {};
-        if (!queryFormat(deviceContext, format, 2, sampleAttributes, samples))
-        {
-            writeLastError("Failed to retrieve pixel format multisampling information: ");
-            return false;
-        }
-        candidate.antialiasing = samples[0] != 0 ? samples[1] : 0;
-    }
-
-    if (isSrgbQueryAvailable())
-    {
-        const int sRgbAttribute = WGL_FRAMEBUFFER_SRGB_CAPABLE_ARB;
-        int sRgb = 0;
-        if (!queryFormat(deviceContext, format, 1, &sRgbAttribute, &sRgb))
-        {
-            writeLastError("Failed to retrieve pixel format sRGB capability information: ");
-            return false;
-        }
-        candidate.sRgb = sRgb == 1;
-    }
-
-    if (pbuffer)
-    {
-        const int pbufferAttribute = WGL_DRAW_TO_PBUFFER_ARB;
-        int drawsToPbuffer = 0;
-        if (!queryFormat(deviceContext, format, 1, &pbufferAttribute, &drawsToPbuffer))
-        {
-            writeLastError("Failed to retrieve pixel format pbuffer information: ");
-            return false;
-        }
-        candidate.drawsToPbuffer = drawsToPbuffer == 1;
-    }
-    return true;
+    return readBuffers(deviceContext, format, candidate) && readAntialiasing(deviceContext, format, candidate) &&
+           readSrgb(deviceContext, format, candidate) &&
+           (!pbuffer || readDrawsToPbuffer(deviceContext, format, candidate));
 }
 
 // The lowest-scoring format that the driver lists for windows; the earlier
@@ -192,7 +220,7 @@ int selectScoredPixelFormat(HDC deviceContext, unsigned int bitsPerPixel, const 
         count = maxPixelFormats;
 
     int bestFormat = 0;
-    int bestScore = 2147483647;
+    int bestScore = std::numeric_limits<int>::max();
     for (UINT i = 0; i < count; ++i)
     {
         FormatCandidate candidate;
@@ -539,41 +567,23 @@ void WglContext::readPixelFormatSettings()
         return;
     }
 
-    const int depthAttributes[] = {WGL_DEPTH_BITS_ARB, WGL_STENCIL_BITS_ARB};
-    int depthValues[2] = {};
-    if (queryFormat(m_deviceContext, format, 2, depthAttributes, depthValues))
+    // Each query stands alone here. After a failed one, depth and stencil come
+    // from the descriptor, and the format counts as without samples or sRGB.
+    FormatCandidate candidate;
+    if (readBuffers(m_deviceContext, format, candidate))
     {
-        m_settings.depthBits = static_cast<std::uint32_t>(depthValues[0]);
-        m_settings.stencilBits = static_cast<std::uint32_t>(depthValues[1]);
+        m_settings.depthBits = static_cast<std::uint32_t>(candidate.depthBits);
+        m_settings.stencilBits = static_cast<std::uint32_t>(candidate.stencilBits);
     }
     else
     {
-        writeLastError("Failed to retrieve pixel format information: ");
         m_settings.depthBits = descriptor.cDepthBits;
         m_settings.stencilBits = descriptor.cStencilBits;
     }
-
-    m_settings.antialiasingLevel = 0;
-    if (isPresent(WglStatus::ARB_multisample))
-    {
-        const int sampleAttributes[] = {WGL_SAMPLE_BUFFERS_ARB, WGL_SAMPLES_ARB};
-        int samples[2] = {};
-        if (queryFormat(m_deviceContext, format, 2, sampleAttributes, samples))
-            m_settings.antialiasingLevel = samples[0] != 0 ? static_cast<std::uint32_t>(samples[1]) : 0;
-        else
-            writeLastError("Failed to retrieve pixel format multisampling information: ");
-    }
-
-    m_settings.sRgbCapable = false;
-    if (isSrgbQueryAvailable())
-    {
-        const int sRgbAttribute = WGL_FRAMEBUFFER_SRGB_CAPABLE_ARB;
-        int sRgb = 0;
-        if (queryFormat(m_deviceContext, format, 1, &sRgbAttribute, &sRgb))
-            m_settings.sRgbCapable = sRgb == 1;
-        else
-            writeLastError("Failed to retrieve pixel format sRGB capability information: ");
-    }
+    readAntialiasing(m_deviceContext, format, candidate);
+    m_settings.antialiasingLevel = static_cast<std::uint32_t>(candidate.antialiasing);
+    readSrgb(m_deviceContext, format, candidate);
+    m_settings.sRgbCapable = candidate.sRgb;
 }
 
 void WglContext::createContext(WglContext* shared)

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "window/GlContext.hpp"
+#include "window/GlExtensionTable.hpp"
 
 #include <windows.h>
 
-#include <functional>
+#include <cstdint>
 
 namespace qv
 {
@@ -37,17 +38,17 @@ using WglCreateContextAttribsArbFunction = HGLRC(WINAPI*)(HDC deviceContext, HGL
 // counts as present only when its word is exactly 1.
 namespace WglStatus
 {
-extern int EXT_swap_control;
-extern int EXT_framebuffer_sRGB;
-extern int ARB_framebuffer_sRGB;
-extern int ARB_multisample;
-extern int ARB_pixel_format;
-extern int ARB_pbuffer;
-extern int ARB_create_context;
-extern int ARB_create_context_profile;
+extern std::int32_t EXT_swap_control;
+extern std::int32_t EXT_framebuffer_sRGB;
+extern std::int32_t ARB_framebuffer_sRGB;
+extern std::int32_t ARB_multisample;
+extern std::int32_t ARB_pixel_format;
+extern std::int32_t ARB_pbuffer;
+extern std::int32_t ARB_create_context;
+extern std::int32_t ARB_create_context_profile;
 } // namespace WglStatus
 
-inline bool isWglExtensionPresent(int status)
+inline bool isWglExtensionPresent(std::int32_t status)
 {
     return status == 1;
 }
@@ -67,7 +68,7 @@ extern WglQueryPbufferArbFunction wglQueryPbufferARB;
 extern WglReleasePbufferDcArbFunction wglReleasePbufferDCARB;
 extern WglCreateContextAttribsArbFunction wglCreateContextAttribsARB;
 
-using WglFunctionLookup = std::function<GlContext::GlFunctionPointer(const char* name)>;
+using WglFunctionLookup = GlFunctionLookup;
 
 // Resets the status words, then sets them (and resolves entry points through
 // lookup) from a space-separated extension string. A null string leaves every
