@@ -2,9 +2,9 @@
 
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/Texture.hpp>
-#include <qova/window/Window.hpp>
+#include "support/HostWindow.hpp"
 
-#include <windows.h>
+#include <qova/window/Window.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -72,8 +72,7 @@ public:
     Window& window() { return *m_window; }
 
 private:
-    HWND m_host = nullptr;
-    HWND m_pane = nullptr;
+    HostWindow m_host{80, 80};
     std::unique_ptr<Window> m_window;
 };
 } // namespace test

@@ -150,7 +150,7 @@ void runStress(bool nested)
     std::string lines;
     {
         qv::test::ErrCapture capture;
-        qv::test::Host host(200, 100);
+        qv::test::HostWindow host(200, 100);
         HWND pane = host.addPane(0, 0, 64, 48);
         auto window = std::make_unique<qv::RenderWindow>(pane);
         ASSERT_TRUE(qv::test::resourcesLive());
@@ -182,7 +182,7 @@ void runStress(bool nested)
         // Frames until the workers are done; every tenth one is read back.
         while (running > 0 || frames < 20)
         {
-            qv::test::Host::pump();
+            qv::test::HostWindow::pump();
             window->clear(qv::Color(0, 0, 40, 255));
             window->draw(quad, 4, qv::TriangleStrip, states);
             if (frames % 10 == 0)
