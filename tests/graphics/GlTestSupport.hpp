@@ -52,12 +52,6 @@ TextureStorage readTexture(const Texture& texture);
 std::vector<float> currentTextureMatrix();
 int currentTextureBinding();
 
-// The content id of a texture, which only the render target reads.
-struct TextureProbe
-{
-    static std::uint64_t cacheId(const Texture& texture) { return texture.m_cacheId; }
-};
-
 // A visible host window with a child pane adopted by a qv::Window, whose
 // context is current on the thread after construction.
 class PaneWindow

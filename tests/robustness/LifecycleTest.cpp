@@ -3,7 +3,7 @@
 // live OpenGL texture names and the working set come back to where they
 // started, and the pane keeps its own window procedure.
 
-#include "robustness/PrivateAccess.hpp"
+#include "graphics/StateAccess.hpp"
 #include "robustness/RobustnessSupport.hpp"
 #include "support/ErrCapture.hpp"
 
@@ -108,7 +108,7 @@ TEST_P(RenderWindowCycles, FiveHundredOnOnePaneLeaveNoWindowNoProcedureAndNoMemo
     // private bytes, so the working set is the figure.)
     EXPECT_LT(after.workingSet, before.workingSet + 8 * MiB);
     keeper.reset();
-    EXPECT_FALSE(qv::test::resourcesLive());
+    EXPECT_FALSE(qv::priv::StateAccess::resourcesLive());
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedContext, RenderWindowCycles, ::testing::Values(false, true),
