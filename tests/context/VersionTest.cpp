@@ -1,8 +1,9 @@
-#include "ChildWindow.hpp"
 #include "ContextTestSupport.hpp"
 #include "DriverQueries.hpp"
 #include "GetStringSpy.hpp"
+#include "PaneWindowImpl.hpp"
 
+#include "support/HostWindow.hpp"
 #include "window/GlContext.hpp"
 #include "window/win32/WglExtensions.hpp"
 
@@ -95,8 +96,8 @@ TEST(VersionStepping, StepsDownFromARefusedVersionToAUsableContext)
 
     realCreateContextAttribs = qv::priv::wglCreateContextAttribsARB;
     qv::priv::wglCreateContextAttribsARB = spyCreateContextAttribs;
-    qv::test::ChildWindow window;
-    qv::test::PaneWindowImpl impl(window.pane());
+    qv::test::HostWindow window(48, 48);
+    qv::test::PaneWindowImpl impl(window.addPane(8, 8, 32, 32));
     std::unique_ptr<GlContext> context(GlContext::create(requested, &impl, 32));
     qv::priv::wglCreateContextAttribsARB = realCreateContextAttribs;
 
@@ -171,8 +172,8 @@ TEST(ContextVersion, ReportsTheCoreProfileAsTheDriverHasIt)
     requested.majorVersion = driverMajor;
     requested.minorVersion = driverMinor;
     requested.attributeFlags = ContextSettings::Core;
-    qv::test::ChildWindow window;
-    qv::test::PaneWindowImpl impl(window.pane());
+    qv::test::HostWindow window(48, 48);
+    qv::test::PaneWindowImpl impl(window.addPane(8, 8, 32, 32));
     std::unique_ptr<GlContext> context(GlContext::create(requested, &impl, 32));
     ASSERT_NE(wglGetCurrentContext(), nullptr);
 

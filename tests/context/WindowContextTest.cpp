@@ -1,8 +1,9 @@
-#include "ChildWindow.hpp"
 #include "ContextTestSupport.hpp"
 #include "DriverQueries.hpp"
+#include "PaneWindowImpl.hpp"
 
 #include "support/ErrCapture.hpp"
+#include "support/HostWindow.hpp"
 #include "window/GlContext.hpp"
 
 #include <qova/system/Err.hpp>
@@ -30,18 +31,19 @@ protected:
     {
         std::unique_ptr<GlContext> context(GlContext::create(settings, &m_impl, 32));
         if (!m_deviceContext)
-            m_deviceContext = GetDC(m_window.pane());
+            m_deviceContext = GetDC(m_pane);
         return context;
     }
 
     HDC paneDeviceContext() const { return m_deviceContext; }
 
-    ~WindowContext() override { ReleaseDC(m_window.pane(), m_deviceContext); }
+    ~WindowContext() override { ReleaseDC(m_pane, m_deviceContext); }
 
 private:
     qv::test::Resource m_resource;
-    qv::test::ChildWindow m_window;
-    qv::test::PaneWindowImpl m_impl{m_window.pane()};
+    qv::test::HostWindow m_window{48, 48};
+    HWND m_pane = m_window.addPane(8, 8, 32, 32);
+    qv::test::PaneWindowImpl m_impl{m_pane};
     HDC m_deviceContext = nullptr;
 };
 

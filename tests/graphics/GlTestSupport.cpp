@@ -85,19 +85,14 @@ int currentTextureBinding()
 
 PaneWindow::PaneWindow()
 {
-    m_host = CreateWindowExA(0, "STATIC", "graphics test", WS_POPUP | WS_VISIBLE, 0, 0, 80, 80, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
-    m_pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 8, 8, 64, 64, m_host, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
     m_window = std::make_unique<Window>();
-    m_window->create(m_pane);
+    m_window->create(m_host.addPane(8, 8, 64, 64));
     m_window->setActive(true);
 }
 
 PaneWindow::~PaneWindow()
 {
     m_window.reset();
-    DestroyWindow(m_host);
 }
 } // namespace test
 } // namespace qv

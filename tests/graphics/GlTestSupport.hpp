@@ -2,9 +2,9 @@
 
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/Texture.hpp>
-#include <qova/window/Window.hpp>
+#include "support/HostWindow.hpp"
 
-#include <windows.h>
+#include <qova/window/Window.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -52,12 +52,6 @@ TextureStorage readTexture(const Texture& texture);
 std::vector<float> currentTextureMatrix();
 int currentTextureBinding();
 
-// The content id of a texture, which only the render target reads.
-struct TextureProbe
-{
-    static std::uint64_t cacheId(const Texture& texture) { return texture.m_cacheId; }
-};
-
 // A visible host window with a child pane adopted by a qv::Window, whose
 // context is current on the thread after construction.
 class PaneWindow
@@ -72,8 +66,7 @@ public:
     Window& window() { return *m_window; }
 
 private:
-    HWND m_host = nullptr;
-    HWND m_pane = nullptr;
+    HostWindow m_host{80, 80};
     std::unique_ptr<Window> m_window;
 };
 } // namespace test

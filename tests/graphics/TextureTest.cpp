@@ -2,6 +2,7 @@
 #include "GlTestSupport.hpp"
 
 #include "graphics/GlHeaders.hpp"
+#include "graphics/StateAccess.hpp"
 
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/Texture.hpp>
@@ -27,7 +28,7 @@ using qv::test::ErrCapture;
 using qv::test::extensionHidden;
 using qv::test::glCallSpy;
 using qv::test::readTexture;
-using qv::test::TextureProbe;
+using qv::priv::StateAccess;
 
 bool edgeClampMissing()
 {
@@ -92,7 +93,7 @@ TEST(TextureCreate, RejectsAZeroDimension)
 {
     Texture texture;
     ASSERT_TRUE(texture.create(8, 8));
-    const std::uint64_t id = TextureProbe::cacheId(texture);
+    const std::uint64_t id = StateAccess::cacheId(texture);
 
     ErrCapture capture;
     EXPECT_FALSE(texture.create(0, 5));
@@ -100,7 +101,7 @@ TEST(TextureCreate, RejectsAZeroDimension)
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Failed to create texture, invalid size (0x5)",
                                                          "Failed to create texture, invalid size (7x0)"}));
     EXPECT_EQ(texture.getSize(), Vector2u(8, 8));
-    EXPECT_EQ(TextureProbe::cacheId(texture), id);
+    EXPECT_EQ(StateAccess::cacheId(texture), id);
     EXPECT_EQ(readTexture(texture).width, 8);
 }
 
@@ -284,12 +285,12 @@ TEST(TextureLoad, LoadsAFileAndLeavesTheTextureAloneWhenTheFileIsMissing)
     expectHoldsImageArea(part, image, 1, 1);
 
     ErrCapture capture;
-    const std::uint64_t id = TextureProbe::cacheId(texture);
+    const std::uint64_t id = StateAccess::cacheId(texture);
     EXPECT_FALSE(texture.loadFromFile("fixtures/none.bmp"));
     EXPECT_EQ(capture.lines(), std::vector<std::string>{
                                    "Failed to load image \"fixtures/none.bmp\". Reason: Unable to open file"});
     EXPECT_EQ(texture.getSize(), Vector2u(4, 2));
-    EXPECT_EQ(TextureProbe::cacheId(texture), id);
+    EXPECT_EQ(StateAccess::cacheId(texture), id);
     expectHoldsImageArea(texture, image, 0, 0);
 }
 
@@ -297,11 +298,11 @@ TEST(TextureUpdate, UploadsAtTheOffsetAndRenewsTheId)
 {
     Texture texture;
     ASSERT_TRUE(texture.loadFromImage(qv::test::patternImage(8, 8)));
-    const std::uint64_t loaded = TextureProbe::cacheId(texture);
+    const std::uint64_t loaded = StateAccess::cacheId(texture);
 
     const std::uint8_t block[2 * 2 * 4] = {9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6};
     texture.update(block, 2, 2, 5, 3);
-    EXPECT_GT(TextureProbe::cacheId(texture), loaded);
+    EXPECT_GT(StateAccess::cacheId(texture), loaded);
 
     const qv::test::TextureStorage storage = readTexture(texture);
     EXPECT_EQ(storage.pixel(5, 3)[0], 9);
@@ -312,11 +313,11 @@ TEST(TextureUpdate, UploadsAtTheOffsetAndRenewsTheId)
     EXPECT_EQ(std::vector<std::uint8_t>(storage.pixel(7, 4), storage.pixel(7, 4) + 4), qv::test::patternPixel(7, 4));
 
     // update(image) replaces the whole picture from (0, 0).
-    const std::uint64_t updated = TextureProbe::cacheId(texture);
+    const std::uint64_t updated = StateAccess::cacheId(texture);
     Image white;
     white.create(8, 8, qv::Color(255, 255, 255));
     texture.update(white);
-    EXPECT_GT(TextureProbe::cacheId(texture), updated);
+    EXPECT_GT(StateAccess::cacheId(texture), updated);
     EXPECT_EQ(readTexture(texture).pixel(5, 3)[0], 255);
 }
 
@@ -324,41 +325,41 @@ TEST(TextureUpdate, IgnoresAnEmptyImageAndATextureNeverCreated)
 {
     Texture texture;
     ASSERT_TRUE(texture.loadFromImage(qv::test::patternImage(4, 4)));
-    const std::uint64_t id = TextureProbe::cacheId(texture);
+    const std::uint64_t id = StateAccess::cacheId(texture);
 
     ErrCapture capture;
     texture.update(Image());
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"Trying to access the pixels of an empty image"});
     texture.update(nullptr, 4, 4, 0, 0);
-    EXPECT_EQ(TextureProbe::cacheId(texture), id);
+    EXPECT_EQ(StateAccess::cacheId(texture), id);
     const qv::test::TextureStorage storage = readTexture(texture);
     EXPECT_EQ(std::vector<std::uint8_t>(storage.pixel(3, 3), storage.pixel(3, 3) + 4), qv::test::patternPixel(3, 3));
 
     Texture never;
-    const std::uint64_t neverId = TextureProbe::cacheId(never);
+    const std::uint64_t neverId = StateAccess::cacheId(never);
     never.update(qv::test::patternImage(4, 4));
-    EXPECT_EQ(TextureProbe::cacheId(never), neverId);
+    EXPECT_EQ(StateAccess::cacheId(never), neverId);
     EXPECT_EQ(never.getNativeHandle(), 0u);
 }
 
 TEST(TextureIds, StrictlyIncreaseAcrossAllTextures)
 {
     Texture first;
-    EXPECT_EQ(TextureProbe::cacheId(first), 1u) << "the first texture of the process";
+    EXPECT_EQ(StateAccess::cacheId(first), 1u) << "the first texture of the process";
     Texture second;
-    EXPECT_EQ(TextureProbe::cacheId(second), 2u);
+    EXPECT_EQ(StateAccess::cacheId(second), 2u);
     ASSERT_TRUE(first.create(4, 4));
-    EXPECT_EQ(TextureProbe::cacheId(first), 3u);
+    EXPECT_EQ(StateAccess::cacheId(first), 3u);
     const Image image = qv::test::patternImage(4, 4);
     first.update(image);
-    EXPECT_EQ(TextureProbe::cacheId(first), 4u);
+    EXPECT_EQ(StateAccess::cacheId(first), 4u);
     ASSERT_TRUE(second.loadFromImage(image, IntRect(1, 1, 2, 2)));
-    EXPECT_EQ(TextureProbe::cacheId(second), 5u) << "a clipped load takes only create's id";
+    EXPECT_EQ(StateAccess::cacheId(second), 5u) << "a clipped load takes only create's id";
     ASSERT_TRUE(second.loadFromImage(image));
-    EXPECT_EQ(TextureProbe::cacheId(second), 7u) << "a whole load takes create's and update's";
+    EXPECT_EQ(StateAccess::cacheId(second), 7u) << "a whole load takes create's and update's";
     ErrCapture capture;
     EXPECT_FALSE(first.create(0, 0));
-    EXPECT_EQ(TextureProbe::cacheId(first), 4u);
+    EXPECT_EQ(StateAccess::cacheId(first), 4u);
 }
 
 TEST(TextureLifetime, DestroyingAnUncreatedTextureMakesNoOpenGlCall)
@@ -498,7 +499,7 @@ TEST(TextureLoad, RefusesAnImageWithASizeButNoPixels)
         Texture fresh;
         Texture loaded;
         ASSERT_TRUE(loaded.loadFromImage(qv::test::patternImage(3, 2)));
-        const std::uint64_t id = TextureProbe::cacheId(loaded);
+        const std::uint64_t id = StateAccess::cacheId(loaded);
 
         ErrCapture capture;
         EXPECT_FALSE(fresh.loadFromImage(image, area));
@@ -507,7 +508,7 @@ TEST(TextureLoad, RefusesAnImageWithASizeButNoPixels)
         EXPECT_EQ(fresh.getNativeHandle(), 0u);
         EXPECT_EQ(fresh.getSize(), Vector2u(0, 0));
         EXPECT_EQ(loaded.getSize(), Vector2u(3, 2));
-        EXPECT_EQ(TextureProbe::cacheId(loaded), id);
+        EXPECT_EQ(StateAccess::cacheId(loaded), id);
         expectHoldsImageArea(loaded, qv::test::patternImage(3, 2), 0, 0);
     }
 }
@@ -518,7 +519,7 @@ TEST(TextureCreate, FailsWhenTheDriverRefusesTheStorage)
 {
     Texture texture;
     ASSERT_TRUE(texture.loadFromImage(qv::test::patternImage(5, 3)));
-    const std::uint64_t id = TextureProbe::cacheId(texture);
+    const std::uint64_t id = StateAccess::cacheId(texture);
     Texture fresh;
 
     ErrCapture capture;
@@ -533,7 +534,7 @@ TEST(TextureCreate, FailsWhenTheDriverRefusesTheStorage)
     EXPECT_EQ(capture.lines(), std::vector<std::string>({refusedLine(3000, 2000), refusedLine(100, 7)}));
 
     EXPECT_EQ(texture.getSize(), Vector2u(5, 3));
-    EXPECT_EQ(TextureProbe::cacheId(texture), id);
+    EXPECT_EQ(StateAccess::cacheId(texture), id);
     expectHoldsImageArea(texture, qv::test::patternImage(5, 3), 0, 0);
     EXPECT_EQ(fresh.getNativeHandle(), 0u);
     EXPECT_EQ(fresh.getSize(), Vector2u(0, 0));
@@ -642,10 +643,10 @@ TEST(TextureMove, TakesTheTextureAndLeavesAnEmptyOneBehind)
     Texture source = loadedTexture(3, 3);
     source.setSmooth(true);
     const unsigned int name = source.getNativeHandle();
-    const std::uint64_t id = TextureProbe::cacheId(source);
+    const std::uint64_t id = StateAccess::cacheId(source);
     Texture moved(std::move(source));
     EXPECT_EQ(moved.getNativeHandle(), name);
-    EXPECT_EQ(TextureProbe::cacheId(moved), id);
+    EXPECT_EQ(StateAccess::cacheId(moved), id);
     EXPECT_TRUE(moved.isSmooth());
 
     // The empty one has an id of its own, so a render target never takes it
@@ -653,7 +654,7 @@ TEST(TextureMove, TakesTheTextureAndLeavesAnEmptyOneBehind)
     EXPECT_EQ(source.getNativeHandle(), 0u);
     EXPECT_EQ(source.getSize(), Vector2u(0, 0));
     EXPECT_FALSE(source.isSmooth());
-    EXPECT_NE(TextureProbe::cacheId(source), id);
+    EXPECT_NE(StateAccess::cacheId(source), id);
     EXPECT_TRUE(source.create(2, 2)) << "a moved-from texture can be used again";
 
     // Assigning releases the texture held before.

@@ -2,8 +2,6 @@
 
 #include "graphics/GlExtensionLoader.hpp"
 
-#include <windows.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -11,24 +9,6 @@ namespace qv
 {
 namespace test
 {
-HostWindow::HostWindow()
-{
-    m_host = CreateWindowExA(0, "STATIC", "QOVA render test", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                             nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
-HostWindow::~HostWindow()
-{
-    if (m_host)
-        DestroyWindow(m_host);
-}
-
-WindowHandle HostWindow::addPane(int x, int y, int width, int height)
-{
-    return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, x, y, width, height, m_host, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
-}
-
 Color texel(unsigned int x, unsigned int y)
 {
     return Color(static_cast<std::uint8_t>(20 + 29 * x), static_cast<std::uint8_t>(40 + 53 * y),

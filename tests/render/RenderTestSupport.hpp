@@ -2,6 +2,8 @@
 
 #include "GlSpy.hpp"
 
+#include "support/HostWindow.hpp"
+
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/Rect.hpp>
 #include <qova/graphics/RenderWindow.hpp>
@@ -18,22 +20,6 @@ namespace qv
 {
 namespace test
 {
-// A real popup window with STATIC child panes for render windows to adopt.
-class HostWindow
-{
-public:
-    HostWindow();
-    ~HostWindow();
-
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-
-    WindowHandle addPane(int x, int y, int width, int height);
-
-private:
-    WindowHandle m_host;
-};
-
 // The texel pattern of test textures: every texel differs from its neighbours.
 Color texel(unsigned int x, unsigned int y);
 

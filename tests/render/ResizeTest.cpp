@@ -86,8 +86,7 @@ protected:
 
     void SetUp() override
     {
-        m_pane = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, Width, Height, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+        m_pane = m_host.addPane(0, 0, Width, Height, HostWindow::Ansi, HostWindow::Popup);
         ASSERT_NE(m_pane, nullptr);
         m_window = std::make_unique<RenderWindow>(m_pane);
         ASSERT_EQ(m_window->getSize(), Vector2u(Width, Height));
@@ -97,7 +96,6 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        DestroyWindow(m_pane);
     }
 
     void repaint()

@@ -105,7 +105,7 @@ class Fallbacks : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_host = std::make_unique<qv::test::Host>(200, 100);
+        m_host = std::make_unique<qv::test::HostWindow>(200, 100);
         m_pane = m_host->addPane(0, 0, Width, Height);
         m_window = std::make_unique<qv::RenderWindow>(m_pane);
         ASSERT_TRUE(m_window->setActive(true));
@@ -121,7 +121,7 @@ protected:
         m_window->draw(q.vertices, 4, qv::TriangleStrip, states);
     }
 
-    std::unique_ptr<qv::test::Host> m_host;
+    std::unique_ptr<qv::test::HostWindow> m_host;
     HWND m_pane = nullptr;
     std::unique_ptr<qv::RenderWindow> m_window;
 };

@@ -3,7 +3,7 @@
 // live OpenGL texture names and the working set come back to where they
 // started, and the pane keeps its own window procedure.
 
-#include "robustness/PrivateAccess.hpp"
+#include "graphics/StateAccess.hpp"
 #include "robustness/RobustnessSupport.hpp"
 #include "support/ErrCapture.hpp"
 
@@ -20,27 +20,6 @@
 namespace
 {
 constexpr std::size_t MiB = 1024 * 1024;
-
-LRESULT CALLBACK paneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// A pane of the application's own class, so that its procedure is known.
-HWND makePane(HWND parent, int width, int height)
-{
-    static bool registered = false;
-    if (!registered)
-    {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = paneProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "QOVA Robustness Pane";
-        registered = RegisterClassA(&windowClass) != 0;
-    }
-    return CreateWindowExA(0, "QOVA Robustness Pane", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, parent,
-                           nullptr, GetModuleHandleA(nullptr), nullptr);
-}
 
 // One frame as the demo draws it: clear, a textured quad, display.
 void drawFrame(qv::RenderWindow& window, const qv::Texture* texture)
@@ -76,8 +55,8 @@ TEST_P(RenderWindowCycles, FiveHundredOnOnePaneLeaveNoWindowNoProcedureAndNoMemo
 {
     const bool keepShared = GetParam();
     qv::test::Watchdog watchdog(std::chrono::seconds(110), "500 render window cycles");
-    qv::test::Host host(200, 100);
-    HWND pane = makePane(host.handle(), 64, 48);
+    qv::test::HostWindow host(200, 100);
+    HWND pane = host.addPane(0, 0, 64, 48);
     ASSERT_NE(pane, nullptr);
     const LONG_PTR original = GetWindowLongPtrA(pane, GWLP_WNDPROC);
 
@@ -92,7 +71,7 @@ TEST_P(RenderWindowCycles, FiveHundredOnOnePaneLeaveNoWindowNoProcedureAndNoMemo
     auto cycle = [&] {
         qv::RenderWindow window(pane);
         drawFrame(window, keeper.get());
-        qv::test::Host::pump();
+        qv::test::HostWindow::pump();
     };
     // Warm-up: first-use allocations of the driver and the library.
     for (int i = 0; i < 20; ++i)
@@ -129,7 +108,7 @@ TEST_P(RenderWindowCycles, FiveHundredOnOnePaneLeaveNoWindowNoProcedureAndNoMemo
     // private bytes, so the working set is the figure.)
     EXPECT_LT(after.workingSet, before.workingSet + 8 * MiB);
     keeper.reset();
-    EXPECT_FALSE(qv::test::resourcesLive());
+    EXPECT_FALSE(qv::priv::StateAccess::resourcesLive());
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedContext, RenderWindowCycles, ::testing::Values(false, true),
@@ -143,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(SharedContext, RenderWindowCycles, ::testing::Values(fa
 TEST(TextureLifecycle, TwoThousandTexturesGiveBackEveryNameAndTheirMemory)
 {
     qv::test::Watchdog watchdog(std::chrono::seconds(110), "2,000 textures");
-    qv::test::Host host(200, 100);
-    HWND pane = makePane(host.handle(), 64, 48);
+    qv::test::HostWindow host(200, 100);
+    HWND pane = host.addPane(0, 0, 64, 48);
     qv::RenderWindow window(pane);
     qv::test::ErrCapture capture;
 

@@ -14,65 +14,12 @@ namespace test
 {
 namespace
 {
-const char* const hostClass = "QOVA Robustness Host";
-
-LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void registerHostClass()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = hostProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = hostClass;
-    registered = RegisterClassA(&windowClass) != 0;
-}
-
 BOOL CALLBACK collectWindow(HWND window, LPARAM parameter)
 {
     reinterpret_cast<std::set<HWND>*>(parameter)->insert(window);
     return TRUE;
 }
 } // namespace
-
-Host::Host(int width, int height)
-{
-    registerHostClass();
-    m_window = CreateWindowExA(0, hostClass, "QOVA robustness", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
-    pump();
-}
-
-Host::~Host()
-{
-    if (m_window)
-        DestroyWindow(m_window);
-    pump();
-}
-
-HWND Host::addPane(int x, int y, int width, int height)
-{
-    HWND pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height,
-                                m_window, nullptr, GetModuleHandleA(nullptr), nullptr);
-    pump();
-    return pane;
-}
-
-void Host::pump()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
 
 std::vector<HWND> threadWindows()
 {

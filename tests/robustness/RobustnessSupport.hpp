@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers of the robustness suites: a host window with panes to adopt, the
-// process figures that leaks show up in, and a watchdog that turns a
-// deadlock into a failure.
+// Helpers of the robustness suites: the process figures that leaks show up
+// in, and a watchdog that turns a deadlock into a failure.
+
+#include "support/HostWindow.hpp"
 
 #include <windows.h>
 
@@ -18,26 +19,8 @@ namespace qv
 {
 namespace test
 {
-// A visible top-level window of a private class with STATIC child panes, all
-// made with the narrow API, as an application would.
-class Host
-{
-public:
-    explicit Host(int width = 400, int height = 300);
-    ~Host();
-
-    Host(const Host&) = delete;
-    Host& operator=(const Host&) = delete;
-
-    HWND handle() const { return m_window; }
-    HWND addPane(int x, int y, int width, int height);
-
-    // Removes the pending messages of the calling thread, as a message loop does.
-    static void pump();
-
-private:
-    HWND m_window = nullptr;
-};
+// The host window under the name the message torture suite still uses.
+using Host = HostWindow;
 
 // Every window the calling thread owns, hidden ones included: top-level
 // windows from EnumThreadWindows, and each one's children.

@@ -4,7 +4,7 @@
 // ids seen are unique and rise on each thread, the pictures are right, and no
 // resource (so no shared context) is left.
 
-#include "robustness/PrivateAccess.hpp"
+#include "graphics/StateAccess.hpp"
 #include "robustness/RobustnessSupport.hpp"
 #include "support/ErrCapture.hpp"
 
@@ -67,16 +67,16 @@ void work(int index, bool nested, WorkerResult& result)
                               static_cast<std::uint8_t>(255 - i), 255);
 
         auto texture = std::make_unique<qv::Texture>();
-        result.ids.push_back(qv::test::cacheIdOf(*texture));
+        result.ids.push_back(qv::priv::StateAccess::cacheId(*texture));
         if (!texture->create(width, height))
         {
             fault(result, i, "create failed");
             continue;
         }
-        result.ids.push_back(qv::test::cacheIdOf(*texture));
+        result.ids.push_back(qv::priv::StateAccess::cacheId(*texture));
         const std::vector<std::uint8_t> pixels = solid(width, height, color);
         texture->update(pixels.data(), width, height, 0, 0);
-        result.ids.push_back(qv::test::cacheIdOf(*texture));
+        result.ids.push_back(qv::priv::StateAccess::cacheId(*texture));
 
         if (nested)
         {
@@ -141,7 +141,7 @@ void runStress(bool nested)
     qv::test::Watchdog watchdog(std::chrono::seconds(60),
                                 nested ? "the stress test with nested locks" : "the stress test");
     const std::size_t windowsBefore = qv::test::threadWindowCount();
-    ASSERT_FALSE(qv::test::resourcesLive());
+    ASSERT_FALSE(qv::priv::StateAccess::resourcesLive());
 
     std::vector<WorkerResult> results(WorkerCount);
     std::vector<std::uint64_t> mainIds;
@@ -150,19 +150,19 @@ void runStress(bool nested)
     std::string lines;
     {
         qv::test::ErrCapture capture;
-        qv::test::Host host(200, 100);
+        qv::test::HostWindow host(200, 100);
         HWND pane = host.addPane(0, 0, 64, 48);
         auto window = std::make_unique<qv::RenderWindow>(pane);
-        ASSERT_TRUE(qv::test::resourcesLive());
+        ASSERT_TRUE(qv::priv::StateAccess::resourcesLive());
 
         qv::Texture picture;
-        mainIds.push_back(qv::test::cacheIdOf(picture));
+        mainIds.push_back(qv::priv::StateAccess::cacheId(picture));
         ASSERT_TRUE(picture.create(4, 4));
-        mainIds.push_back(qv::test::cacheIdOf(picture));
+        mainIds.push_back(qv::priv::StateAccess::cacheId(picture));
         const qv::Color paint(200, 40, 90, 255);
         const std::vector<std::uint8_t> pixels = solid(4, 4, paint);
         picture.update(pixels.data(), 4, 4, 0, 0);
-        mainIds.push_back(qv::test::cacheIdOf(picture));
+        mainIds.push_back(qv::priv::StateAccess::cacheId(picture));
 
         const qv::Vertex quad[4] = {qv::Vertex(qv::Vector2f(8, 8), qv::Color(255, 255, 255, 255), qv::Vector2f(0, 0)),
                                     qv::Vertex(qv::Vector2f(8, 40), qv::Color(255, 255, 255, 255), qv::Vector2f(0, 4)),
@@ -182,7 +182,7 @@ void runStress(bool nested)
         // Frames until the workers are done; every tenth one is read back.
         while (running > 0 || frames < 20)
         {
-            qv::test::Host::pump();
+            qv::test::HostWindow::pump();
             window->clear(qv::Color(0, 0, 40, 255));
             window->draw(quad, 4, qv::TriangleStrip, states);
             if (frames % 10 == 0)
@@ -228,7 +228,7 @@ void runStress(bool nested)
     EXPECT_EQ(all.size(), total) << "some content ids were given twice";
     EXPECT_EQ(all.count(0), 0u) << "the id 0 names no texture";
 
-    EXPECT_FALSE(qv::test::resourcesLive()) << "a resource, and so the shared context, outlived every object";
+    EXPECT_FALSE(qv::priv::StateAccess::resourcesLive()) << "a resource, and so the shared context, outlived every object";
     EXPECT_EQ(qv::test::threadWindowCount(), windowsBefore) << qv::test::describeThreadWindows();
     std::printf("[threads] %s: %d workers x %d iterations: %d texture operations, %zu content ids, %d frames drawn\n",
                 nested ? "nested locks" : "single locks", WorkerCount, Iterations, operations, total, frames);

@@ -183,6 +183,7 @@ LONG_PTR procedureOf(HWND window)
 
 // Windows of the application's class, with a cross as the class cursor. The
 // real cursor is parked in the screen's bottom-right corner, away from them.
+// (Not a HostWindow: the class procedure reads its own state from GWLP_USERDATA.)
 class AppWindows : public ::testing::Test
 {
 protected:

@@ -21,7 +21,8 @@ struct RecordedMessage
 // Real native windows whose class procedure records every message: the
 // application side of an adoption. The procedure answers RecordingResult to
 // WM_APP, keeps WM_CLOSE and the system keys away from DefWindowProcW, and
-// hands everything else to it.
+// hands everything else to it. (Not a HostWindow: the tests adopt these
+// windows themselves and read what their own procedure received.)
 class TestWindows
 {
 public:

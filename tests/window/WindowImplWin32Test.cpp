@@ -4,6 +4,7 @@
 #include "TestWindows.hpp"
 
 #include "support/ErrCapture.hpp"
+#include "support/HostWindow.hpp"
 
 #include <gtest/gtest.h>
 
@@ -618,10 +619,8 @@ TEST(AdoptedTopLevelWindow, RequestFocusTakesTheForegroundFromItsOwnThread)
 // Windows converts what it forwards to the previous, ANSI procedure.
 TEST(AdoptedAnsiWindow, ReceivesUnicodeAndForwardsConvertedText)
 {
-    qv::test::TestWindows windows;
-    const HWND parent = windows.createTopLevel(300, 200);
-    const HWND pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80, parent, nullptr,
-                                      GetModuleHandleW(nullptr), nullptr);
+    qv::test::HostWindow host(300, 200);
+    const HWND pane = host.addPane(0, 0, 100, 80, qv::test::HostWindow::Ansi);
     ASSERT_NE(pane, nullptr);
     const LONG_PTR ansiProcedure = GetWindowLongPtrA(pane, GWLP_WNDPROC);
     {
@@ -643,7 +642,6 @@ TEST(AdoptedAnsiWindow, ReceivesUnicodeAndForwardsConvertedText)
     char text[16] = {};
     GetWindowTextA(pane, text, 16);
     EXPECT_EQ(std::string(text), "back");
-    DestroyWindow(pane);
 }
 
 TEST(NullWindowImpl, InstallsNothingAndPumpsTheThreadsMessages)

@@ -14,9 +14,9 @@ namespace qv
 class Image;
 class RenderTarget;
 
-namespace test
+namespace priv
 {
-struct TextureProbe;
+class StateAccess;
 }
 
 /// An RGBA image held by OpenGL as a 2D texture. Every OpenGL call runs under
@@ -98,7 +98,7 @@ public:
 
 private:
     friend class RenderTarget;
-    friend struct test::TextureProbe; // the content id has no public effect of its own
+    friend class priv::StateAccess; // the content id has no public effect of its own
 
     static std::uint64_t nextCacheId();
 

@@ -5,6 +5,11 @@ namespace qv
 class Mutex;
 class TransientContextLock;
 
+namespace priv
+{
+class StateAccess;
+}
+
 /// Base of every object that needs OpenGL: the first live resource brings the
 /// hidden shared context into being, the last one takes it down.
 class GlResource
@@ -20,6 +25,7 @@ protected:
 
 private:
     friend class TransientContextLock;
+    friend class priv::StateAccess; // whether any resource lives has no public effect of its own
 
     // A transient lock decides under this mutex whether any resource lives.
     static Mutex& getResourceMutex();

@@ -8,34 +8,6 @@ namespace qv
 {
 namespace test
 {
-// A visible popup host with one "STATIC" child pane, the kind of window the
-// library draws into.
-class ChildWindow
-{
-public:
-    explicit ChildWindow(int width = 32, int height = 32)
-    {
-        m_host = CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_VISIBLE, 0, 0, width + 16, height + 16, nullptr,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
-        m_pane = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 8, 8, width, height, m_host, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-    }
-
-    ~ChildWindow()
-    {
-        DestroyWindow(m_host);
-    }
-
-    ChildWindow(const ChildWindow&) = delete;
-    ChildWindow& operator=(const ChildWindow&) = delete;
-
-    HWND pane() const { return m_pane; }
-
-private:
-    HWND m_host;
-    HWND m_pane;
-};
-
 // A window implementation over an existing pane that does nothing but give
 // its handle: the context only asks for that.
 class PaneWindowImpl : public priv::WindowImpl
