@@ -2,6 +2,8 @@
 
 #include <qova/window/GlResource.hpp>
 
+#include "support/ImportSpy.hpp"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -27,7 +29,10 @@ struct Resource : GlResource
 
 // Number of calls that reached wglMakeCurrent through the import spy; every
 // test executable of this folder links the spy.
-extern std::atomic<int> wglMakeCurrentCalls;
+inline int wglMakeCurrentCalls()
+{
+    return callLog().count("wglMakeCurrent");
+}
 
 // Windows of the given class owned by the calling thread.
 inline int countThreadWindows(const char* className)

@@ -1,26 +1,11 @@
-#include "GetStringSpy.hpp"
+#include "support/ImportSpy.hpp"
 
-// Counts the library's glGetString calls by name: the linker takes this
-// import pointer in place of the import library's.
-namespace
-{
-using GetStringFunction = const GLubyte*(APIENTRY*)(GLenum);
+#include <GL/gl.h>
 
-const GLubyte* APIENTRY spyGlGetString(GLenum name)
+// Logs the glGetString calls with the name asked for, by the library and
+// the test alike.
+QOVA_IMPORT_SPY("opengl32.dll", const GLubyte*, glGetString, (GLenum name))
 {
-    static const auto real = reinterpret_cast<GetStringFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("opengl32.dll"), "glGetString")));
-    if (name == GL_VERSION)
-        ++qv::test::versionStringQueries;
-    else if (name == GL_EXTENSIONS)
-        ++qv::test::extensionStringQueries;
+    qv::test::callLog().record("glGetString", {double(name)});
     return real(name);
-}
-} // namespace
-
-std::atomic<int> qv::test::versionStringQueries{0};
-std::atomic<int> qv::test::extensionStringQueries{0};
-
-extern "C" {
-GetStringFunction __imp_glGetString = spyGlGetString;
 }

@@ -1,22 +1,9 @@
-#include "ContextTestSupport.hpp"
+#include "support/ImportSpy.hpp"
 
-// Counts the library's wglMakeCurrent calls: the linker takes this import
-// pointer in place of the import library's.
-namespace
+// Logs the wglMakeCurrent calls, which every test executable of this folder
+// counts.
+QOVA_IMPORT_SPY("opengl32.dll", BOOL, wglMakeCurrent, (HDC deviceContext, HGLRC context))
 {
-using MakeCurrentFunction = BOOL(WINAPI*)(HDC, HGLRC);
-
-BOOL WINAPI spyWglMakeCurrent(HDC deviceContext, HGLRC context)
-{
-    static const auto real = reinterpret_cast<MakeCurrentFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("opengl32.dll"), "wglMakeCurrent")));
-    ++qv::test::wglMakeCurrentCalls;
+    qv::test::callLog().record("wglMakeCurrent");
     return real(deviceContext, context);
-}
-} // namespace
-
-std::atomic<int> qv::test::wglMakeCurrentCalls{0};
-
-extern "C" {
-MakeCurrentFunction __imp_wglMakeCurrent = spyWglMakeCurrent;
 }

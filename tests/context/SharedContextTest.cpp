@@ -174,13 +174,13 @@ TEST(TransientContextLock, LeavesTheThreadsOwnContextCurrent)
     const HGLRC own = wglGetCurrentContext();
     ASSERT_NE(own, nullptr);
 
-    const int callsBefore = qv::test::wglMakeCurrentCalls;
+    const int callsBefore = qv::test::wglMakeCurrentCalls();
     {
         TransientContextLock lock;
         EXPECT_EQ(wglGetCurrentContext(), own);
     }
     EXPECT_EQ(wglGetCurrentContext(), own);
-    EXPECT_EQ(qv::test::wglMakeCurrentCalls, callsBefore);
+    EXPECT_EQ(qv::test::wglMakeCurrentCalls(), callsBefore);
 }
 
 TEST(TransientContextLock, LendsTheSharedContextForItsLifetimeOnly)
@@ -330,21 +330,21 @@ TEST(SetActive, SkipsThePlatformCallWhenTheRecordShowsTheState)
 {
     Resource resource;
     std::unique_ptr<GlContext> context(GlContext::create());
-    const std::atomic<int>& calls = qv::test::wglMakeCurrentCalls;
-    const int start = calls;
+    const auto calls = qv::test::wglMakeCurrentCalls;
+    const int start = calls();
 
     EXPECT_TRUE(context->setActive(true));
-    EXPECT_EQ(calls, start) << "already current after creation";
+    EXPECT_EQ(calls(), start) << "already current after creation";
 
     EXPECT_TRUE(context->setActive(false));
-    EXPECT_EQ(calls, start + 1);
+    EXPECT_EQ(calls(), start + 1);
     EXPECT_EQ(wglGetCurrentContext(), nullptr) << "deactivation does not fall back to the shared context";
     EXPECT_TRUE(context->setActive(false));
-    EXPECT_EQ(calls, start + 1);
+    EXPECT_EQ(calls(), start + 1);
 
     EXPECT_TRUE(context->setActive(true));
     EXPECT_TRUE(context->setActive(true));
-    EXPECT_EQ(calls, start + 2);
+    EXPECT_EQ(calls(), start + 2);
     EXPECT_NE(wglGetCurrentContext(), nullptr);
 }
 
@@ -354,14 +354,14 @@ TEST(SetActive, DeactivatingAContextThatIsNotCurrentChangesNothing)
     std::unique_ptr<GlContext> first(GlContext::create());
     std::unique_ptr<GlContext> second(GlContext::create());
     const HGLRC secondHandle = wglGetCurrentContext();
-    const int start = qv::test::wglMakeCurrentCalls;
+    const int start = qv::test::wglMakeCurrentCalls();
 
     EXPECT_TRUE(first->setActive(false));
-    EXPECT_EQ(qv::test::wglMakeCurrentCalls, start);
+    EXPECT_EQ(qv::test::wglMakeCurrentCalls(), start);
     EXPECT_EQ(wglGetCurrentContext(), secondHandle);
 
     EXPECT_TRUE(first->setActive(true));
-    EXPECT_EQ(qv::test::wglMakeCurrentCalls, start + 1);
+    EXPECT_EQ(qv::test::wglMakeCurrentCalls(), start + 1);
     EXPECT_NE(wglGetCurrentContext(), secondHandle);
 }
 
@@ -407,9 +407,9 @@ TEST(CurrentContextRecord, IsKeptPerThread)
             firstCreated.set_value(context.get());
             secondDone.get_future().wait();
 
-            const int start = qv::test::wglMakeCurrentCalls;
+            const int start = qv::test::wglMakeCurrentCalls();
             EXPECT_TRUE(context->setActive(true));
-            firstThreadCallsAfterSecond = qv::test::wglMakeCurrentCalls - start;
+            firstThreadCallsAfterSecond = qv::test::wglMakeCurrentCalls() - start;
             firstHandleAtEnd = wglGetCurrentContext();
         });
 
@@ -419,11 +419,11 @@ TEST(CurrentContextRecord, IsKeptPerThread)
         {
             std::unique_ptr<GlContext> context(GlContext::create());
             const HGLRC own = wglGetCurrentContext();
-            const int start = qv::test::wglMakeCurrentCalls;
+            const int start = qv::test::wglMakeCurrentCalls();
             // The first thread's context is not current here.
             EXPECT_TRUE(first->setActive(false));
             EXPECT_TRUE(context->setActive(true));
-            EXPECT_EQ(qv::test::wglMakeCurrentCalls - start, 0);
+            EXPECT_EQ(qv::test::wglMakeCurrentCalls() - start, 0);
             EXPECT_EQ(wglGetCurrentContext(), own);
             EXPECT_NE(own, firstHandle);
         });

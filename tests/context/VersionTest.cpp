@@ -1,11 +1,12 @@
 #include "ContextTestSupport.hpp"
 #include "DriverQueries.hpp"
-#include "GetStringSpy.hpp"
 #include "PaneWindowImpl.hpp"
 
 #include "support/HostWindow.hpp"
 #include "window/GlContext.hpp"
 #include "window/win32/WglExtensions.hpp"
+
+#include "support/ImportSpy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,9 +149,9 @@ TEST(VersionStepping, StepsDownFromARefusedVersionToAUsableContext)
 TEST(ContextVersion, IsReadFromIntegersFrom3On_AndFromTheStringBefore)
 {
     qv::test::Resource resource;
-    qv::test::versionStringQueries = 0;
+    qv::test::callLog().clear();
     std::unique_ptr<GlContext> context(GlContext::create());
-    const int queriesByLibrary = qv::test::versionStringQueries;
+    const int queriesByLibrary = qv::test::callLog().count("glGetString", {GL_VERSION});
 
     unsigned int major = 0, minor = 0;
     qv::test::readVersionString(major, minor);
@@ -194,9 +195,9 @@ TEST(ContextVersion, ReportsTheCoreProfileAsTheDriverHasIt)
 
 TEST(ExtensionList, IsTheDriversListFromTheQueryItsVersionOffers)
 {
-    qv::test::extensionStringQueries = 0;
+    qv::test::callLog().clear();
     qv::test::Resource resource;
-    const int stringQueries = qv::test::extensionStringQueries;
+    const int stringQueries = qv::test::callLog().count("glGetString", {GL_EXTENSIONS});
 
     std::unique_ptr<GlContext> context(GlContext::create());
     unsigned int major = 0, minor = 0;

@@ -240,9 +240,9 @@ TEST_F(WindowContext, IsLeftCurrentWithTheSharedContextInactive)
     const auto context = create(ContextSettings());
     const HGLRC own = wglGetCurrentContext();
     ASSERT_NE(own, nullptr);
-    const int start = qv::test::wglMakeCurrentCalls;
+    const int start = qv::test::wglMakeCurrentCalls();
     EXPECT_TRUE(context->setActive(true));
-    EXPECT_EQ(qv::test::wglMakeCurrentCalls, start) << "the record names the new context";
+    EXPECT_EQ(qv::test::wglMakeCurrentCalls(), start) << "the record names the new context";
     EXPECT_TRUE(context->setActive(false));
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
 }

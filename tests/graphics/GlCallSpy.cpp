@@ -1,7 +1,5 @@
 #include "GlCallSpy.hpp"
 
-#include <windows.h>
-
 namespace qv
 {
 namespace test
@@ -10,6 +8,14 @@ GlCallSpy& glCallSpy()
 {
     static GlCallSpy spy;
     return spy;
+}
+
+std::vector<unsigned int> deletedTextures()
+{
+    std::vector<unsigned int> names;
+    for (const SpiedCall& call : callLog().named("glDeleteTextures"))
+        names.insert(names.end(), call.args.begin(), call.args.end());
+    return names;
 }
 } // namespace test
 } // namespace qv
@@ -24,46 +30,32 @@ using GLint = int;
 using GLsizei = int;
 using GLubyte = unsigned char;
 
-const GLenum glVersion = 0x1F02;
-const GLenum glMajorVersion = 0x821B;
 const GLenum glOutOfMemory = 0x0505;
 
-template <typename Function>
-Function realFunction(const char* name)
-{
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("opengl32.dll"), name)));
-}
+using qv::test::callLog;
+} // namespace
 
-void WINAPI spyDeleteTextures(GLsizei count, const GLuint* names)
+QOVA_IMPORT_SPY("opengl32.dll", void, glDeleteTextures, (GLsizei count, const GLuint* names))
 {
-    auto& spy = qv::test::glCallSpy();
-    ++spy.deleteTexturesCalls;
-    for (GLsizei i = 0; i < count; ++i)
-        spy.deletedTextures.push_back(names[i]);
-    static const auto real = realFunction<void(WINAPI*)(GLsizei, const GLuint*)>("glDeleteTextures");
+    callLog().record("glDeleteTextures", std::vector<double>(names, names + (count > 0 ? count : 0)));
     real(count, names);
 }
 
-const GLubyte* WINAPI spyGetString(GLenum name)
+QOVA_IMPORT_SPY("opengl32.dll", const GLubyte*, glGetString, (GLenum name))
 {
-    if (name == glVersion)
-        ++qv::test::glCallSpy().versionStringReads;
-    static const auto real = realFunction<const GLubyte*(WINAPI*)(GLenum)>("glGetString");
+    callLog().record("glGetString", {double(name)});
     return real(name);
 }
 
-void WINAPI spyGetIntegerv(GLenum name, GLint* value)
+QOVA_IMPORT_SPY("opengl32.dll", void, glGetIntegerv, (GLenum name, GLint* value))
 {
-    auto& spy = qv::test::glCallSpy();
-    ++spy.integerQueries;
-    if (name == glMajorVersion)
-        ++spy.majorVersionQueries;
-    static const auto real = realFunction<void(WINAPI*)(GLenum, GLint*)>("glGetIntegerv");
+    callLog().record("glGetIntegerv", {double(name)});
     real(name, value);
 }
-void WINAPI spyTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                           GLint border, GLenum format, GLenum type, const void* pixels)
+
+QOVA_IMPORT_SPY("opengl32.dll", void, glTexImage2D,
+                (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
+                 GLenum format, GLenum type, const void* pixels))
 {
     auto& spy = qv::test::glCallSpy();
     if (spy.storageRefusals > 0)
@@ -72,13 +64,10 @@ void WINAPI spyTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsi
         spy.pendingError = glOutOfMemory;
         return;
     }
-    static const auto real =
-        realFunction<void(WINAPI*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)>(
-            "glTexImage2D");
     real(target, level, internalFormat, width, height, border, format, type, pixels);
 }
 
-GLenum WINAPI spyGetError()
+QOVA_IMPORT_SPY("opengl32.dll", GLenum, glGetError, ())
 {
     auto& spy = qv::test::glCallSpy();
     if (spy.pendingError)
@@ -87,19 +76,5 @@ GLenum WINAPI spyGetError()
         spy.pendingError = 0;
         return error;
     }
-    static const auto real = realFunction<GLenum(WINAPI*)()>("glGetError");
     return real();
-}
-} // namespace
-
-// NOTE: the linker takes these definitions before the import library's, so
-// every call of these functions in this executable comes through here.
-extern "C"
-{
-    void(WINAPI* __imp_glDeleteTextures)(GLsizei, const GLuint*) = spyDeleteTextures;
-    const GLubyte*(WINAPI* __imp_glGetString)(GLenum) = spyGetString;
-    void(WINAPI* __imp_glGetIntegerv)(GLenum, GLint*) = spyGetIntegerv;
-    void(WINAPI* __imp_glTexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
-                                     const void*) = spyTexImage2D;
-    GLenum(WINAPI* __imp_glGetError)() = spyGetError;
 }

@@ -132,8 +132,8 @@ TEST(GlExtensionLoader, ChecksTheVersionOnceWithTheQueriesTheContextKnows)
 
     glCallSpy().reset();
     GlExtensionLoader::ensureLoaded();
-    EXPECT_EQ(glCallSpy().majorVersionQueries, 1);
-    EXPECT_EQ(glCallSpy().versionStringReads, version.first < 3 ? 1 : 0);
+    EXPECT_EQ(qv::test::callLog().count("glGetIntegerv", {GL_MAJOR_VERSION}), 1);
+    EXPECT_EQ(qv::test::callLog().count("glGetString", {GL_VERSION}), version.first < 3 ? 1 : 0);
     EXPECT_EQ(capture.lines(), versionWarning(version));
 }
 
@@ -170,8 +170,8 @@ TEST(GlExtensionLoader, SecondCallDoesNothingEvenOnAnotherContext)
     qv::priv::OffscreenContext other;
     glCallSpy().reset();
     GlExtensionLoader::ensureLoaded();
-    EXPECT_EQ(glCallSpy().integerQueries, 0);
-    EXPECT_EQ(glCallSpy().versionStringReads, 0);
+    EXPECT_EQ(qv::test::callLog().count("glGetIntegerv"), 0);
+    EXPECT_EQ(qv::test::callLog().count("glGetString", {GL_VERSION}), 0);
     EXPECT_EQ(ext::EXT_blend_subtract, 42);
     EXPECT_EQ(ext::glActiveTextureARB, nullptr);
     EXPECT_EQ(capture.text(), "");

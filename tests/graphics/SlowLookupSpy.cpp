@@ -1,22 +1,21 @@
 #include "SlowLookupSpy.hpp"
 
-#include <windows.h>
+#include "support/ImportSpy.hpp"
 
 #include <atomic>
 
 namespace
 {
 std::atomic<unsigned int> nextLookupDelay(0);
+} // namespace
 
-PROC WINAPI slowGetProcAddress(LPCSTR name)
+// The library's lookups in this executable come through here.
+QOVA_IMPORT_SPY("opengl32.dll", PROC, wglGetProcAddress, (LPCSTR name))
 {
     if (const unsigned int delay = nextLookupDelay.exchange(0))
         Sleep(delay);
-    static const auto real = reinterpret_cast<PROC(WINAPI*)(LPCSTR)>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("opengl32.dll"), "wglGetProcAddress")));
     return real(name);
 }
-} // namespace
 
 namespace qv
 {
@@ -28,10 +27,3 @@ void slowDownNextLookup(unsigned int milliseconds)
 }
 } // namespace test
 } // namespace qv
-
-// NOTE: the linker takes this definition before the import library's, so the
-// library's lookups in this executable come through here.
-extern "C"
-{
-    PROC(WINAPI* __imp_wglGetProcAddress)(LPCSTR) = slowGetProcAddress;
-}

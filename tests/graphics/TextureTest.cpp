@@ -376,8 +376,8 @@ TEST(TextureLifetime, DestroyingAnUncreatedTextureMakesNoOpenGlCall)
         ASSERT_NE(name, 0u);
         glCallSpy().reset();
     }
-    EXPECT_EQ(glCallSpy().deleteTexturesCalls, 1);
-    EXPECT_EQ(glCallSpy().deletedTextures, std::vector<unsigned int>{name});
+    EXPECT_EQ(qv::test::callLog().count("glDeleteTextures"), 1);
+    EXPECT_EQ(qv::test::deletedTextures(), std::vector<unsigned int>{name});
 }
 
 TEST(TextureParameters, SmoothAndRepeatedChangeAnExistingTextureAtOnce)
@@ -662,7 +662,7 @@ TEST(TextureMove, TakesTheTextureAndLeavesAnEmptyOneBehind)
     const unsigned int replaced = target.getNativeHandle();
     glCallSpy().reset();
     target = std::move(moved);
-    EXPECT_EQ(glCallSpy().deletedTextures, std::vector<unsigned int>{replaced});
+    EXPECT_EQ(qv::test::deletedTextures(), std::vector<unsigned int>{replaced});
     EXPECT_EQ(target.getNativeHandle(), name);
     expectHoldsImageArea(target, qv::test::patternImage(3, 3), 0, 0);
 
@@ -672,6 +672,6 @@ TEST(TextureMove, TakesTheTextureAndLeavesAnEmptyOneBehind)
         Texture gone(std::move(target));
         target = Texture();
     }
-    EXPECT_EQ(glCallSpy().deletedTextures, std::vector<unsigned int>{name});
+    EXPECT_EQ(qv::test::deletedTextures(), std::vector<unsigned int>{name});
 }
 } // namespace

@@ -56,7 +56,7 @@ TEST_F(RenderWindowTest, MinAndMaxAreSentAsTheirEquationsWithoutAWarning)
     RenderStates states;
     states.blendMode = B(B::One, B::One, B::Min, B::One, B::One, B::Max);
     m_window->draw(vertices.data(), 4, TriangleStrip, states);
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBlendEquationSeparateEXT", {GL_MIN_EXT, GL_MAX_EXT}}}));
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendEquationSeparateEXT", {GL_MIN_EXT, GL_MAX_EXT}}}));
     EXPECT_EQ(capture.text(), "");
 }
 

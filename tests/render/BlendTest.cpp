@@ -67,7 +67,7 @@ TEST_F(BlendCallTest, EquationsAreSentSeparatelyWithoutWarning)
     ErrCapture capture;
 
     drawWith(B(B::One, B::OneMinusSrcColor, B::Subtract, B::DstAlpha, B::OneMinusDstAlpha, B::ReverseSubtract));
-    EXPECT_TRUE(callsInOrder(glSpy().calls,
+    EXPECT_TRUE(callsInOrder(glSpy().calls(),
                              {{"glBlendFuncSeparateEXT", {GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA}},
                               {"glBlendEquationSeparateEXT", {GL_FUNC_SUBTRACT_EXT, GL_FUNC_REVERSE_SUBTRACT_EXT}},
                               {"glDrawArrays", {}}}));
@@ -93,7 +93,7 @@ TEST_F(BlendCallTest, InvalidFactorsAndEquationsFallBackEachTime)
     drawWith(invalidEquation);
 
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{factorLine, equationLine, factorLine, equationLine}));
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBlendFuncSeparateEXT", {GL_ZERO, GL_ONE, GL_ONE, GL_ONE}},
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendFuncSeparateEXT", {GL_ZERO, GL_ONE, GL_ONE, GL_ONE}},
                                              {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
                                              {"glBlendFuncSeparateEXT", {GL_ONE, GL_ONE, GL_ONE, GL_ONE}},
                                              {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
@@ -111,7 +111,7 @@ TEST_F(BlendCallTest, NullEntryPointsTakeTheMissingExtensionPath)
     ErrCapture capture;
 
     drawWith(B(B::One, B::One, B::Subtract, B::One, B::One, B::Add));
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
                                              {"glBlendEquationEXT", {GL_FUNC_ADD_EXT}},
                                              {"glBlendFunc", {GL_ONE, GL_ONE}},
                                              {"glBlendEquationEXT", {GL_FUNC_SUBTRACT_EXT}},

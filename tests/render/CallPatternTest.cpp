@@ -60,7 +60,7 @@ TEST_F(CallPatternTest, FirstDrawResetsTheStatesAndAppliesTheView)
 {
     drawQuad();
 
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glClientActiveTextureARB", {GL_TEXTURE0_ARB}},
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glClientActiveTextureARB", {GL_TEXTURE0_ARB}},
                                              {"glActiveTextureARB", {GL_TEXTURE0_ARB}},
                                              {"glDisable", {GL_CULL_FACE}},
                                              {"glDisable", {GL_LIGHTING}},
@@ -187,7 +187,7 @@ TEST_F(CallPatternTest, TextureIsBoundOnlyWhenItsContentsChange)
 
     glSpy().reset();
     drawQuad();
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBindTexture", {GL_TEXTURE_2D, 0}}, {"glDrawArrays", {}}}));
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBindTexture", {GL_TEXTURE_2D, 0}}, {"glDrawArrays", {}}}));
 }
 
 TEST_F(CallPatternTest, UnchangedBlendModeMakesNoBlendingCall)
@@ -205,7 +205,7 @@ TEST_F(CallPatternTest, UnchangedBlendModeMakesNoBlendingCall)
     drawQuad(adding);
     drawQuad(adding);
     EXPECT_EQ(glSpy().named("glBlendFuncSeparateEXT").size(), 1u);
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBlendFuncSeparateEXT", {GL_ONE, GL_ONE, GL_ONE, GL_ONE}},
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendFuncSeparateEXT", {GL_ONE, GL_ONE, GL_ONE, GL_ONE}},
                                              {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
                                              {"glDrawArrays", {}},
                                              {"glDrawArrays", {}}}));
@@ -227,7 +227,7 @@ TEST_F(CallPatternTest, ViewIsAppliedOnceAfterEachChange)
     drawQuad();
     drawQuad();
     EXPECT_EQ(glSpy().named("glViewport").size(), 1u);
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glViewport", {32, 24, 32, 24}},
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glViewport", {32, 24, 32, 24}},
                                              {"glMatrixMode", {GL_PROJECTION}},
                                              {"glLoadMatrixf", {}},
                                              {"glMatrixMode", {GL_MODELVIEW}}}));
@@ -273,7 +273,7 @@ TEST_F(CallPatternTest, ResizingThePaneChangesNeitherSizeNorViewport)
 
     drawQuad();
     EXPECT_EQ(m_window->getSize(), Vector2u(Width, Height));
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glViewport", {0, 0, Width, Height}}, {"glDrawArrays", {}}}));
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glViewport", {0, 0, Width, Height}}, {"glDrawArrays", {}}}));
 }
 
 // A second create() initialises the target again: new views, and a reset at the next draw.
@@ -287,7 +287,7 @@ TEST_F(CallPatternTest, InitializeMakesTheNextDrawResetTheStates)
     drawQuad();
     EXPECT_EQ(m_window->getSize(), Vector2u(32, 16));
     EXPECT_EQ(m_window->getView().getSize(), Vector2f(32.f, 16.f));
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glEnable", {GL_TEXTURE_2D}},
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glEnable", {GL_TEXTURE_2D}},
                                              {"glBlendFuncSeparateEXT", {}},
                                              {"glViewport", {0, 0, 32, 16}},
                                              {"glVertexPointer", {}},
@@ -307,7 +307,7 @@ TEST_F(CallPatternTest, ShaderIsBoundForItsDrawOnly)
     states.shader = &shader;
     drawQuad(states);
     EXPECT_EQ(glSpy().names(), (Names{"glUseProgramObjectARB", "glDrawArrays", "glUseProgramObjectARB"}));
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glUseProgramObjectARB", {0}}, {"glDrawArrays", {}},
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glUseProgramObjectARB", {0}}, {"glDrawArrays", {}},
                                              {"glUseProgramObjectARB", {0}}}));
 }
 

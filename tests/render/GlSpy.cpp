@@ -13,38 +13,17 @@ namespace test
 {
 void GlSpy::reset()
 {
-    calls.clear();
+    clear();
     matrices.clear();
     draws.clear();
 }
 
-std::vector<std::string> GlSpy::names() const
-{
-    std::vector<std::string> result;
-    for (const GlCall& call : calls)
-        result.push_back(call.name);
-    return result;
-}
-
-int GlSpy::count(const std::string& name) const
-{
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                          [&](const GlCall& call) { return call.name == name; }));
-}
-
-std::vector<GlCall> GlSpy::named(const std::string& name) const
-{
-    std::vector<GlCall> result;
-    for (const GlCall& call : calls)
-        if (call.name == name)
-            result.push_back(call);
-    return result;
-}
-
 GlSpy& glSpy()
 {
-    static GlSpy spy;
-    return spy;
+    // Never destroyed: the library may still make OpenGL calls while the
+    // process's statics are torn down.
+    static GlSpy* const spy = new GlSpy;
+    return *spy;
 }
 
 std::array<float, 16> matrixOf(const float* matrix)
@@ -61,7 +40,7 @@ namespace
 using qv::test::glSpy;
 
 // OpenGL's scalar types, spelled out so that this file needs no gl.h (whose
-// declarations would clash with the import pointers below).
+// declarations would clash with the import pointers of the spies below).
 using GLenum = unsigned int;
 using GLbitfield = unsigned int;
 using GLuint = unsigned int;
@@ -70,25 +49,16 @@ using GLsizei = int;
 using GLfloat = float;
 using GLclampf = float;
 
-template <typename Function>
-Function realFunction(const char* name)
-{
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("opengl32.dll"), name)));
-}
-
 void record(const char* name, std::vector<double> args = {})
 {
-    glSpy().calls.push_back({name, std::move(args)});
+    glSpy().record(name, std::move(args));
 }
+} // namespace
 
-// Defines spyName, which records the call and forwards it to the real export,
-// and the import pointer __imp_name that the library's calls go through.
+// Spies on opengl32's export name: records the call and forwards it.
 #define QOVA_GL_SPY(ret, name, params, args, recorded)                                \
-    ret APIENTRY spy_##name params                                                    \
+    QOVA_IMPORT_SPY("opengl32.dll", ret, name, params)                                \
     {                                                                                 \
-        using Function = ret(APIENTRY*) params;                                       \
-        static const Function real = realFunction<Function>(#name);                  \
         record(#name, recorded);                                                      \
         return real args;                                                             \
     }
@@ -121,10 +91,8 @@ QOVA_GL_SPY(BOOL, wglMakeCurrent, (HDC deviceContext, HGLRC context), (deviceCon
 
 // glDrawArrays also keeps the vertices it draws, read through the vertex
 // pointer as packed records (the only layout the library uses).
-void APIENTRY spy_glDrawArrays(GLenum mode, GLint first, GLsizei count)
+QOVA_IMPORT_SPY("opengl32.dll", void, glDrawArrays, (GLenum mode, GLint first, GLsizei count))
 {
-    using Function = void(APIENTRY*)(GLenum, GLint, GLsizei);
-    static const Function real = realFunction<Function>("glDrawArrays");
     record("glDrawArrays", {double(mode), double(first), double(count)});
 
     qv::test::GlDraw draw;
@@ -135,6 +103,8 @@ void APIENTRY spy_glDrawArrays(GLenum mode, GLint first, GLsizei count)
     real(mode, first, count);
 }
 
+namespace
+{
 // The extension entry points, wrapped around what the loader resolved.
 namespace Ext = qv::priv::GlExtensions;
 Ext::BlendFuncSeparateFunction realBlendFuncSeparate = nullptr;
@@ -200,29 +170,4 @@ void qv::test::installExtensionSpies()
     wrap(Ext::glActiveTextureARB, realActiveTexture, spyActiveTexture);
     wrap(Ext::glClientActiveTextureARB, realClientActiveTexture, spyClientActiveTexture);
     wrap(Ext::glUseProgramObjectARB, realUseProgramObject, spyUseProgramObject);
-}
-
-// NOTE: the library's OpenGL calls go through these pointers, which the
-// linker takes in place of the import library's.
-#define QOVA_GL_IMPORT(ret, name, params) ret(APIENTRY* __imp_##name) params = spy_##name;
-
-extern "C" {
-QOVA_GL_IMPORT(void, glVertexPointer, (GLint, GLenum, GLsizei, const void*))
-QOVA_GL_IMPORT(void, glColorPointer, (GLint, GLenum, GLsizei, const void*))
-QOVA_GL_IMPORT(void, glTexCoordPointer, (GLint, GLenum, GLsizei, const void*))
-QOVA_GL_IMPORT(void, glLoadMatrixf, (const GLfloat*))
-QOVA_GL_IMPORT(void, glLoadIdentity, ())
-QOVA_GL_IMPORT(void, glMatrixMode, (GLenum))
-QOVA_GL_IMPORT(void, glBindTexture, (GLenum, GLuint))
-QOVA_GL_IMPORT(void, glBlendFunc, (GLenum, GLenum))
-QOVA_GL_IMPORT(void, glViewport, (GLint, GLint, GLsizei, GLsizei))
-QOVA_GL_IMPORT(void, glEnable, (GLenum))
-QOVA_GL_IMPORT(void, glDisable, (GLenum))
-QOVA_GL_IMPORT(void, glEnableClientState, (GLenum))
-QOVA_GL_IMPORT(void, glDisableClientState, (GLenum))
-QOVA_GL_IMPORT(void, glClear, (GLbitfield))
-QOVA_GL_IMPORT(void, glClearColor, (GLclampf, GLclampf, GLclampf, GLclampf))
-QOVA_GL_IMPORT(void, glReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))
-QOVA_GL_IMPORT(void, glDrawArrays, (GLenum, GLint, GLsizei))
-QOVA_GL_IMPORT(BOOL, wglMakeCurrent, (HDC, HGLRC))
 }

@@ -2,6 +2,8 @@
 
 #include <qova/graphics/Vertex.hpp>
 
+#include "support/ImportSpy.hpp"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -11,11 +13,7 @@ namespace qv
 namespace test
 {
 // One OpenGL or WGL call made by the library, with its numeric arguments.
-struct GlCall
-{
-    std::string name;
-    std::vector<double> args;
-};
+using GlCall = SpiedCall;
 
 // One glDrawArrays call with the vertices it read through the vertex pointer.
 struct GlDraw
@@ -24,21 +22,17 @@ struct GlDraw
     std::vector<Vertex> vertices;
 };
 
-// Records the calls that reach opengl32 through the import pointers defined
-// in GlSpy.cpp (which the linker prefers to the import library's), and the
-// extension entry points once installExtensionSpies() has wrapped them.
-struct GlSpy
+// Records the calls that reach opengl32 through the import spies of
+// GlSpy.cpp, and the extension entry points once installExtensionSpies() has
+// wrapped them. The render executables log here, beside what the draws read,
+// so that one reset() forgets both.
+struct GlSpy : CallLog
 {
-    std::vector<GlCall> calls;
     std::vector<std::array<float, 16>> matrices; // one per glLoadMatrixf
     std::vector<GlDraw> draws;
     const void* vertexPointer = nullptr;
 
     void reset();
-    std::vector<std::string> names() const;
-    int count(const std::string& name) const;
-    // The calls named name, in order.
-    std::vector<GlCall> named(const std::string& name) const;
 };
 
 GlSpy& glSpy();

@@ -25,7 +25,7 @@ TEST_F(RenderWindowTest, ColorEquationGoesThroughBlendEquation)
     const auto vertices = quad(FloatRect(0.f, 0.f, Width, Height), Color(100, 100, 100, 255));
     m_window->draw(vertices.data(), 4, TriangleStrip, states);
 
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBlendEquationEXT", {GL_FUNC_ADD_EXT}},
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendEquationEXT", {GL_FUNC_ADD_EXT}},
                                              {"glBlendEquationEXT", {GL_FUNC_REVERSE_SUBTRACT_EXT}},
                                              {"glDrawArrays", {}}}));
     EXPECT_EQ(glSpy().count("glBlendEquationSeparateEXT"), 0);

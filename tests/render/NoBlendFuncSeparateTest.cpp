@@ -34,7 +34,7 @@ TEST_F(NoBlendFuncSeparateTest, ColorFactorsGoThroughBlendFunc)
     drawWith(BlendAlpha);
     drawWith(B(B::DstColor, B::Zero, B::Add, B::One, B::One, B::Add));
 
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
                                              {"glDrawArrays", {}},
                                              {"glBlendFunc", {GL_DST_COLOR, GL_ZERO}},
                                              {"glDrawArrays", {}}}));
@@ -48,7 +48,7 @@ TEST_F(NoBlendFuncSeparateTest, AlphaFactorsAreNotConverted)
     ErrCapture capture;
     drawWith(B(B::One, B::Zero, B::Add, static_cast<B::Factor>(42), B::One, B::Add));
     EXPECT_EQ(capture.text(), "");
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBlendFunc", {GL_ONE, GL_ZERO}}}));
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendFunc", {GL_ONE, GL_ZERO}}}));
 }
 
 TEST_F(NoBlendFuncSeparateTest, AlphaBlendingStillMixes)

@@ -161,7 +161,7 @@ TEST_F(ResizeTest, PolledResizesGiveTheNewSizeViewsViewportAndPixels)
         fillRect(*m_window, FloatRect(0.f, 0.f, 1.f, 1.f), green);
         const bool firstFrameViewport =
             lastViewportIs(0, 0, static_cast<int>(step.width), static_cast<int>(step.height));
-        const std::size_t firstFrameCalls = glSpy().calls.size();
+        const std::size_t firstFrameCalls = glSpy().calls().size();
         m_window->display();
 
         m_window->clear(black);

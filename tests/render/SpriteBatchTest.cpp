@@ -137,7 +137,7 @@ TEST_F(SpriteBatchTest, OneTextureCostsOneDrawAndTheRebindAfterAClear)
     // And the sprite after it binds in texels again.
     glSpy().reset();
     m_window->draw(sprite);
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBindTexture", {}}, {"glLoadMatrixf", {}}, {"glDrawArrays", {}}}));
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBindTexture", {}}, {"glLoadMatrixf", {}}, {"glDrawArrays", {}}}));
 }
 
 TEST_F(SpriteBatchTest, ClearForgetsAndSpritesWithoutTextureAreSkipped)

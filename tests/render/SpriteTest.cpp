@@ -151,7 +151,7 @@ TEST_F(SpriteTest, DrawWithDefaultStatesUsesTheSpritesTransformAndTexture)
     glSpy().reset();
 
     const std::vector<Vertex> vertices = drawnVertices(sprite);
-    EXPECT_TRUE(callsInOrder(glSpy().calls, {{"glBindTexture", {GL_TEXTURE_2D, double(m_small.getNativeHandle())}},
+    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBindTexture", {GL_TEXTURE_2D, double(m_small.getNativeHandle())}},
                                              {"glDrawArrays", {GL_TRIANGLE_STRIP, 0, 4}}}));
     EXPECT_EQ(glSpy().count("glBlendFuncSeparateEXT") + glSpy().count("glBlendFunc"), 0);
     const auto matrices = glSpy().matrices;
@@ -173,7 +173,7 @@ TEST_F(SpriteTest, DrawWithDefaultStatesUsesTheSpritesTransformAndTexture)
 TEST_F(SpriteTest, SpriteWithoutTextureDrawsNothing)
 {
     m_window->draw(Sprite());
-    EXPECT_TRUE(glSpy().calls.empty());
+    EXPECT_TRUE(glSpy().calls().empty());
 }
 
 TEST_F(SpriteTest, BoundsFollowTheTransform)

@@ -96,7 +96,7 @@ TEST_F(VertexArrayDrawTest, EveryPrimitiveTypeIsOneDrawOfItsMode)
 TEST_F(VertexArrayDrawTest, EmptyArrayDrawsNothing)
 {
     m_window->draw(VertexArray(Triangles));
-    EXPECT_TRUE(glSpy().calls.empty());
+    EXPECT_TRUE(glSpy().calls().empty());
 }
 
 // The array goes through the same states cache as any vertex draw: a small

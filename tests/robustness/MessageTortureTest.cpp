@@ -181,7 +181,7 @@ TEST_P(MessageTorture, RandomMessagesKeepTheInvariantsAndReachThePanesProcedure)
     const bool unicode = GetParam();
     seen = Seen();
     qv::test::Watchdog watchdog(std::chrono::seconds(100), "the message torture");
-    qv::test::Host host(200, 100);
+    qv::test::HostWindow host(200, 100);
     ASSERT_TRUE(moveBeyondTheScreens(host.handle()));
     HWND pane = makePane(host.handle(), unicode);
     ASSERT_NE(pane, nullptr);
@@ -189,7 +189,7 @@ TEST_P(MessageTorture, RandomMessagesKeepTheInvariantsAndReachThePanesProcedure)
     ASSERT_TRUE(IsWindowVisible(pane));
     qv::test::ErrCapture capture;
     qv::priv::WindowImplWin32 window(pane);
-    qv::test::Host::pump();
+    qv::test::HostWindow::pump();
     while (window.getEventCount() > 0)
     {
         qv::Event discarded;

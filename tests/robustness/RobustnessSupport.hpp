@@ -19,9 +19,6 @@ namespace qv
 {
 namespace test
 {
-// The host window under the name the message torture suite still uses.
-using Host = HostWindow;
-
 // Every window the calling thread owns, hidden ones included: top-level
 // windows from EnumThreadWindows, and each one's children.
 std::vector<HWND> threadWindows();

@@ -2,6 +2,8 @@
 
 #include "system/win32/ClockImpl.hpp"
 
+#include "support/ImportSpy.hpp"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,30 +17,21 @@
 #include <vector>
 
 // The first read of the counter frequency is made slow on one chosen thread,
-// so that other threads certainly arrive while it is under way: the linker
-// takes this import pointer in place of the import library's.
+// so that other threads certainly arrive while it is under way.
 namespace
 {
-using FrequencyFunction = BOOL(WINAPI*)(LARGE_INTEGER*);
-
 std::atomic<DWORD> slowThread{0};
 HANDLE slowReadStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+} // namespace
 
-BOOL WINAPI spyQueryPerformanceFrequency(LARGE_INTEGER* frequency)
+QOVA_IMPORT_SPY("kernel32.dll", BOOL, QueryPerformanceFrequency, (LARGE_INTEGER* frequency))
 {
-    static const auto real = reinterpret_cast<FrequencyFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryPerformanceFrequency")));
     if (GetCurrentThreadId() == slowThread)
     {
         SetEvent(slowReadStarted);
         Sleep(300);
     }
     return real(frequency);
-}
-} // namespace
-
-extern "C" {
-FrequencyFunction __imp_QueryPerformanceFrequency = spyQueryPerformanceFrequency;
 }
 
 namespace

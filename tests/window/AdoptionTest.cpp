@@ -8,6 +8,7 @@
 #include "EventText.hpp"
 
 #include "support/ErrCapture.hpp"
+#include "support/ImportSpy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,34 +21,11 @@
 #include <vector>
 
 // Spies on four user32 calls the library makes; each records and forwards.
-// The linker takes these import pointers in place of the import library's.
 namespace
 {
-template <typename Function>
-Function user32Function(const char* name)
-{
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
-}
-
 // For each ClipCursor call: whether it freed the cursor (a null rectangle).
 std::vector<bool> clipCursorCalls;
-
-BOOL WINAPI recordingClipCursor(const RECT* rect)
-{
-    static const auto real = user32Function<decltype(&recordingClipCursor)>("ClipCursor");
-    clipCursorCalls.push_back(rect == nullptr);
-    return real(rect);
-}
-
 std::vector<HWND> destroyWindowCalls;
-
-BOOL WINAPI recordingDestroyWindow(HWND window)
-{
-    static const auto real = user32Function<decltype(&recordingDestroyWindow)>("DestroyWindow");
-    destroyWindowCalls.push_back(window);
-    return real(window);
-}
 
 // For each CreateIcon call while iconWatched is set: whether the icon that
 // window showed at that moment was still a valid icon.
@@ -64,10 +42,28 @@ bool isValidIcon(HICON icon)
     return true;
 }
 
-HICON WINAPI recordingCreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPerPixel,
-                                 const BYTE* mask, const BYTE* pixels)
+// A chain of procedures that calls itself is cut off at a depth that no real
+// chain reaches, so that it fails the test instead of overflowing the stack.
+int forwardingDepth = 0;
+bool runawayChain = false;
+} // namespace
+
+QOVA_IMPORT_SPY("user32.dll", BOOL, ClipCursor, (const RECT* rect))
 {
-    static const auto real = user32Function<decltype(&recordingCreateIcon)>("CreateIcon");
+    clipCursorCalls.push_back(rect == nullptr);
+    return real(rect);
+}
+
+QOVA_IMPORT_SPY("user32.dll", BOOL, DestroyWindow, (HWND window))
+{
+    destroyWindowCalls.push_back(window);
+    return real(window);
+}
+
+QOVA_IMPORT_SPY("user32.dll", HICON, CreateIcon,
+                (HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPerPixel, const BYTE* mask,
+                 const BYTE* pixels))
+{
     if (iconWatched)
     {
         const auto shown = reinterpret_cast<HICON>(SendMessageW(iconWatched, WM_GETICON, ICON_BIG, 0));
@@ -76,14 +72,9 @@ HICON WINAPI recordingCreateIcon(HINSTANCE instance, int width, int height, BYTE
     return real(instance, width, height, planes, bitsPerPixel, mask, pixels);
 }
 
-// A chain of procedures that calls itself is cut off at a depth that no real
-// chain reaches, so that it fails the test instead of overflowing the stack.
-int forwardingDepth = 0;
-bool runawayChain = false;
-
-LRESULT WINAPI recordingCallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+QOVA_IMPORT_SPY("user32.dll", LRESULT, CallWindowProcW,
+                (WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam))
 {
-    static const auto real = user32Function<decltype(&recordingCallWindowProcW)>("CallWindowProcW");
     if (forwardingDepth >= 64)
     {
         runawayChain = true;
@@ -93,14 +84,6 @@ LRESULT WINAPI recordingCallWindowProcW(WNDPROC procedure, HWND window, UINT mes
     const LRESULT result = real(procedure, window, message, wParam, lParam);
     --forwardingDepth;
     return result;
-}
-} // namespace
-
-extern "C" {
-decltype(&recordingCallWindowProcW) __imp_CallWindowProcW = &recordingCallWindowProcW;
-decltype(&recordingClipCursor) __imp_ClipCursor = &recordingClipCursor;
-decltype(&recordingDestroyWindow) __imp_DestroyWindow = &recordingDestroyWindow;
-decltype(&recordingCreateIcon) __imp_CreateIcon = &recordingCreateIcon;
 }
 
 namespace

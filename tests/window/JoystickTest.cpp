@@ -2,6 +2,7 @@
 #include "window/win32/JoystickImpl.hpp"
 
 #include "support/ErrCapture.hpp"
+#include "support/ImportSpy.hpp"
 
 #include <qova/system/Sleep.hpp>
 
@@ -12,23 +13,13 @@
 #include <string>
 #include <vector>
 
-// Counts the winmm position queries that the library makes, per joystick id,
-// and forwards them to winmm. The linker takes this pointer in place of the
-// import library's.
-namespace
+// Logs the winmm position queries that the library makes, with the joystick
+// id, and forwards them to winmm.
+QOVA_IMPORT_SPY("winmm.dll", MMRESULT, joyGetPosEx, (UINT id, LPJOYINFOEX info))
 {
-unsigned int positionQueries[16] = {};
-
-MMRESULT WINAPI countingJoyGetPosEx(UINT id, LPJOYINFOEX info)
-{
-    if (id < 16)
-        ++positionQueries[id];
-    using Function = MMRESULT(WINAPI*)(UINT, LPJOYINFOEX);
-    static const auto real = reinterpret_cast<Function>(
-        reinterpret_cast<void (*)()>(GetProcAddress(LoadLibraryW(L"winmm.dll"), "joyGetPosEx")));
+    qv::test::callLog().record("joyGetPosEx", {double(id)});
     return real(id, info);
 }
-} // namespace
 
 namespace qv
 {
@@ -39,21 +30,19 @@ void PrintTo(const UnicodeString& text, std::ostream* stream)
 }
 } // namespace qv
 
-extern "C" {
-MMRESULT(WINAPI* __imp_joyGetPosEx)(UINT, LPJOYINFOEX) = &countingJoyGetPosEx;
-}
-
 namespace
 {
 using qv::priv::JoystickImpl;
 using qv::priv::JoystickManager;
 
+unsigned int positionQueries(unsigned int id)
+{
+    return static_cast<unsigned int>(qv::test::callLog().count("joyGetPosEx", {double(id)}));
+}
+
 unsigned int totalQueries()
 {
-    unsigned int total = 0;
-    for (unsigned int count : positionQueries)
-        total += count;
-    return total;
+    return static_cast<unsigned int>(qv::test::callLog().count("joyGetPosEx"));
 }
 
 void expectDefaultState(const qv::JoystickState& state, unsigned int index)
@@ -87,7 +76,7 @@ TEST(JoystickManager, CreationProbesEverySlotOnceAndUpdatesUseTheCache)
 {
     JoystickManager& manager = JoystickManager::getInstance();
     for (unsigned int index = 0; index < qv::JoystickCount; ++index)
-        EXPECT_EQ(positionQueries[index], 1u) << "slot " << index;
+        EXPECT_EQ(positionQueries(index), 1u) << "slot " << index;
 
     manager.update();
     manager.update();
@@ -106,13 +95,13 @@ TEST(JoystickConnectionCache, ProbesASlotAgainOnlyAfter500Milliseconds)
 
     qv::sleep(qv::milliseconds(600));
     EXPECT_FALSE(JoystickImpl::isConnected(2));
-    EXPECT_EQ(positionQueries[2], 2u) << "the delay has passed for slot 2";
+    EXPECT_EQ(positionQueries(2), 2u) << "the delay has passed for slot 2";
     EXPECT_FALSE(JoystickImpl::isConnected(2));
-    EXPECT_EQ(positionQueries[2], 2u) << "slot 2 was just probed";
+    EXPECT_EQ(positionQueries(2), 2u) << "slot 2 was just probed";
     EXPECT_EQ(totalQueries(), afterInitialize + 1) << "no other slot was probed";
 
     EXPECT_FALSE(JoystickImpl::isConnected(5));
-    EXPECT_EQ(positionQueries[5], 2u) << "each slot has its own timer";
+    EXPECT_EQ(positionQueries(5), 2u) << "each slot has its own timer";
 }
 
 TEST(JoystickConversion, AxisScaling)

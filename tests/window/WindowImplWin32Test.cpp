@@ -5,6 +5,7 @@
 
 #include "support/ErrCapture.hpp"
 #include "support/HostWindow.hpp"
+#include "support/ImportSpy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@
 #include <string>
 #include <vector>
 
-// Records what the library hands CreateIcon and forwards to user32; the
-// linker takes this import pointer in place of the import library's.
+// Records what the library hands CreateIcon and forwards to user32.
 namespace
 {
 struct IconRequest
@@ -27,22 +27,16 @@ struct IconRequest
     std::vector<BYTE> pixels;
 };
 std::vector<IconRequest> iconRequests;
+} // namespace
 
-HICON WINAPI recordingCreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPerPixel,
-                                 const BYTE* mask, const BYTE* pixels)
+QOVA_IMPORT_SPY("user32.dll", HICON, CreateIcon,
+                (HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPerPixel, const BYTE* mask,
+                 const BYTE* pixels))
 {
-    using Function = decltype(&recordingCreateIcon);
-    static const auto real = reinterpret_cast<Function>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "CreateIcon")));
     const std::size_t size = width > 0 && height > 0 ? static_cast<std::size_t>(width) * height * 4 : 0;
     iconRequests.push_back({width, height, planes, bitsPerPixel, mask != nullptr,
                             pixels ? std::vector<BYTE>(pixels, pixels + size) : std::vector<BYTE>()});
     return real(instance, width, height, planes, bitsPerPixel, mask, pixels);
-}
-} // namespace
-
-extern "C" {
-decltype(&recordingCreateIcon) __imp_CreateIcon = &recordingCreateIcon;
 }
 
 namespace

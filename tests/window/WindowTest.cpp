@@ -9,6 +9,7 @@
 #include "TestWindows.hpp"
 
 #include "support/ErrCapture.hpp"
+#include "support/ImportSpy.hpp"
 
 #include <qova/system/Clock.hpp>
 
@@ -19,52 +20,19 @@
 #include <string>
 #include <vector>
 
-// Spies on the context calls that show what a window did with its context.
-// The linker takes these import pointers in place of the import library's;
-// each spy counts and forwards to opengl32.
+// Spies on the context calls that show what a window did with its context;
+// each counts and forwards to opengl32.
 namespace
 {
 int contextsCreated = 0;
 int contextsDeleted = 0;
 std::vector<int> swapIntervals;
 
-PROC realOpenGlFunction(const char* name)
-{
-    return GetProcAddress(GetModuleHandleA("opengl32.dll"), name);
-}
-
-template <typename Function>
-Function realFunction(const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(realOpenGlFunction(name)));
-}
-
-using CreateContextFunction = HGLRC(WINAPI*)(HDC);
-using DeleteContextFunction = BOOL(WINAPI*)(HGLRC);
-using GetProcAddressFunction = PROC(WINAPI*)(LPCSTR);
 using CreateContextAttribsFunction = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 using SwapIntervalFunction = BOOL(WINAPI*)(int);
 
 CreateContextAttribsFunction realCreateContextAttribs = nullptr;
 SwapIntervalFunction realSwapInterval = nullptr;
-
-HGLRC WINAPI spyCreateContext(HDC deviceContext)
-{
-    static const auto real = realFunction<CreateContextFunction>("wglCreateContext");
-    const HGLRC context = real(deviceContext);
-    if (context)
-        ++contextsCreated;
-    return context;
-}
-
-BOOL WINAPI spyDeleteContext(HGLRC context)
-{
-    static const auto real = realFunction<DeleteContextFunction>("wglDeleteContext");
-    const BOOL deleted = real(context);
-    if (deleted)
-        ++contextsDeleted;
-    return deleted;
-}
 
 HGLRC WINAPI spyCreateContextAttribs(HDC deviceContext, HGLRC shared, const int* attributes)
 {
@@ -79,10 +47,27 @@ BOOL WINAPI spySwapInterval(int interval)
     swapIntervals.push_back(interval);
     return realSwapInterval(interval);
 }
+} // namespace
 
-PROC WINAPI spyGetProcAddress(LPCSTR name)
+QOVA_IMPORT_SPY("opengl32.dll", HGLRC, wglCreateContext, (HDC deviceContext))
 {
-    static const auto real = realFunction<GetProcAddressFunction>("wglGetProcAddress");
+    const HGLRC context = real(deviceContext);
+    if (context)
+        ++contextsCreated;
+    return context;
+}
+
+QOVA_IMPORT_SPY("opengl32.dll", BOOL, wglDeleteContext, (HGLRC context))
+{
+    const BOOL deleted = real(context);
+    if (deleted)
+        ++contextsDeleted;
+    return deleted;
+}
+
+// The two extension entry points are handed out wrapped in their spies.
+QOVA_IMPORT_SPY("opengl32.dll", PROC, wglGetProcAddress, (LPCSTR name))
+{
     const PROC address = real(name);
     if (address && std::strcmp(name, "wglCreateContextAttribsARB") == 0)
     {
@@ -95,13 +80,6 @@ PROC WINAPI spyGetProcAddress(LPCSTR name)
         return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&spySwapInterval));
     }
     return address;
-}
-} // namespace
-
-extern "C" {
-CreateContextFunction __imp_wglCreateContext = &spyCreateContext;
-DeleteContextFunction __imp_wglDeleteContext = &spyDeleteContext;
-GetProcAddressFunction __imp_wglGetProcAddress = &spyGetProcAddress;
 }
 
 namespace
