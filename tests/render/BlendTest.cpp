@@ -44,7 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"Multiply", B(B::DstColor, B::Zero, B::Add, B::DstColor, B::Zero, B::Add), Color(78, 39, 20)},
         BlendCase{"Subtract", B(B::One, B::One, B::Subtract, B::One, B::One, B::Subtract), Color(0, 0, 50)},
         BlendCase{"ReverseSubtract", B(B::One, B::One, B::ReverseSubtract, B::One, B::One, B::ReverseSubtract),
-                  Color(100, 0, 0)}),
+                  Color(100, 0, 0)},
+        // The predefined modes: 100 * 128/255 = 50.2 added; 100/255 of the
+        // destination; the source alone.
+        BlendCase{"BlendAdd", BlendAdd, Color(250, 150, 100)},
+        BlendCase{"BlendMultiply", BlendMultiply, Color(78, 39, 20)},
+        BlendCase{"BlendNone", BlendNone, Color(100, 100, 100)},
+        BlendCase{"Min", B(B::One, B::One, B::Min, B::One, B::One, B::Min), Color(100, 100, 50)},
+        BlendCase{"Max", B(B::One, B::One, B::Max, B::One, B::One, B::Max), Color(200, 100, 100)}),
     [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
 
 class BlendCallTest : public RenderWindowTest
