@@ -49,6 +49,7 @@ using GlFunctionPointer = GlContext::GlFunctionPointer;
 // The entry points that nothing in the library calls. They are resolved all
 // the same, because one that is missing counts against its extension's
 // status word, and kept untyped under their OpenGL names.
+// clang-format off
 #define QOVA_MULTITEXTURE_UNCALLED(X)                                                                       \
     X(glMultiTexCoord1dARB) X(glMultiTexCoord1dvARB) X(glMultiTexCoord1fARB) X(glMultiTexCoord1fvARB)     \
     X(glMultiTexCoord1iARB) X(glMultiTexCoord1ivARB) X(glMultiTexCoord1sARB) X(glMultiTexCoord1svARB)     \
@@ -96,6 +97,7 @@ using GlFunctionPointer = GlContext::GlFunctionPointer;
 #define QOVA_GEOMETRY_SHADER4_UNCALLED(X)                                                                   \
     X(glFramebufferTextureARB) X(glFramebufferTextureFaceARB) X(glFramebufferTextureLayerARB)             \
     X(glProgramParameteriARB)
+// clang-format on
 
 namespace uncalled
 {

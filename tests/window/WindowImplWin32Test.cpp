@@ -125,6 +125,7 @@ TEST_F(AdoptedWindow, InstallsItselfAndForwardsEveryMessageUnchanged)
         WPARAM wParam;
         LPARAM lParam;
     };
+    // clang-format off
     const Sent sent[] = {
         {WM_KEYDOWN, 'A', 0x001E0001},          {WM_KEYUP, 'A', static_cast<LPARAM>(0xC01E0001)},
         {WM_CHAR, 'a', 0x001E0001},             {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6)},
@@ -134,6 +135,7 @@ TEST_F(AdoptedWindow, InstallsItselfAndForwardsEveryMessageUnchanged)
         {WM_EXITSIZEMOVE, 0, 0},                {WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(1, 2)},
         {WM_USER + 7, 0x1234, 0x5678},
     };
+    // clang-format on
     for (const Sent& message : sent)
     {
         windows.clearRecorded();
