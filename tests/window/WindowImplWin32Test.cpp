@@ -190,6 +190,7 @@ std::vector<MessageCase> singleMessageCases()
     const LPARAM extendedBit = 1 << 24;
     const LPARAM releasedBits = static_cast<LPARAM>(0xC0000000u);
     const LPARAM altContext = 1 << 29;
+    // clang-format off
     return {
         {"key down", WM_KEYDOWN, 'A', 0x001E0001, {keyText("KeyPressed", Key::A)}},
         {"key up", WM_KEYUP, 'A', releasedBits | 0x001E0001, {keyText("KeyReleased", Key::A)}},
@@ -227,6 +228,7 @@ std::vector<MessageCase> singleMessageCases()
         {"close", WM_CLOSE, 0, 0, {"Closed"}},
         {"double click is ignored", WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(1, 1), {}},
         {"unrelated message is ignored", WM_USER + 1, 0, 0, {}},
+    // clang-format on
     };
 }
 
@@ -253,6 +255,7 @@ TEST_F(AdoptedWindow, WheelsWithWholeAndFractionalDeltas)
         Events expected;
     };
     // The point is sent in screen coordinates and reported in client ones.
+    // clang-format off
     const Case cases[] = {
         {"one notch", WM_MOUSEWHEEL, 120, {"MouseWheelMoved delta 1 at 10,20", "MouseWheelScrolled wheel 0 delta 1 at 10,20"}},
         {"two notches", WM_MOUSEWHEEL, 240, {"MouseWheelMoved delta 2 at 10,20", "MouseWheelScrolled wheel 0 delta 2 at 10,20"}},
@@ -263,6 +266,7 @@ TEST_F(AdoptedWindow, WheelsWithWholeAndFractionalDeltas)
         {"horizontal notch right", WM_MOUSEHWHEEL, 120, {"MouseWheelScrolled wheel 1 delta -1 at 10,20"}},
         {"horizontal half notch left", WM_MOUSEHWHEEL, -60, {"MouseWheelScrolled wheel 1 delta 0.5 at 10,20"}},
     };
+    // clang-format on
     const POINT screen = toScreen(10, 20);
     for (const Case& c : cases)
     {
