@@ -56,6 +56,7 @@ struct Entry
     void* real;
 };
 
+// clang-format off
 #define QVB_SPY(name) {#name, &__imp_##name, &qvb_target_##name, &qvb_count_##name, reinterpret_cast<void*>(&qvb_thunk_##name), nullptr},
 Entry imports[] = {
 #include "gl_functions.inc"
@@ -66,6 +67,7 @@ Entry extensions[] = {
 #include "ext_functions.inc"
 };
 #undef QVB_SPY
+// clang-format on
 
 qvb::spy::Mode currentMode = qvb::spy::Mode::Real;
 unsigned long long getProcAddressCount = 0;

@@ -48,6 +48,7 @@ namespace
 // The entry points that nothing in the library calls. They are resolved all
 // the same, because one that is missing counts against its extension's
 // status word, and kept untyped under their OpenGL names.
+// clang-format off
 #define QOVA_MULTITEXTURE_UNCALLED(X)                                                                       \
     X(glMultiTexCoord1dARB) X(glMultiTexCoord1dvARB) X(glMultiTexCoord1fARB) X(glMultiTexCoord1fvARB)     \
     X(glMultiTexCoord1iARB) X(glMultiTexCoord1ivARB) X(glMultiTexCoord1sARB) X(glMultiTexCoord1svARB)     \
@@ -95,6 +96,7 @@ namespace
 #define QOVA_GEOMETRY_SHADER4_UNCALLED(X)                                                                   \
     X(glFramebufferTextureARB) X(glFramebufferTextureFaceARB) X(glFramebufferTextureLayerARB)             \
     X(glProgramParameteriARB)
+// clang-format on
 
 namespace uncalled
 {

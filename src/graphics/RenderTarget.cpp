@@ -30,6 +30,7 @@ bool blendEquationWarningGiven = false;
 
 GLenum factorToGl(BlendMode::Factor factor)
 {
+    // clang-format off
     switch (factor)
     {
         case BlendMode::Zero:             return GL_ZERO;
@@ -43,12 +44,14 @@ GLenum factorToGl(BlendMode::Factor factor)
         case BlendMode::DstAlpha:         return GL_DST_ALPHA;
         case BlendMode::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
     }
+    // clang-format on
     err() << "Invalid value for qv::BlendMode::Factor! Fallback to qv::BlendMode::Zero." << std::endl;
     return GL_ZERO;
 }
 
 GLenum equationToGl(BlendMode::Equation equation)
 {
+    // clang-format off
     switch (equation)
     {
         case BlendMode::Add:             return GL_FUNC_ADD_EXT;
@@ -57,6 +60,7 @@ GLenum equationToGl(BlendMode::Equation equation)
         case BlendMode::Min:             return GL_MIN_EXT;
         case BlendMode::Max:             return GL_MAX_EXT;
     }
+    // clang-format on
     err() << "Invalid value for qv::BlendMode::Equation! Fallback to qv::BlendMode::Add." << std::endl;
     return GL_FUNC_ADD_EXT;
 }

@@ -13,10 +13,12 @@ namespace test
 // uses, so that sequences of events compare as lists of strings.
 inline std::string describe(const Event& event)
 {
+    // clang-format off
     static const char* const names[] = {"Closed",     "Resized",         "LostFocus",          "GainedFocus",
                                         "TextEntered", "KeyPressed",     "KeyReleased",        "MouseWheelMoved",
                                         "MouseWheelScrolled", "MouseButtonPressed", "MouseButtonReleased",
                                         "MouseMoved", "MouseEntered",    "MouseLeft"};
+    // clang-format on
     std::ostringstream text;
     text << names[event.type];
     switch (event.type)

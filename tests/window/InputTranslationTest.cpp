@@ -18,6 +18,7 @@ LPARAM keyFlags(unsigned int scanCode, bool extended = false)
 // Every virtual key that has a portable key, written out from the key table.
 std::map<unsigned int, Key> expectedKeys()
 {
+    // clang-format off
     std::map<unsigned int, Key> keys = {
         {0x08, Key::Backspace}, {0x09, Key::Tab},        {0x0D, Key::Enter},     {0x13, Key::Pause},
         {0x1B, Key::Escape},    {0x20, Key::Space},      {0x21, Key::PageUp},    {0x22, Key::PageDown},
@@ -29,6 +30,7 @@ std::map<unsigned int, Key> expectedKeys()
         {0xBF, Key::Slash},     {0xC0, Key::Tilde},      {0xDB, Key::LBracket},  {0xDC, Key::Backslash},
         {0xDD, Key::RBracket},  {0xDE, Key::Quote},
     };
+    // clang-format on
     const Key digits[] = {Key::Num0, Key::Num1, Key::Num2, Key::Num3, Key::Num4,
                           Key::Num5, Key::Num6, Key::Num7, Key::Num8, Key::Num9};
     const Key numpad[] = {Key::Numpad0, Key::Numpad1, Key::Numpad2, Key::Numpad3, Key::Numpad4,
@@ -144,12 +146,14 @@ TEST(InputTranslation, WheelDeltas)
         float vertical;
         float horizontal;
     };
+    // clang-format off
     const Case cases[] = {
         {120, 1, 1.f, -1.f},     {240, 2, 2.f, -2.f},     {-120, -1, -1.f, 1.f},
         {-60, 0, -0.5f, 0.5f},   {60, 0, 0.5f, -0.5f},    {-240, -2, -2.f, 2.f},
         {180, 1, 1.5f, -1.5f},   {-179, -1, -179 / 120.f, 179 / 120.f}, {0, 0, 0.f, 0.f},
         {32767, 273, 32767 / 120.f, -32767 / 120.f},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         EXPECT_EQ(qv::priv::wheelNotches(c.delta), c.notches) << "delta " << c.delta;
@@ -167,10 +171,12 @@ TEST(InputTranslation, OutsideTheClientArea)
         std::int32_t y;
         bool outside;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, false},   {100, 75, false}, {200, 150, false}, {200, 0, false},  {0, 150, false},
         {-1, 10, true},  {10, -1, true},   {201, 10, true},   {10, 151, true},  {-5, -5, true},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(qv::priv::isOutsideClient(c.x, c.y, client), c.outside) << "(" << c.x << ", " << c.y << ")";
 }

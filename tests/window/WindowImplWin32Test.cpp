@@ -120,6 +120,7 @@ TEST_F(AdoptedWindow, InstallsItselfAndForwardsEveryMessageUnchanged)
         WPARAM wParam;
         LPARAM lParam;
     };
+    // clang-format off
     const Sent sent[] = {
         {WM_KEYDOWN, 'A', 0x001E0001},          {WM_KEYUP, 'A', static_cast<LPARAM>(0xC01E0001)},
         {WM_CHAR, 'a', 0x001E0001},             {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6)},
@@ -129,6 +130,7 @@ TEST_F(AdoptedWindow, InstallsItselfAndForwardsEveryMessageUnchanged)
         {WM_EXITSIZEMOVE, 0, 0},                {WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(1, 2)},
         {WM_USER + 7, 0x1234, 0x5678},
     };
+    // clang-format on
     for (const Sent& message : sent)
     {
         windows.clearRecorded();
@@ -183,6 +185,7 @@ std::vector<MessageCase> singleMessageCases()
     const LPARAM extendedBit = 1 << 24;
     const LPARAM releasedBits = static_cast<LPARAM>(0xC0000000u);
     const LPARAM altContext = 1 << 29;
+    // clang-format off
     return {
         {"key down", WM_KEYDOWN, 'A', 0x001E0001, {keyText("KeyPressed", Key::A)}},
         {"key up", WM_KEYUP, 'A', releasedBits | 0x001E0001, {keyText("KeyReleased", Key::A)}},
@@ -220,6 +223,7 @@ std::vector<MessageCase> singleMessageCases()
         {"close", WM_CLOSE, 0, 0, {"Closed"}},
         {"double click is ignored", WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(1, 1), {}},
         {"unrelated message is ignored", WM_USER + 1, 0, 0, {}},
+    // clang-format on
     };
 }
 
@@ -246,6 +250,7 @@ TEST_F(AdoptedWindow, WheelsWithWholeAndFractionalDeltas)
         Events expected;
     };
     // The point is sent in screen coordinates and reported in client ones.
+    // clang-format off
     const Case cases[] = {
         {"one notch", WM_MOUSEWHEEL, 120, {"MouseWheelMoved delta 1 at 10,20", "MouseWheelScrolled wheel 0 delta 1 at 10,20"}},
         {"two notches", WM_MOUSEWHEEL, 240, {"MouseWheelMoved delta 2 at 10,20", "MouseWheelScrolled wheel 0 delta 2 at 10,20"}},
@@ -256,6 +261,7 @@ TEST_F(AdoptedWindow, WheelsWithWholeAndFractionalDeltas)
         {"horizontal notch right", WM_MOUSEHWHEEL, 120, {"MouseWheelScrolled wheel 1 delta -1 at 10,20"}},
         {"horizontal half notch left", WM_MOUSEHWHEEL, -60, {"MouseWheelScrolled wheel 1 delta 0.5 at 10,20"}},
     };
+    // clang-format on
     const POINT screen = toScreen(10, 20);
     for (const Case& c : cases)
     {

@@ -44,6 +44,7 @@ constexpr Time milliseconds(std::int32_t amount)
 
 /// @{
 /// Times compare, add and subtract as their counts of microseconds.
+// clang-format off
 constexpr bool operator==(Time left, Time right) { return left.asMicroseconds() == right.asMicroseconds(); }
 constexpr bool operator!=(Time left, Time right) { return left.asMicroseconds() != right.asMicroseconds(); }
 constexpr bool operator<(Time left, Time right) { return left.asMicroseconds() < right.asMicroseconds(); }
@@ -52,5 +53,6 @@ constexpr bool operator<=(Time left, Time right) { return left.asMicroseconds() 
 constexpr bool operator>=(Time left, Time right) { return left.asMicroseconds() >= right.asMicroseconds(); }
 constexpr Time operator-(Time left, Time right) { return microseconds(left.asMicroseconds() - right.asMicroseconds()); }
 constexpr Time operator+(Time left, Time right) { return microseconds(left.asMicroseconds() + right.asMicroseconds()); }
+// clang-format on
 /// @}
 } // namespace qv

@@ -6,6 +6,7 @@ namespace qv
 {
 /// Keyboard keys, independent of the platform's virtual-key codes. L and R
 /// name the left and right keys of a pair; System is the Windows key.
+// clang-format off
 enum class Key : std::int32_t
 {
     Unknown = -1,
@@ -25,6 +26,7 @@ enum class Key : std::int32_t
     Pause,
     KeyCount ///< number of keys, not a key
 };
+// clang-format on
 
 /// Mouse buttons; XButton1 and XButton2 are the side buttons.
 enum class MouseButton : std::int32_t

@@ -37,6 +37,7 @@ Key rangeKey(WPARAM virtualKey)
 Key virtualKeyToKey(WPARAM virtualKey, LPARAM flags)
 {
     const bool extended = (HIWORD(flags) & KF_EXTENDED) != 0;
+    // clang-format off
     switch (virtualKey)
     {
         case VK_SHIFT:
@@ -79,6 +80,7 @@ Key virtualKeyToKey(WPARAM virtualKey, LPARAM flags)
         case VK_OEM_7:      return Key::Quote;
         default:            return rangeKey(virtualKey);
     }
+    // clang-format on
 }
 
 bool isIgnoredRepeat(bool keyRepeatEnabled, LPARAM flags)

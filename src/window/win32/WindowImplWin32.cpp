@@ -461,6 +461,7 @@ void WindowImplWin32::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     if (!m_handle)
         return;
 
+    // clang-format off
     switch (message)
     {
         case WM_DESTROY:       cleanup(); break;
@@ -493,6 +494,7 @@ void WindowImplWin32::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_MOUSELEAVE:    onMouseLeave(); break;
         default:               break;
     }
+    // clang-format on
 }
 
 void WindowImplWin32::onSize(WPARAM wParam)
