@@ -20,8 +20,7 @@
 
 // Drivers of hybrid-GPU laptops read these from the executable and then run
 // it on the discrete GPU.
-extern "C"
-{
+extern "C" {
 __declspec(dllexport) std::uint32_t NvOptimusEnablement = 1;
 __declspec(dllexport) std::uint32_t AmdPowerXpressRequestHighPerformance = 1;
 }
@@ -69,20 +68,19 @@ void registerHostClass(HINSTANCE instance)
 // No minimise or maximise box and no sizing border: only the system menu.
 HWND createHostWindow(HINSTANCE instance)
 {
-    return CreateWindowExA(0, hostClassName, "QOVA Win32", WS_SYSMENU | WS_VISIBLE, 200, 200, 660, 520,
-                           nullptr, nullptr, instance, nullptr);
+    return CreateWindowExA(0, hostClassName, "QOVA Win32", WS_SYSMENU | WS_VISIBLE, 200, 200, 660, 520, nullptr,
+                           nullptr, instance, nullptr);
 }
 
 HWND createQuitButton(HWND host, HINSTANCE instance)
 {
-    return CreateWindowA("BUTTON", "Quit", WS_CHILD | WS_VISIBLE, 560, 440, 80, 40, host, nullptr, instance,
-                         nullptr);
+    return CreateWindowA("BUTTON", "Quit", WS_CHILD | WS_VISIBLE, 560, 440, 80, 40, host, nullptr, instance, nullptr);
 }
 
 HWND createPane(HWND host, HINSTANCE instance, int left)
 {
-    return CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, left, 20, 300, 400, host,
-                         nullptr, instance, nullptr);
+    return CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, left, 20, 300, 400, host, nullptr,
+                         instance, nullptr);
 }
 
 // Plain 2D drawing: no depth, stencil, multisampling or sRGB, any context from 1.1 up.
@@ -117,8 +115,7 @@ void discardEvents(qv::RenderWindow& window)
     }
 }
 
-void drawFrame(qv::RenderWindow& window1, qv::RenderWindow& window2, qv::Sprite& sprite1, qv::Sprite& sprite2,
-               float t)
+void drawFrame(qv::RenderWindow& window1, qv::RenderWindow& window2, qv::Sprite& sprite1, qv::Sprite& sprite2, float t)
 {
     discardEvents(window1);
     discardEvents(window2);
@@ -138,8 +135,7 @@ void drawFrame(qv::RenderWindow& window1, qv::RenderWindow& window2, qv::Sprite&
 }
 
 // Never waits: whenever no message is pending it draws a frame at once.
-void runMessageLoop(qv::RenderWindow& window1, qv::RenderWindow& window2, qv::Sprite& sprite1,
-                    qv::Sprite& sprite2)
+void runMessageLoop(qv::RenderWindow& window1, qv::RenderWindow& window2, qv::Sprite& sprite1, qv::Sprite& sprite2)
 {
     qv::Clock clock;
     MSG message = {};

@@ -151,7 +151,8 @@ inline void row(const std::string& section, const std::string& item, const Stats
     std::fflush(stdout);
 }
 
-inline void row(const std::string& section, const std::string& item, const std::vector<double>& v, const std::string& unit)
+inline void row(const std::string& section, const std::string& item, const std::vector<double>& v,
+                const std::string& unit)
 {
     row(section, item, summarize(v), unit);
 }
@@ -174,8 +175,8 @@ enum class Goal
 };
 
 // Prints the ratio's median with its spread and whether the median meets the goal.
-inline void ratio(const std::string& section, const std::string& item, const std::vector<double>& r, Goal goal = Goal::None,
-                  double limit = 0)
+inline void ratio(const std::string& section, const std::string& item, const std::vector<double>& r,
+                  Goal goal = Goal::None, double limit = 0)
 {
     const Stats s = summarize(r);
     std::string goalText = "-";
@@ -186,13 +187,13 @@ inline void ratio(const std::string& section, const std::string& item, const std
         const char* op = goal == Goal::AtMost ? "<=" : (goal == Goal::AtLeast ? ">=" : "=");
         std::snprintf(buf, sizeof buf, "%s %.2f", op, limit);
         goalText = buf;
-        const bool met = goal == Goal::AtMost ? s.median <= limit
+        const bool met = goal == Goal::AtMost    ? s.median <= limit
                          : goal == Goal::AtLeast ? s.median >= limit
                                                  : (s.min == limit && s.max == limit);
         verdict = r.empty() ? "n/a" : (met ? "met" : "MISSED");
     }
-    std::printf("RATIO|%s|%s|%s|%s|%s|%s|%s\n", section.c_str(), item.c_str(), fmt(s.median).c_str(), fmt(s.min).c_str(),
-                fmt(s.max).c_str(), goalText.c_str(), verdict.c_str());
+    std::printf("RATIO|%s|%s|%s|%s|%s|%s|%s\n", section.c_str(), item.c_str(), fmt(s.median).c_str(),
+                fmt(s.min).c_str(), fmt(s.max).c_str(), goalText.c_str(), verdict.c_str());
     std::fflush(stdout);
 }
 

@@ -35,11 +35,12 @@ struct SdlArm
             return false;
         SDL_RendererInfo rinfo;
         SDL_GetRendererInfo(renderer, &rinfo);
-        info(std::string("SDL renderer (") + title + ")", std::string(rinfo.name) +
-                                                            ((rinfo.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync on" : ", vsync off"));
+        info(std::string("SDL renderer (") + title + ")",
+             std::string(rinfo.name) + ((rinfo.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync on" : ", vsync off"));
         if (std::string(rinfo.name) != "opengl")
             return false;
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, TextureSize, TextureSize);
+        texture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, TextureSize, TextureSize);
         if (!texture)
             return false;
         SDL_UpdateTexture(texture, nullptr, pixels.data(), TextureSize * 4);
@@ -130,7 +131,12 @@ void compare(NativeR1& r1, SdlArm& batched, SdlArm& unbatched, std::size_t n, fl
             return p->frame(scene, size) / static_cast<double>(n) * 1e6;
         };
     };
-    enum { R1, Batched, Unbatched };
+    enum
+    {
+        R1,
+        Batched,
+        Unbatched
+    };
     const int rr = n >= 50000 ? std::max(5, rounds * 2 / 3) : n <= 1000 ? rounds * 3 : rounds;
     const std::vector<std::vector<double>> t = interleave({arm(r1), arm(batched), arm(unbatched)}, rr);
     const std::string l = label(n, size);
@@ -151,8 +157,8 @@ int main(int argc, char** argv)
     info("LP_NUM_THREADS (native)", lp ? lp : "(unset)");
     SDL_version linked;
     SDL_GetVersion(&linked);
-    info("SDL version", std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." +
-                            std::to_string(linked.patch));
+    info("SDL version",
+         std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." + std::to_string(linked.patch));
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
     {

@@ -345,7 +345,8 @@ void processorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options&
             for (int v = 0; v < 4; ++v)
             {
                 const qv::Vector2f p = quad[v].position;
-                cache[v].position = qv::Vector2f(r[0][0] * p.x + r[0][1] * p.y + r[0][2], r[1][0] * p.x + r[1][1] * p.y + r[1][2]);
+                cache[v].position =
+                    qv::Vector2f(r[0][0] * p.x + r[0][1] * p.y + r[0][2], r[1][0] * p.x + r[1][1] * p.y + r[1][2]);
                 cache[v].color = quad[v].color;
                 cache[v].texCoords = quad[v].texCoords;
             }
@@ -355,12 +356,17 @@ void processorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options&
             keep(cache);
         }
     };
-    enum { Library, Baseline, Floor };
-    const std::vector<std::vector<double>> t = interleaveNoop(
-        {[&] { return nsPerSprite(n, [&] { lib.drawLoop(n); }); },
-         [&] { return nsPerSprite(n, [&] { raw.arms.drawR1(scene); }); },
-         [&] { return nsPerSprite(n, floorLoop); }},
-        options.cpuRounds);
+    enum
+    {
+        Library,
+        Baseline,
+        Floor
+    };
+    const std::vector<std::vector<double>> t =
+        interleaveNoop({[&] { return nsPerSprite(n, [&] { lib.drawLoop(n); }); },
+                        [&] { return nsPerSprite(n, [&] { raw.arms.drawR1(scene); }); },
+                        [&] { return nsPerSprite(n, floorLoop); }},
+                       options.cpuRounds);
     lib.window->setActive(false);
     TlsFree(tlsIndex);
 
@@ -368,7 +374,8 @@ void processorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options&
     row(section, "library draw(sprite), GL no-op, " + l, t[Library], "ns/sprite");
     row(section, "baseline: 4-point transform + no-op draw, " + l, t[Baseline], "ns/sprite");
     ratio(section, "library / baseline, " + l, ratios(t[Library], t[Baseline]), Goal::AtMost, 1.5);
-    row(section, "design floor: the same steps inline (states copy, combine, TLS check, 4 points, compares, draw), " + l,
+    row(section,
+        "design floor: the same steps inline (states copy, combine, TLS check, 4 points, compares, draw), " + l,
         t[Floor], "ns/sprite");
     ratio(section, "library / design floor, " + l, ratios(t[Library], t[Floor]), Goal::AtMost, 1.3);
     ratio(section, "design floor / baseline, " + l, ratios(t[Floor], t[Baseline]));
@@ -377,7 +384,8 @@ void processorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options&
 void spriteSizes()
 {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "sizeof(qv::Sprite) = %zu bytes, sizeof(qv::RenderStates) = %zu bytes, scene record = %zu bytes",
+    std::snprintf(buf, sizeof buf,
+                  "sizeof(qv::Sprite) = %zu bytes, sizeof(qv::RenderStates) = %zu bytes, scene record = %zu bytes",
                   sizeof(qv::Sprite), sizeof(qv::RenderStates), sizeof(SpriteInstance));
     note("2 processor cost", buf);
 }
@@ -389,11 +397,16 @@ std::pair<double, double> drawTimes(LibrarySide& lib, RawSide& raw, std::size_t 
     const char* section = "3 draw time";
     const std::vector<SpriteInstance> scene = makeScene(n, size);
     lib.setScene(scene, size);
-    enum { Library, R1, R2 };
-    std::vector<std::vector<double>> t = interleave({[&] { return lib.frame(n); },
-                                                     [&] { return raw.frame(false, scene, size); },
-                                                     [&] { return raw.frame(true, scene, size); }},
-                                                    options.roundsFor(n));
+    enum
+    {
+        Library,
+        R1,
+        R2
+    };
+    std::vector<std::vector<double>> t =
+        interleave({[&] { return lib.frame(n); }, [&] { return raw.frame(false, scene, size); },
+                    [&] { return raw.frame(true, scene, size); }},
+                   options.roundsFor(n));
     for (auto& samples : t)
         samples = perSpriteUs(samples, n);
     const std::string l = label(n, size);
@@ -431,8 +444,8 @@ void batchCalls(LibrarySide& lib, float size)
 
     const std::string l = label(n, size);
     note(section, "batch " + l + ", frame after clear: " + frame.calls);
-    ratio(section, "batch: OpenGL calls per frame (clear excluded, one texture), " + l,
-          {static_cast<double>(frame.gl)}, Goal::AtMost, 3.0);
+    ratio(section, "batch: OpenGL calls per frame (clear excluded, one texture), " + l, {static_cast<double>(frame.gl)},
+          Goal::AtMost, 3.0);
     value(section, "batch: OpenGL calls per batch draw, nothing in between, " + l, static_cast<double>(again.gl),
           "calls");
 }
@@ -447,21 +460,26 @@ void batchProcessorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Opt
     lib.setScene(scene, size);
     raw.arms.setSize(size);
     lib.batchFrame(n);
-    enum { Batch, R2Loop, PerSprite };
-    const std::vector<std::vector<double>> t = interleaveNoop(
-        {[&] {
-             lib.window->setActive(true);
-             return nsPerSprite(n, [&] { lib.batchLoop(n); });
-         },
-         [&] {
-             raw.context.makeCurrent();
-             return nsPerSprite(n, [&] { raw.arms.drawR2(scene); });
-         },
-         [&] {
-             lib.window->setActive(true);
-             return nsPerSprite(n, [&] { lib.drawLoop(n); });
-         }},
-        options.cpuRounds);
+    enum
+    {
+        Batch,
+        R2Loop,
+        PerSprite
+    };
+    const std::vector<std::vector<double>> t =
+        interleaveNoop({[&] {
+                            lib.window->setActive(true);
+                            return nsPerSprite(n, [&] { lib.batchLoop(n); });
+                        },
+                        [&] {
+                            raw.context.makeCurrent();
+                            return nsPerSprite(n, [&] { raw.arms.drawR2(scene); });
+                        },
+                        [&] {
+                            lib.window->setActive(true);
+                            return nsPerSprite(n, [&] { lib.drawLoop(n); });
+                        }},
+                       options.cpuRounds);
     wglMakeCurrent(nullptr, nullptr);
 
     const std::string l = label(n, size);
@@ -477,11 +495,16 @@ void batchTimes(LibrarySide& lib, RawSide& raw, std::size_t n, float size, const
     const char* section = "9 sprite batch";
     const std::vector<SpriteInstance> scene = makeScene(n, size);
     lib.setScene(scene, size);
-    enum { Batch, R2, PerSprite };
-    std::vector<std::vector<double>> t = interleave({[&] { return lib.batchFrame(n); },
-                                                     [&] { return raw.frame(true, scene, size); },
-                                                     [&] { return lib.frame(n); }},
-                                                    options.roundsFor(n));
+    enum
+    {
+        Batch,
+        R2,
+        PerSprite
+    };
+    std::vector<std::vector<double>> t =
+        interleave({[&] { return lib.batchFrame(n); }, [&] { return raw.frame(true, scene, size); },
+                    [&] { return lib.frame(n); }},
+                   options.roundsFor(n));
     for (auto& samples : t)
         samples = perSpriteUs(samples, n);
     const std::string l = label(n, size) + ", " + threadsLabel();
@@ -499,7 +522,11 @@ void renderTextureTimes(LibrarySide& lib, float size, const Options& options)
     const char* section = "10 render texture";
     const std::size_t n = 1000;
     lib.setScene(makeScene(n, size), size);
-    enum { Through, Direct };
+    enum
+    {
+        Through,
+        Direct
+    };
     std::vector<std::vector<double>> t =
         interleave({[&] { return lib.renderTextureFrame(n) * 1e3; }, [&] { return lib.frame(n) * 1e3; }},
                    options.rounds * 3);

@@ -144,15 +144,21 @@ int runCompare(const char* image1, const char* image2, double blockSeconds, int 
     lib.release();
     raw.frame(0.5f);
     raw.release();
-    const std::string libCalls = spy::count([&] {
-                                     for (int i = 0; i < 10; ++i)
-                                         lib.frame(0.5f);
-                                 }, 10).calls;
+    const std::string libCalls = spy::count(
+                                     [&] {
+                                         for (int i = 0; i < 10; ++i)
+                                             lib.frame(0.5f);
+                                     },
+                                     10)
+                                     .calls;
     lib.release();
-    const std::string rawCalls = spy::count([&] {
-                                     for (int i = 0; i < 10; ++i)
-                                         raw.frame(0.5f);
-                                 }, 10).calls;
+    const std::string rawCalls = spy::count(
+                                     [&] {
+                                         for (int i = 0; i < 10; ++i)
+                                             raw.frame(0.5f);
+                                     },
+                                     10)
+                                     .calls;
     raw.release();
     note(section, "library calls per frame: " + libCalls);
     note(section, "raw calls per frame: " + rawCalls);

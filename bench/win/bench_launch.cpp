@@ -162,7 +162,8 @@ int memory(double seconds, const std::string& dir, const std::string& demoExe, c
     const double mb = 1024.0 * 1024.0;
     if (ok[0])
     {
-        value(section, "demo: peak working set after the run", static_cast<double>(m[0].PeakWorkingSetSize) / mb, "MiB");
+        value(section, "demo: peak working set after the run", static_cast<double>(m[0].PeakWorkingSetSize) / mb,
+              "MiB");
     }
     else
         note(section, "the demo was not running at the time of measurement");
@@ -174,8 +175,10 @@ int memory(double seconds, const std::string& dir, const std::string& demoExe, c
     if (ok[0] && ok[1])
     {
         value(section, "difference demo - raw, peak working set",
-              (static_cast<double>(m[0].PeakWorkingSetSize) - static_cast<double>(m[1].PeakWorkingSetSize)) / mb, "MiB");
-        std::vector<double> r{static_cast<double>(m[0].PeakWorkingSetSize) / static_cast<double>(m[1].PeakWorkingSetSize)};
+              (static_cast<double>(m[0].PeakWorkingSetSize) - static_cast<double>(m[1].PeakWorkingSetSize)) / mb,
+              "MiB");
+        std::vector<double> r{static_cast<double>(m[0].PeakWorkingSetSize) /
+                              static_cast<double>(m[1].PeakWorkingSetSize)};
         ratio(section, "demo / raw, peak working set", r);
     }
     return 0;

@@ -52,8 +52,8 @@ struct Scene
         AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
         host = CreateWindowExA(0, wc.lpszClassName, "QOVA bench resize", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
                                outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
-        pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 640, 480, host,
-                             nullptr, instance, nullptr);
+        pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 640, 480, host, nullptr,
+                             instance, nullptr);
         window = new qv::RenderWindow(pane);
         if (window->getSize() != qv::Vector2u(640, 480))
             return false;

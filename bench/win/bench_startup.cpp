@@ -58,8 +58,8 @@ LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 HWND createChild(const char* className, const char* title, int x, int y, int width, int height, HWND parent)
 {
-    return CreateWindowA(className, title, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height, parent, nullptr,
-                         GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowA(className, title, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height, parent,
+                         nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 // The demo's path through the library; the time of its first presented frame, or 0.

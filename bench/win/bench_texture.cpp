@@ -76,7 +76,11 @@ bool compare(const RawContext& raw, qv::RenderWindow& window, const char* path, 
     }
     char what[96];
     std::snprintf(what, sizeof what, "%s %dx%d", kind, w, h);
-    enum { Library, Raw };
+    enum
+    {
+        Library,
+        Raw
+    };
     // One warm-up each: file cache, driver allocations.
     const std::vector<std::vector<double>> t =
         interleave({[&] { return libraryArm(window, path); }, [&] { return rawArm(raw, path); }}, rounds, 1);

@@ -6,12 +6,12 @@
 
 // Declarations of every spied function: the import slot the linker takes,
 // the thunk, its counter and the address the thunk jumps to.
-#define QVB_SPY(name)                                                                                                   \
-    extern "C" {                                                                                                        \
-    void* __imp_##name = nullptr;                                                                                       \
-    void* qvb_target_##name = nullptr;                                                                                  \
-    unsigned long long qvb_count_##name = 0;                                                                            \
-    void qvb_thunk_##name();                                                                                            \
+#define QVB_SPY(name)                                                                                                  \
+    extern "C" {                                                                                                       \
+    void* __imp_##name = nullptr;                                                                                      \
+    void* qvb_target_##name = nullptr;                                                                                 \
+    unsigned long long qvb_count_##name = 0;                                                                           \
+    void qvb_thunk_##name();                                                                                           \
     }
 #include "gl_functions.inc"
 #include "ext_functions.inc"
@@ -20,11 +20,11 @@
 extern "C" void qvb_noop();
 
 // thunk: count, then tail-jump with every argument register untouched.
-#define QVB_SPY(name)                                                                                                   \
-    ".globl qvb_thunk_" #name "\n"                                                                                      \
+#define QVB_SPY(name)                                                                                                  \
+    ".globl qvb_thunk_" #name "\n"                                                                                     \
     ".def qvb_thunk_" #name "; .scl 2; .type 32; .endef\n"                                                             \
-    "qvb_thunk_" #name ":\n"                                                                                            \
-    "    incq qvb_count_" #name "(%rip)\n"                                                                              \
+    "qvb_thunk_" #name ":\n"                                                                                           \
+    "    incq qvb_count_" #name "(%rip)\n"                                                                             \
     "    jmpq *qvb_target_" #name "(%rip)\n"
 asm(".text\n"
     ".globl qvb_noop\n"

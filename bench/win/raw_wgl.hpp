@@ -132,8 +132,9 @@ inline std::string describePixelFormat(HWND window)
         DescribePixelFormat(dc, format, sizeof(pfd), &pfd);
     ReleaseDC(window, dc);
     char buf[160];
-    std::snprintf(buf, sizeof buf, "format %d: colour %d bits (alpha %d), depth %d, stencil %d%s", format, pfd.cColorBits,
-                  pfd.cAlphaBits, pfd.cDepthBits, pfd.cStencilBits, (pfd.dwFlags & PFD_DOUBLEBUFFER) ? ", double-buffered" : "");
+    std::snprintf(buf, sizeof buf, "format %d: colour %d bits (alpha %d), depth %d, stencil %d%s", format,
+                  pfd.cColorBits, pfd.cAlphaBits, pfd.cDepthBits, pfd.cStencilBits,
+                  (pfd.dwFlags & PFD_DOUBLEBUFFER) ? ", double-buffered" : "");
     return buf;
 }
 

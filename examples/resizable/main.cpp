@@ -140,8 +140,8 @@ private:
             m_loopSize = size;
         double x = -1, y = -1;
         findSquare(m_window.capture(), x, y);
-        std::printf("frame %lu %s %ux%u sprite %.1f %.1f sizemove %d\n", m_frames,
-                    source == Loop ? "loop" : "refresh", size.x, size.y, x, y, inSizeMove ? 1 : 0);
+        std::printf("frame %lu %s %ux%u sprite %.1f %.1f sizemove %d\n", m_frames, source == Loop ? "loop" : "refresh",
+                    size.x, size.y, x, y, inSizeMove ? 1 : 0);
         std::fflush(stdout);
     }
 
@@ -161,8 +161,8 @@ int main()
     const HWND host = createHost(instance);
     RECT client{};
     GetClientRect(host, &client);
-    pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, client.right,
-                         client.bottom, host, nullptr, instance, nullptr);
+    pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, client.right, client.bottom,
+                         host, nullptr, instance, nullptr);
     std::printf("host %p\n", static_cast<void*>(host));
     std::fflush(stdout);
 

@@ -186,8 +186,8 @@ struct Findings
 Findings inspectCurrentContext()
 {
     Findings findings;
-    findings.extensions = findGlExtensions(extensions, std::size(extensions), &GlContext::isExtensionAvailable,
-                                           &GlContext::getFunction);
+    findings.extensions =
+        findGlExtensions(extensions, std::size(extensions), &GlContext::isExtensionAvailable, &GlContext::getFunction);
     findings.versionTooOld = versionTooOld();
     return findings;
 }

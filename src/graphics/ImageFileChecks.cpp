@@ -92,10 +92,10 @@ bool flatPixelsFit(const ByteReader& in, std::size_t from, long width, long heig
 // The header fields as the decoder reads them.
 struct BmpHeader
 {
-    std::int64_t offset = 0;       // of the pixels
-    std::uint32_t headerSize = 0;  // 12 for the core header
+    std::int64_t offset = 0;      // of the pixels
+    std::uint32_t headerSize = 0; // 12 for the core header
     std::int64_t width = 0;
-    std::int64_t height = 0;       // negative for rows top down
+    std::int64_t height = 0; // negative for rows top down
     std::uint32_t bitsPerPixel = 0;
     std::int64_t paletteEntries = 0; // as the decoder counts them; may be negative
 };
@@ -118,7 +118,7 @@ bool readBmpHeader(ImageBytes file, BmpHeader& header)
         header.height = in.next16();
     else
         header.height = static_cast<std::int32_t>(in.next32()); // negative: rows top down
-    if (in.next16() != 1) // planes
+    if (in.next16() != 1)                                       // planes
         return false;
     header.bitsPerPixel = in.next16();
     if (!core)

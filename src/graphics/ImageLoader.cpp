@@ -58,7 +58,7 @@ enum class ImageFormat
 ImageFormat formatOf(ImageBytes bytes)
 {
     using Test = int (*)(stbi__context*);
-    static const Test tests[] = {stbi__png_test, stbi__bmp_test,  stbi__gif_test, stbi__psd_test, stbi__pic_test,
+    static const Test tests[] = {stbi__png_test,  stbi__bmp_test, stbi__gif_test, stbi__psd_test, stbi__pic_test,
                                  stbi__jpeg_test, stbi__pnm_test, stbi__hdr_test, stbi__tga_test};
     stbi__context context;
     static const stbi_uc nothing = 0; // no null pointer arithmetic for an empty file
@@ -105,8 +105,7 @@ bool passes(std::initializer_list<Check> checks, ImageBytes bytes, std::string& 
 
 // Runs the checks of the file's format. Some files are handed to the
 // decoder rewritten (into storage, which bytes then views).
-bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::uint8_t>& storage,
-                       std::string& reason)
+bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::uint8_t>& storage, std::string& reason)
 {
     switch (format)
     {

@@ -16,7 +16,7 @@ struct PnmHeader
     std::int64_t width = 0;
     std::int64_t height = 0;
     std::int64_t maximum = 0;
-    bool overflow = false;    // a number the decoder's int cannot hold
+    bool overflow = false; // a number the decoder's int cannot hold
     std::size_t dataStart = 0;
 };
 

@@ -366,8 +366,8 @@ void RenderTarget::drawBatch(const Vertex* vertices, std::uint64_t vertexCount, 
 {
     if (!vertices || vertexCount == 0)
         return;
-    drawPrimitives(vertices, vertexCount, Triangles, states.transform, states.blendMode, states.texture,
-                   states.shader, true);
+    drawPrimitives(vertices, vertexCount, Triangles, states.transform, states.blendMode, states.texture, states.shader,
+                   true);
 }
 
 void RenderTarget::resetGLStates()

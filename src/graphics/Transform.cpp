@@ -50,8 +50,8 @@ Transform& Transform::rotate(float angle, float centerX, float centerY)
     const float radians = angle * 3.1415927f / 180.f;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
-    return combine(Transform(c, -s, centerX * (1.f - c) + centerY * s, s, c, centerY * (1.f - c) - centerX * s, 0.f,
-                             0.f, 1.f));
+    return combine(
+        Transform(c, -s, centerX * (1.f - c) + centerY * s, s, c, centerY * (1.f - c) - centerX * s, 0.f, 0.f, 1.f));
 }
 
 Transform& Transform::scale(float scaleX, float scaleY)
@@ -61,7 +61,7 @@ Transform& Transform::scale(float scaleX, float scaleY)
 
 Transform& Transform::scale(float scaleX, float scaleY, float centerX, float centerY)
 {
-    return combine(Transform(scaleX, 0.f, centerX * (1.f - scaleX), 0.f, scaleY, centerY * (1.f - scaleY), 0.f, 0.f,
-                             1.f));
+    return combine(
+        Transform(scaleX, 0.f, centerX * (1.f - scaleX), 0.f, scaleY, centerY * (1.f - scaleY), 0.f, 0.f, 1.f));
 }
 } // namespace qv

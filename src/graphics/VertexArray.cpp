@@ -5,8 +5,7 @@
 
 namespace qv
 {
-VertexArray::VertexArray(PrimitiveType type, std::size_t vertexCount)
-    : m_vertices(vertexCount), m_primitiveType(type)
+VertexArray::VertexArray(PrimitiveType type, std::size_t vertexCount) : m_vertices(vertexCount), m_primitiveType(type)
 {
 }
 

@@ -10,7 +10,6 @@
 #include <qova/system/Mutex.hpp>
 #include <qova/system/ThreadLocal.hpp>
 
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -53,8 +52,9 @@ std::vector<std::string> readIndexedExtensions(GlGetStringiFunction getStringi)
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     if (count <= 0)
         return {};
-    return qv::priv::collectIndexedExtensions(static_cast<std::size_t>(count), [getStringi](std::size_t i)
-                                              { return toText(getStringi(GL_EXTENSIONS, static_cast<GLuint>(i))); });
+    return qv::priv::collectIndexedExtensions(static_cast<std::size_t>(count), [getStringi](std::size_t i) {
+        return toText(getStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    });
 }
 
 void writeSettingsLine(const char* label, const qv::ContextSettings& settings)
@@ -325,11 +325,11 @@ void GlContext::checkSettings(const ContextSettings& requested)
         err() << "The current OpenGL implementation is not hardware-accelerated" << std::endl;
     }
 
-    const bool meetsRequest = m_settings.attributeFlags == requested.attributeFlags &&
-                              versionNumber(m_settings) >= versionNumber(requested) && m_settings.stencilBits >= requested.stencilBits &&
-                              m_settings.antialiasingLevel >= requested.antialiasingLevel &&
-                              m_settings.depthBits >= requested.depthBits &&
-                              (m_settings.sRgbCapable || !requested.sRgbCapable);
+    const bool meetsRequest =
+        m_settings.attributeFlags == requested.attributeFlags &&
+        versionNumber(m_settings) >= versionNumber(requested) && m_settings.stencilBits >= requested.stencilBits &&
+        m_settings.antialiasingLevel >= requested.antialiasingLevel && m_settings.depthBits >= requested.depthBits &&
+        (m_settings.sRgbCapable || !requested.sRgbCapable);
     if (meetsRequest)
         return;
 

@@ -24,7 +24,8 @@ std::vector<std::string> splitExtensionString(const char* extensions)
     return names;
 }
 
-std::vector<std::string> collectIndexedExtensions(std::size_t count, const std::function<const char*(std::size_t)>& nameAt)
+std::vector<std::string> collectIndexedExtensions(std::size_t count,
+                                                  const std::function<const char*(std::size_t)>& nameAt)
 {
     std::vector<std::string> names;
     names.reserve(count);

@@ -16,6 +16,7 @@ std::vector<std::string> splitExtensionString(const char* extensions);
 
 // Collects the names of an indexed extension list (count entries, each read
 // through nameAt). Entries for which nameAt gives null are skipped.
-std::vector<std::string> collectIndexedExtensions(std::size_t count, const std::function<const char*(std::size_t)>& nameAt);
+std::vector<std::string> collectIndexedExtensions(std::size_t count,
+                                                  const std::function<const char*(std::size_t)>& nameAt);
 } // namespace priv
 } // namespace qv

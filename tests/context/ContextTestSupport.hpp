@@ -44,8 +44,7 @@ inline int countThreadWindows(const char* className)
     } search{className, 0};
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND window, LPARAM parameter) -> BOOL
-        {
+        [](HWND window, LPARAM parameter) -> BOOL {
             auto* s = reinterpret_cast<Search*>(parameter);
             char name[64] = {};
             GetClassNameA(window, name, sizeof(name));
@@ -63,8 +62,7 @@ inline std::vector<HWND> hiddenPopups()
 {
     std::vector<HWND> found;
     EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL
-        {
+        [](HWND window, LPARAM parameter) -> BOOL {
             DWORD processId = 0;
             GetWindowThreadProcessId(window, &processId);
             char name[64] = {};

@@ -67,8 +67,7 @@ struct FakeLookup
 
     qv::priv::WglFunctionLookup function()
     {
-        return [this](const char* name) -> GlContext::GlFunctionPointer
-        {
+        return [this](const char* name) -> GlContext::GlFunctionPointer {
             asked.emplace_back(name);
             if (failing.count(name))
                 return nullptr;
@@ -83,9 +82,9 @@ struct Statuses
 
     static Statuses current()
     {
-        return {WglStatus::EXT_swap_control,     WglStatus::EXT_framebuffer_sRGB, WglStatus::ARB_framebuffer_sRGB,
-                WglStatus::ARB_multisample,      WglStatus::ARB_pixel_format,     WglStatus::ARB_pbuffer,
-                WglStatus::ARB_create_context,   WglStatus::ARB_create_context_profile};
+        return {WglStatus::EXT_swap_control,   WglStatus::EXT_framebuffer_sRGB,      WglStatus::ARB_framebuffer_sRGB,
+                WglStatus::ARB_multisample,    WglStatus::ARB_pixel_format,          WglStatus::ARB_pbuffer,
+                WglStatus::ARB_create_context, WglStatus::ARB_create_context_profile};
     }
 
     bool operator==(const Statuses& other) const
@@ -135,13 +134,19 @@ const WglCase wglCases[] = {
     {"AllEight", allEight, {}, {1, 1, 1, 1, 1, 1, 1, 1}},
     {"NoneAdvertised", "WGL_ARB_extensions_string WGL_EXT_colorspace", {}, {0, 0, 0, 0, 0, 0, 0, 0}},
     {"MissingFloatQueryDisablesPixelFormat", allEight, {"wglGetPixelFormatAttribfvARB"}, {1, 1, 1, 1, 2, 1, 1, 1}},
-    {"TwoMissingPbufferFunctions", "WGL_ARB_pbuffer", {"wglQueryPbufferARB", "wglCreatePbufferARB"},
+    {"TwoMissingPbufferFunctions",
+     "WGL_ARB_pbuffer",
+     {"wglQueryPbufferARB", "wglCreatePbufferARB"},
      {0, 0, 0, 0, 0, 3, 0, 0}},
-    {"MissingGetSwapIntervalDisablesSwapControl", "WGL_EXT_swap_control", {"wglGetSwapIntervalEXT"},
+    {"MissingGetSwapIntervalDisablesSwapControl",
+     "WGL_EXT_swap_control",
+     {"wglGetSwapIntervalEXT"},
      {2, 0, 0, 0, 0, 0, 0, 0}},
     {"DuplicateCountsOnce", "WGL_ARB_pbuffer WGL_ARB_pbuffer", {}, {0, 0, 0, 0, 0, 1, 0, 0}},
     {"OtherCaseMatchesNothing", "wgl_arb_pbuffer WGL_ARB_PIXEL_FORMAT", {}, {0, 0, 0, 0, 0, 0, 0, 0}},
-    {"PrefixesAndLongerNamesMatchNothing", "WGL_ARB_pbuffe WGL_ARB_pixel_formatX WGL_ARB_create_contextX", {},
+    {"PrefixesAndLongerNamesMatchNothing",
+     "WGL_ARB_pbuffe WGL_ARB_pixel_formatX WGL_ARB_create_contextX",
+     {},
      {0, 0, 0, 0, 0, 0, 0, 0}},
     {"ProfileIsNotTakenForCreateContext", "WGL_ARB_create_context_profile", {}, {0, 0, 0, 0, 0, 0, 0, 1}},
     {"EmptyPiecesAndTrailingSpace", "  WGL_ARB_multisample  WGL_EXT_framebuffer_sRGB ", {}, {0, 1, 0, 1, 0, 0, 0, 0}},
@@ -157,8 +162,8 @@ TEST(ParseWglExtensionsEntryPoints, ResolvesEachGroupInTableOrderAndStoresTheRes
     lookup.failing = {"wglGetPbufferDCARB"};
     qv::priv::parseWglExtensions("WGL_ARB_pbuffer WGL_ARB_create_context", lookup.function());
 
-    const std::vector<std::string> expected = {"wglCreatePbufferARB",   "wglDestroyPbufferARB",
-                                               "wglGetPbufferDCARB",    "wglQueryPbufferARB",
+    const std::vector<std::string> expected = {"wglCreatePbufferARB",    "wglDestroyPbufferARB",
+                                               "wglGetPbufferDCARB",     "wglQueryPbufferARB",
                                                "wglReleasePbufferDCARB", "wglCreateContextAttribsARB"};
     EXPECT_EQ(lookup.asked, expected);
     EXPECT_NE(qv::priv::wglCreatePbufferARB, nullptr);

@@ -89,13 +89,11 @@ TEST(SharedContext, OutlivesTheThreadThatBuiltIt)
     std::thread builder([&] { resource = std::make_unique<Resource>(); });
     builder.join();
 
-    qv::test::runOnThreadOrEnd(30s, "a transient lock after the builder's end",
-                               []
-                               {
-                                   TransientContextLock lock;
-                                   EXPECT_NE(wglGetCurrentContext(), nullptr);
-                                   EXPECT_NE(glGetString(GL_VERSION), nullptr);
-                               });
+    qv::test::runOnThreadOrEnd(30s, "a transient lock after the builder's end", [] {
+        TransientContextLock lock;
+        EXPECT_NE(wglGetCurrentContext(), nullptr);
+        EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    });
     TransientContextLock lock;
     EXPECT_NE(glGetString(GL_VERSION), nullptr);
 }
@@ -194,12 +192,10 @@ TEST(TransientContextLock, LendsTheSharedContextForItsLifetimeOnly)
         EXPECT_NE(wglGetCurrentContext(), nullptr);
 
         // Other threads wait for the shared context while it is lent.
-        other = std::thread(
-            [&]
-            {
-                std::unique_ptr<GlContext> context(GlContext::create());
-                otherThreadCreated = true;
-            });
+        other = std::thread([&] {
+            std::unique_ptr<GlContext> context(GlContext::create());
+            otherThreadCreated = true;
+        });
         std::this_thread::sleep_for(300ms);
         EXPECT_FALSE(otherThreadCreated);
     }
@@ -225,12 +221,10 @@ TEST(TransientContextLock, NestedLocksEachReleaseWhatTheyTook)
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
 
     // The shared-context mutex is free again: another thread gets a context at once.
-    const bool finished = qv::test::runOnThreadWithin(30s,
-                                                      []
-                                                      {
-                                                          std::unique_ptr<GlContext> context(GlContext::create());
-                                                          EXPECT_NE(wglGetCurrentContext(), nullptr);
-                                                      });
+    const bool finished = qv::test::runOnThreadWithin(30s, [] {
+        std::unique_ptr<GlContext> context(GlContext::create());
+        EXPECT_NE(wglGetCurrentContext(), nullptr);
+    });
     EXPECT_TRUE(finished) << "another thread could not create a context after the nested locks";
 }
 
@@ -239,30 +233,25 @@ TEST(TransientContextLock, NestedLocksEachReleaseWhatTheyTook)
 TEST(TransientContextLock, ABorrowerCanNestWhileAnotherThreadWaits)
 {
     Resource resource;
-    const bool finished = qv::test::runOnThreadWithin(
-        30s,
-        []
+    const bool finished = qv::test::runOnThreadWithin(30s, [] {
+        std::thread waiter;
         {
-            std::thread waiter;
-            {
-                TransientContextLock outer;
-                std::promise<void> waiterStarted;
-                waiter = std::thread(
-                    [&]
-                    {
-                        waiterStarted.set_value();
-                        TransientContextLock lock;
-                        EXPECT_NE(wglGetCurrentContext(), nullptr);
-                    });
-                waiterStarted.get_future().wait();
-                // Let the waiter reach the shared context's mutex.
-                std::this_thread::sleep_for(300ms);
-                TransientContextLock inner;
-                Resource madeWhileBorrowing;
+            TransientContextLock outer;
+            std::promise<void> waiterStarted;
+            waiter = std::thread([&] {
+                waiterStarted.set_value();
+                TransientContextLock lock;
                 EXPECT_NE(wglGetCurrentContext(), nullptr);
-            }
-            waiter.join();
-        });
+            });
+            waiterStarted.get_future().wait();
+            // Let the waiter reach the shared context's mutex.
+            std::this_thread::sleep_for(300ms);
+            TransientContextLock inner;
+            Resource madeWhileBorrowing;
+            EXPECT_NE(wglGetCurrentContext(), nullptr);
+        }
+        waiter.join();
+    });
     EXPECT_TRUE(finished) << "the borrowing thread and the waiting one deadlocked";
 }
 
@@ -273,39 +262,34 @@ TEST(TransientContextLock, ABorrowerCanNestWhileAnotherThreadWaits)
 TEST(TransientContextLock, KeepsTheSharedContextWhileTheLastResourceGoesElsewhere)
 {
     auto last = std::make_unique<Resource>();
-    qv::test::runOnThreadOrEnd(
-        60s, "the borrower and the destroyer of the last resource",
-        [&]
+    qv::test::runOnThreadOrEnd(60s, "the borrower and the destroyer of the last resource", [&] {
+        std::future<const GLubyte*> waiterVersion;
+        std::thread waiter;
         {
-            std::future<const GLubyte*> waiterVersion;
-            std::thread waiter;
-            {
-                TransientContextLock borrower;
-                ASSERT_NE(glGetString(GL_VERSION), nullptr);
+            TransientContextLock borrower;
+            ASSERT_NE(glGetString(GL_VERSION), nullptr);
 
-                std::promise<const GLubyte*> version;
-                waiterVersion = version.get_future();
-                waiter = std::thread(
-                    [version = std::move(version)]() mutable
-                    {
-                        TransientContextLock lock;
-                        version.set_value(glGetString(GL_VERSION));
-                    });
-                // Let the waiter reach the shared context's mutex.
-                std::this_thread::sleep_for(300ms);
+            std::promise<const GLubyte*> version;
+            waiterVersion = version.get_future();
+            waiter = std::thread([version = std::move(version)]() mutable {
+                TransientContextLock lock;
+                version.set_value(glGetString(GL_VERSION));
+            });
+            // Let the waiter reach the shared context's mutex.
+            std::this_thread::sleep_for(300ms);
 
-                std::future<void> destroyed = std::async(std::launch::async, [&] { last.reset(); });
-                EXPECT_EQ(destroyed.wait_for(10s), std::future_status::ready)
-                    << "destroying the last resource waited for the borrower";
+            std::future<void> destroyed = std::async(std::launch::async, [&] { last.reset(); });
+            EXPECT_EQ(destroyed.wait_for(10s), std::future_status::ready)
+                << "destroying the last resource waited for the borrower";
 
-                Resource madeWhileBorrowing;
-                EXPECT_NE(glGetString(GL_VERSION), nullptr);
-                EXPECT_EQ(waiterVersion.wait_for(0s), std::future_status::timeout) << "the shared context is lent";
-            }
-            EXPECT_EQ(waiterVersion.wait_for(30s), std::future_status::ready);
-            EXPECT_NE(waiterVersion.get(), nullptr) << "the waiting lock was given no context";
-            waiter.join();
-        });
+            Resource madeWhileBorrowing;
+            EXPECT_NE(glGetString(GL_VERSION), nullptr);
+            EXPECT_EQ(waiterVersion.wait_for(0s), std::future_status::timeout) << "the shared context is lent";
+        }
+        EXPECT_EQ(waiterVersion.wait_for(30s), std::future_status::ready);
+        EXPECT_NE(waiterVersion.get(), nullptr) << "the waiting lock was given no context";
+        waiter.join();
+    });
     EXPECT_EQ(hiddenWindows(), 0) << "the last lock took the shared context down";
 }
 
@@ -399,34 +383,30 @@ TEST(CurrentContextRecord, IsKeptPerThread)
     HGLRC firstHandle = nullptr;
     HGLRC firstHandleAtEnd = nullptr;
 
-    std::thread firstThread(
-        [&]
-        {
-            std::unique_ptr<GlContext> context(GlContext::create());
-            firstHandle = wglGetCurrentContext();
-            firstCreated.set_value(context.get());
-            secondDone.get_future().wait();
+    std::thread firstThread([&] {
+        std::unique_ptr<GlContext> context(GlContext::create());
+        firstHandle = wglGetCurrentContext();
+        firstCreated.set_value(context.get());
+        secondDone.get_future().wait();
 
-            const int start = qv::test::wglMakeCurrentCalls();
-            EXPECT_TRUE(context->setActive(true));
-            firstThreadCallsAfterSecond = qv::test::wglMakeCurrentCalls() - start;
-            firstHandleAtEnd = wglGetCurrentContext();
-        });
+        const int start = qv::test::wglMakeCurrentCalls();
+        EXPECT_TRUE(context->setActive(true));
+        firstThreadCallsAfterSecond = qv::test::wglMakeCurrentCalls() - start;
+        firstHandleAtEnd = wglGetCurrentContext();
+    });
 
     GlContext* first = firstCreated.get_future().get();
-    std::thread secondThread(
-        [&]
-        {
-            std::unique_ptr<GlContext> context(GlContext::create());
-            const HGLRC own = wglGetCurrentContext();
-            const int start = qv::test::wglMakeCurrentCalls();
-            // The first thread's context is not current here.
-            EXPECT_TRUE(first->setActive(false));
-            EXPECT_TRUE(context->setActive(true));
-            EXPECT_EQ(qv::test::wglMakeCurrentCalls() - start, 0);
-            EXPECT_EQ(wglGetCurrentContext(), own);
-            EXPECT_NE(own, firstHandle);
-        });
+    std::thread secondThread([&] {
+        std::unique_ptr<GlContext> context(GlContext::create());
+        const HGLRC own = wglGetCurrentContext();
+        const int start = qv::test::wglMakeCurrentCalls();
+        // The first thread's context is not current here.
+        EXPECT_TRUE(first->setActive(false));
+        EXPECT_TRUE(context->setActive(true));
+        EXPECT_EQ(qv::test::wglMakeCurrentCalls() - start, 0);
+        EXPECT_EQ(wglGetCurrentContext(), own);
+        EXPECT_NE(own, firstHandle);
+    });
     secondThread.join();
     secondDone.set_value();
     firstThread.join();

@@ -86,8 +86,9 @@ TEST_P(WindowPixelFormat, IsTheDriversBestScoringFormatAndIsReadBack)
     int bestScore = 0;
     for (const DriverFormat& format : formats)
     {
-        const int score = GlContext::evaluateFormat(32, requested, format.colorBits, format.depthBits,
-                                                    format.stencilBits, format.samples, format.accelerated, format.sRgb);
+        const int score =
+            GlContext::evaluateFormat(32, requested, format.colorBits, format.depthBits, format.stencilBits,
+                                      format.samples, format.accelerated, format.sRgb);
         if (!best || score < bestScore)
         {
             best = &format;
@@ -99,7 +100,8 @@ TEST_P(WindowPixelFormat, IsTheDriversBestScoringFormatAndIsReadBack)
     const ContextSettings& created = context->getSettings();
     EXPECT_EQ(created.depthBits, static_cast<unsigned int>(best->depthBits));
     EXPECT_EQ(created.stencilBits, static_cast<unsigned int>(best->stencilBits));
-    EXPECT_EQ(created.antialiasingLevel, requested.antialiasingLevel != 0 ? static_cast<unsigned int>(best->samples) : 0u);
+    EXPECT_EQ(created.antialiasingLevel,
+              requested.antialiasingLevel != 0 ? static_cast<unsigned int>(best->samples) : 0u);
     EXPECT_EQ(created.sRgbCapable, requested.sRgbCapable && best->sRgb);
     EXPECT_EQ(glIsEnabled(GL_FRAMEBUFFER_SRGB_) == GL_TRUE, created.sRgbCapable);
     if (created.antialiasingLevel != 0)
@@ -114,10 +116,8 @@ TEST_P(WindowPixelFormat, IsTheDriversBestScoringFormatAndIsReadBack)
 }
 
 const FormatCase formatCases[] = {
-    {"Default", ContextSettings()},
-    {"Depth24Stencil8", request(24, 8, 0, false)},
-    {"Depth16", request(16, 0, 0, false)},
-    {"Antialiasing4", request(0, 0, 4, false)},
+    {"Default", ContextSettings()},        {"Depth24Stencil8", request(24, 8, 0, false)},
+    {"Depth16", request(16, 0, 0, false)}, {"Antialiasing4", request(0, 0, 4, false)},
     {"Srgb", request(24, 8, 0, true)},
 };
 
@@ -283,18 +283,15 @@ TEST_P(AbsurdRequest, ComesUpDrawsAndIsReported)
 {
     const ContextSettings requested = GetParam().settings;
     qv::test::ErrCapture capture;
-    qv::test::runOnThreadOrEnd(30s, "creating the context",
-                               [&]
-                               {
-                                   const auto context = create(requested);
-                                   ASSERT_NE(wglGetCurrentContext(), nullptr);
-                                   glClearColor(1.0f, 1.0f, 0.0f, 1.0f);
-                                   glClear(GL_COLOR_BUFFER_BIT);
-                                   GLubyte pixel[4] = {};
-                                   glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-                                   EXPECT_EQ(std::vector<int>(pixel, pixel + 4),
-                                             (std::vector<int>{255, 255, 0, 255}));
-                               });
+    qv::test::runOnThreadOrEnd(30s, "creating the context", [&] {
+        const auto context = create(requested);
+        ASSERT_NE(wglGetCurrentContext(), nullptr);
+        glClearColor(1.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GLubyte pixel[4] = {};
+        glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{255, 255, 0, 255}));
+    });
 
     const std::vector<std::string> lines = capture.lines();
     ASSERT_GE(lines.size(), 3u);

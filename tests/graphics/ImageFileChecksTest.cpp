@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CheckCase{"runs", hdrDecodingEndsInsideFile, hdr(row8), true, ""},
         CheckCase{"mixed", hdrDecodingEndsInsideFile, hdr(marker8 + literal8 + split + run8 + split), true, ""},
-        CheckCase{"zeroCount", hdrDecodingEndsInsideFile, hdr(marker8 + run8 + Bytes{0} + run8 + run8), false, hdrLoops},
+        CheckCase{"zeroCount", hdrDecodingEndsInsideFile, hdr(marker8 + run8 + Bytes{0} + run8 + run8), false,
+                  hdrLoops},
         CheckCase{"cutInAChannel", hdrDecodingEndsInsideFile, hdr(marker8 + run8 + run8 + Bytes{128 + 3, 0x40}), false,
                   hdrLoops},
         CheckCase{"cutAfterTheMarker", hdrDecodingEndsInsideFile, hdr(marker8), false, hdrLoops},
@@ -198,19 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string tooLarge = "Very large image (corrupt?)";
 
-INSTANTIATE_TEST_SUITE_P(
-    BmpSize, FileChecks,
-    testing::Values(CheckCase{"ordinary", bmpSizeWithinDecoderLimits, bmp8, true, ""},
-                    CheckCase{"atTheLimit", bmpSizeWithinDecoderLimits, withSize(bmp8, 1 << 24, 0xFF000000u), true, ""},
-                    CheckCase{"heightOfMinusTwoToThe31", bmpSizeWithinDecoderLimits, withSize(bmp8, 3, 0x80000000u),
-                              false, tooLarge},
-                    CheckCase{"noWidthAndTheLargestHeight", bmpSizeWithinDecoderLimits,
-                              withSize(bmp8, 0, 0x7FFFFFFF), false, tooLarge},
-                    CheckCase{"wideBeyondTheLimit", bmpSizeWithinDecoderLimits, withSize(bmp8, (1 << 24) + 1, 1),
-                              false, tooLarge},
-                    CheckCase{"tallTopDownBeyondTheLimit", bmpSizeWithinDecoderLimits,
-                              withSize(bmp8, 1, 0xFEFFFFFFu), false, tooLarge}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(BmpSize, FileChecks,
+                         testing::Values(CheckCase{"ordinary", bmpSizeWithinDecoderLimits, bmp8, true, ""},
+                                         CheckCase{"atTheLimit", bmpSizeWithinDecoderLimits,
+                                                   withSize(bmp8, 1 << 24, 0xFF000000u), true, ""},
+                                         CheckCase{"heightOfMinusTwoToThe31", bmpSizeWithinDecoderLimits,
+                                                   withSize(bmp8, 3, 0x80000000u), false, tooLarge},
+                                         CheckCase{"noWidthAndTheLargestHeight", bmpSizeWithinDecoderLimits,
+                                                   withSize(bmp8, 0, 0x7FFFFFFF), false, tooLarge},
+                                         CheckCase{"wideBeyondTheLimit", bmpSizeWithinDecoderLimits,
+                                                   withSize(bmp8, (1 << 24) + 1, 1), false, tooLarge},
+                                         CheckCase{"tallTopDownBeyondTheLimit", bmpSizeWithinDecoderLimits,
+                                                   withSize(bmp8, 1, 0xFEFFFFFFu), false, tooLarge}),
+                         caseName);
 
 const Bytes bmp24 = bmp(24, 3, 2, 0, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
 
@@ -277,10 +278,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"rawCut", tgaPixelDataFitsFile, tga(2, 2, 2, Bytes(11, 5)), false,
                               "Corrupt TGA (the file is too short for its 2x2 pixels)"},
                     // A repeat packet of 128 pixels takes four bytes.
-                    CheckCase{"runLengthShortest", tgaPixelDataFitsFile, tga(128, 2, 10, Bytes{255, 1, 2, 3, 255, 1, 2, 3}),
-                              true, ""},
-                    CheckCase{"runLengthTooShort", tgaPixelDataFitsFile, tga(129, 2, 10, Bytes{255, 1, 2, 3, 255, 1, 2, 3}),
-                              false, "Corrupt TGA (the file is too short for its 129x2 pixels)"},
+                    CheckCase{"runLengthShortest", tgaPixelDataFitsFile,
+                              tga(128, 2, 10, Bytes{255, 1, 2, 3, 255, 1, 2, 3}), true, ""},
+                    CheckCase{"runLengthTooShort", tgaPixelDataFitsFile,
+                              tga(129, 2, 10, Bytes{255, 1, 2, 3, 255, 1, 2, 3}), false,
+                              "Corrupt TGA (the file is too short for its 129x2 pixels)"},
                     CheckCase{"tinyFileHugeClaim", tgaPixelDataFitsFile, tga(23170, 23170, 2, Bytes(300, 5)), false,
                               "Corrupt TGA (the file is too short for its 23170x23170 pixels)"}),
     caseName);
@@ -292,8 +294,14 @@ INSTANTIATE_TEST_SUITE_P(
 Bytes jpeg(std::uint8_t frame, std::uint32_t width, std::uint32_t height, std::size_t size)
 {
     Bytes file = {0xFF, 0xD8, 0xFF, 0xFE, 0, 4, 'h', 'i', 0xFF, frame, 0, 11, 8};
-    file = file + Bytes{static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
-                        static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1, 0x11, 0};
+    file = file + Bytes{static_cast<std::uint8_t>(height >> 8),
+                        static_cast<std::uint8_t>(height),
+                        static_cast<std::uint8_t>(width >> 8),
+                        static_cast<std::uint8_t>(width),
+                        1,
+                        1,
+                        0x11,
+                        0};
     file.resize(size, 0);
     return file;
 }
@@ -318,19 +326,20 @@ const std::string pnmOverflow = "Corrupt PNM (a number in the header is too larg
 
 INSTANTIATE_TEST_SUITE_P(
     Pnm, FileChecks,
-    testing::Values(CheckCase{"largestNumbers", pnmHeaderNumbersFit, text("P5 2147483647 2147483647 65535\n"), true, ""},
-                    CheckCase{"widthOverflows", pnmHeaderNumbersFit, text("P6\n2147483648 1\n255\n"), false, pnmOverflow},
-                    CheckCase{"heightOverflows", pnmHeaderNumbersFit, text("P5 1 99999999999 255\n"), false, pnmOverflow},
-                    CheckCase{"maximumOverflows", pnmHeaderNumbersFit, text("P5 1 1 4294967296\n"), false, pnmOverflow},
-                    CheckCase{"notPnm", pnmHeaderNumbersFit, text("P3 99999999999 1 255\n"), true, ""},
-                    CheckCase{"whole", pnmPixelDataFitsFile, text("P6\n# note\n2 1\n255\n") + Bytes(6, 9), true, ""},
-                    CheckCase{"cut", pnmPixelDataFitsFile, text("P6 2 1 255\n") + Bytes(5, 9), false,
-                              "Corrupt PNM (the file is too short for its 2x1 pixels)"},
-                    CheckCase{"sixteenBitWhole", pnmPixelDataFitsFile, text("P5 2 1 65535\n") + Bytes(4, 9), true, ""},
-                    CheckCase{"sixteenBitCut", pnmPixelDataFitsFile, text("P5 2 1 65535\n") + Bytes(3, 9), false,
-                              "Corrupt PNM (the file is too short for its 2x1 pixels)"},
-                    CheckCase{"tinyFileHugeClaim", pnmPixelDataFitsFile, text("P6 23170 23170 255\n") + Bytes(300, 9),
-                              false, "Corrupt PNM (the file is too short for its 23170x23170 pixels)"}),
+    testing::Values(
+        CheckCase{"largestNumbers", pnmHeaderNumbersFit, text("P5 2147483647 2147483647 65535\n"), true, ""},
+        CheckCase{"widthOverflows", pnmHeaderNumbersFit, text("P6\n2147483648 1\n255\n"), false, pnmOverflow},
+        CheckCase{"heightOverflows", pnmHeaderNumbersFit, text("P5 1 99999999999 255\n"), false, pnmOverflow},
+        CheckCase{"maximumOverflows", pnmHeaderNumbersFit, text("P5 1 1 4294967296\n"), false, pnmOverflow},
+        CheckCase{"notPnm", pnmHeaderNumbersFit, text("P3 99999999999 1 255\n"), true, ""},
+        CheckCase{"whole", pnmPixelDataFitsFile, text("P6\n# note\n2 1\n255\n") + Bytes(6, 9), true, ""},
+        CheckCase{"cut", pnmPixelDataFitsFile, text("P6 2 1 255\n") + Bytes(5, 9), false,
+                  "Corrupt PNM (the file is too short for its 2x1 pixels)"},
+        CheckCase{"sixteenBitWhole", pnmPixelDataFitsFile, text("P5 2 1 65535\n") + Bytes(4, 9), true, ""},
+        CheckCase{"sixteenBitCut", pnmPixelDataFitsFile, text("P5 2 1 65535\n") + Bytes(3, 9), false,
+                  "Corrupt PNM (the file is too short for its 2x1 pixels)"},
+        CheckCase{"tinyFileHugeClaim", pnmPixelDataFitsFile, text("P6 23170 23170 255\n") + Bytes(300, 9), false,
+                  "Corrupt PNM (the file is too short for its 23170x23170 pixels)"}),
     caseName);
 
 TEST(PnmSamples, SixteenBitFilesBecomeEightBitOnesScaledByTheirMaximum)
@@ -338,7 +347,8 @@ TEST(PnmSamples, SixteenBitFilesBecomeEightBitOnesScaledByTheirMaximum)
     // Samples 0, 1023, 512, 2000 (above the maximum) and 1, 1022.
     const Bytes sixteen = text("P6\n2 1\n1023\n") + Bytes{0, 0, 3, 255, 2, 0, 7, 208, 0, 1, 3, 254};
     EXPECT_EQ(pnmWithEightBitSamples(sixteen), (text("P6\n2 1\n255\n") + Bytes{0, 255, 128, 255, 0, 255}));
-    EXPECT_EQ(pnmWithEightBitSamples(text("P5 1 1 65535\n") + Bytes{0x80, 0x00}), (text("P5\n1 1\n255\n") + Bytes{128}));
+    EXPECT_EQ(pnmWithEightBitSamples(text("P5 1 1 65535\n") + Bytes{0x80, 0x00}),
+              (text("P5\n1 1\n255\n") + Bytes{128}));
 
     // Eight-bit files, and those cut short, are left as they are.
     EXPECT_TRUE(pnmWithEightBitSamples(text("P5 1 1 255\n") + Bytes{7}).empty());
@@ -376,12 +386,17 @@ Bytes palettePng(const Bytes& indices, std::size_t entries, std::size_t transpar
         b = (b + a) % 65521;
     }
     const std::uint16_t n = static_cast<std::uint16_t>(raw.size());
-    Bytes z = Bytes{0x78, 0x01, 1, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                    static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)} +
+    Bytes z = Bytes{0x78,
+                    0x01,
+                    1,
+                    static_cast<std::uint8_t>(n),
+                    static_cast<std::uint8_t>(n >> 8),
+                    static_cast<std::uint8_t>(~n),
+                    static_cast<std::uint8_t>(~n >> 8)} +
               raw;
     append32be(z, (b << 16) | a);
-    Bytes file = Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + pngChunk("IHDR", header) +
-                 pngChunk("PLTE", palette);
+    Bytes file =
+        Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + pngChunk("IHDR", header) + pngChunk("PLTE", palette);
     if (transparent)
         file = file + pngChunk("tRNS", Bytes(transparent, 128));
     return file + pngChunk("IDAT", z) + pngChunk("IEND", {});
@@ -477,24 +492,23 @@ TEST_P(ImageLoaderChecks, RefuseDamagedFilesWithTheirReasons)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ImageLoaderChecks,
-    testing::Values(LoaderCase{"hdrLoop", hdr(marker8 + run8 + Bytes{0}), hdrLoops},
-                    LoaderCase{"hdrSound", hdr(row8), ""},
-                    LoaderCase{"bmpPastPalette", bmp(8, 3, 1, 2, {{0, 1, 7}}), pastPalette},
-                    LoaderCase{"bmpOffsetZero", withOffset(bmp8, 0), offsetInHeaders},
-                    LoaderCase{"bmpHeightMinusTwoToThe31", withSize(bmp8, 3, 0x80000000u), tooLarge},
-                    LoaderCase{"bmpSound", bmp(8, 3, 1, 3, {{0, 1, 2}}), ""},
-                    LoaderCase{"bmpTopDown", bmp(24, 1, -2, 0, {{1, 2, 3}, {4, 5, 6}}), ""},
-                    LoaderCase{"psdCut", psd(2, 2, 0, Bytes(11, 5)), "Corrupt PSD (the file is too short for its 2x2 pixels)"},
-                    LoaderCase{"tgaCut", tga(2, 2, 2, Bytes(11, 5)), "Corrupt TGA (the file is too short for its 2x2 pixels)"},
-                    LoaderCase{"pnmOverflow", text("P6\n2147483648 1\n255\n"), pnmOverflow},
-                    LoaderCase{"pnmSixteenBit", text("P5 1 1 65535\n") + Bytes{1, 2}, ""},
-                    LoaderCase{"pngBadCrc", flipped(png2, idatData + 4), "Corrupt PNG (bad CRC in the IDAT chunk)"},
-                    LoaderCase{"pngIndexPastPalette", palettePng({0, 9}, 2), ""},
-                    // The decoder gives these no reason (or an empty one) of its own.
-                    LoaderCase{"gifCodeSize13", gif(13), "Corrupt GIF"},
-                    LoaderCase{"gifCodeSize255", gif(255), "Corrupt GIF"},
-                    LoaderCase{"gifSound", gif(2), ""},
-                    LoaderCase{"unknown", text("not an image"), "Image not of any known type, or corrupt"}),
+    testing::Values(
+        LoaderCase{"hdrLoop", hdr(marker8 + run8 + Bytes{0}), hdrLoops}, LoaderCase{"hdrSound", hdr(row8), ""},
+        LoaderCase{"bmpPastPalette", bmp(8, 3, 1, 2, {{0, 1, 7}}), pastPalette},
+        LoaderCase{"bmpOffsetZero", withOffset(bmp8, 0), offsetInHeaders},
+        LoaderCase{"bmpHeightMinusTwoToThe31", withSize(bmp8, 3, 0x80000000u), tooLarge},
+        LoaderCase{"bmpSound", bmp(8, 3, 1, 3, {{0, 1, 2}}), ""},
+        LoaderCase{"bmpTopDown", bmp(24, 1, -2, 0, {{1, 2, 3}, {4, 5, 6}}), ""},
+        LoaderCase{"psdCut", psd(2, 2, 0, Bytes(11, 5)), "Corrupt PSD (the file is too short for its 2x2 pixels)"},
+        LoaderCase{"tgaCut", tga(2, 2, 2, Bytes(11, 5)), "Corrupt TGA (the file is too short for its 2x2 pixels)"},
+        LoaderCase{"pnmOverflow", text("P6\n2147483648 1\n255\n"), pnmOverflow},
+        LoaderCase{"pnmSixteenBit", text("P5 1 1 65535\n") + Bytes{1, 2}, ""},
+        LoaderCase{"pngBadCrc", flipped(png2, idatData + 4), "Corrupt PNG (bad CRC in the IDAT chunk)"},
+        LoaderCase{"pngIndexPastPalette", palettePng({0, 9}, 2), ""},
+        // The decoder gives these no reason (or an empty one) of its own.
+        LoaderCase{"gifCodeSize13", gif(13), "Corrupt GIF"}, LoaderCase{"gifCodeSize255", gif(255), "Corrupt GIF"},
+        LoaderCase{"gifSound", gif(2), ""},
+        LoaderCase{"unknown", text("not an image"), "Image not of any known type, or corrupt"}),
     [](const testing::TestParamInfo<LoaderCase>& info) { return info.param.name; });
 
 // Pixels past a short PNG palette come out opaque black, every time.

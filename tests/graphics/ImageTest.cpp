@@ -154,9 +154,9 @@ TEST(Image, FailedLoadAfterAGoodOneKeepsTheSizeAndEmptiesThePixels)
     EXPECT_FALSE(image.loadFromFile(fixtures + "missing.bmp"));
     EXPECT_EQ(image.getSize(), Vector2u(4, 2));
     EXPECT_EQ(image.getPixels(), nullptr);
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
-                                   "Failed to load image \"fixtures/missing.bmp\". Reason: Unable to open file",
-                                   "Trying to access the pixels of an empty image"}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"Failed to load image \"fixtures/missing.bmp\". Reason: Unable to open file",
+                                        "Trying to access the pixels of an empty image"}));
 }
 
 TEST(Image, CopiesOwnTheirPixelsWhetherLoadedOrCreated)
@@ -303,7 +303,8 @@ TEST_P(ImageFromMemory, GivesThePictureOfTheFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ImageFromMemory,
-    testing::Values(DecodeCase{"bmp", "colours.bmp", {4, 2}, colours}, DecodeCase{"tga", "colours.tga", {4, 2}, colours},
+    testing::Values(DecodeCase{"bmp", "colours.bmp", {4, 2}, colours},
+                    DecodeCase{"tga", "colours.tga", {4, 2}, colours},
                     DecodeCase{"palettePng", "palette.png", {4, 2}, colours},
                     DecodeCase{"alphaPng", "alpha.png", {2, 1}, {{255, 0, 0, 255}, {0, 0, 255, 102}}}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });

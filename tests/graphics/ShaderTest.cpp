@@ -118,8 +118,8 @@ TEST_F(ShaderBinding, NeverCallsThroughAMissingEntryPoint)
     ErrCapture capture;
     Shader::bind(&shader);
     Shader::bind(nullptr);
-    EXPECT_EQ(capture.lines(), shadersExpected() ? std::vector<std::string>()
-                                                 : std::vector<std::string>(2, unsupportedLine));
+    EXPECT_EQ(capture.lines(),
+              shadersExpected() ? std::vector<std::string>() : std::vector<std::string>(2, unsupportedLine));
 
     ext::glActiveTextureARB = activeTexture;
     ext::glUniform1iARB = uniform;
@@ -133,8 +133,8 @@ public:
     {
         using namespace qv::priv;
         m_createShader = function<unsigned int(APIENTRY*)(GLenum)>("glCreateShaderObjectARB");
-        const auto source = function<void(APIENTRY*)(unsigned int, GLsizei, const char**, const GLint*)>(
-            "glShaderSourceARB");
+        const auto source =
+            function<void(APIENTRY*)(unsigned int, GLsizei, const char**, const GLint*)>("glShaderSourceARB");
         const auto compile = function<void(APIENTRY*)(unsigned int)>("glCompileShaderARB");
         const auto createProgram = function<unsigned int(APIENTRY*)()>("glCreateProgramObjectARB");
         const auto attach = function<void(APIENTRY*)(unsigned int, unsigned int)>("glAttachObjectARB");
@@ -178,9 +178,9 @@ private:
         return reinterpret_cast<Function>(qv::priv::GlContext::getFunction(name));
     }
 
-    unsigned int (APIENTRY* m_createShader)(GLenum) = nullptr;
-    GLint (APIENTRY* m_location)(unsigned int, const char*) = nullptr;
-    void (APIENTRY* m_uniformValue)(unsigned int, GLint, GLint*) = nullptr;
+    unsigned int(APIENTRY* m_createShader)(GLenum) = nullptr;
+    GLint(APIENTRY* m_location)(unsigned int, const char*) = nullptr;
+    void(APIENTRY* m_uniformValue)(unsigned int, GLint, GLint*) = nullptr;
     unsigned int m_program = 0;
     GLint m_linked = 0;
 };

@@ -24,11 +24,11 @@ using qv::Image;
 using qv::IntRect;
 using qv::Texture;
 using qv::Vector2u;
+using qv::priv::StateAccess;
 using qv::test::ErrCapture;
 using qv::test::extensionHidden;
 using qv::test::glCallSpy;
 using qv::test::readTexture;
-using qv::priv::StateAccess;
 
 bool edgeClampMissing()
 {
@@ -287,8 +287,8 @@ TEST(TextureLoad, LoadsAFileAndLeavesTheTextureAloneWhenTheFileIsMissing)
     ErrCapture capture;
     const std::uint64_t id = StateAccess::cacheId(texture);
     EXPECT_FALSE(texture.loadFromFile("fixtures/none.bmp"));
-    EXPECT_EQ(capture.lines(), std::vector<std::string>{
-                                   "Failed to load image \"fixtures/none.bmp\". Reason: Unable to open file"});
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{"Failed to load image \"fixtures/none.bmp\". Reason: Unable to open file"});
     EXPECT_EQ(texture.getSize(), Vector2u(4, 2));
     EXPECT_EQ(StateAccess::cacheId(texture), id);
     expectHoldsImageArea(texture, image, 0, 0);
@@ -551,7 +551,9 @@ void expectPaddingRepeatsTheEdges(const Texture& texture)
     const qv::test::TextureStorage storage = readTexture(texture);
     const int width = static_cast<int>(texture.getSize().x);
     const int height = static_cast<int>(texture.getSize().y);
-    auto texelAt = [&](int x, int y) { return std::vector<std::uint8_t>(storage.pixel(x, y), storage.pixel(x, y) + 4); };
+    auto texelAt = [&](int x, int y) {
+        return std::vector<std::uint8_t>(storage.pixel(x, y), storage.pixel(x, y) + 4);
+    };
     if (storage.width > width)
     {
         for (int y = 0; y < height; ++y)
@@ -593,32 +595,37 @@ const std::uint8_t whiteBlock[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 2
 
 INSTANTIATE_TEST_SUITE_P(
     Uploads, TexturePadding,
-    testing::Values(
-        PaddingCase{"wholeImage", [](Texture& t) { ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3))); }},
-        PaddingCase{"imageArea",
-                    [](Texture& t) { ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(40, 30), IntRect(7, 4, 9, 5))); }},
-        PaddingCase{"areaAtTheImageCorner",
-                    [](Texture& t) { ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(40, 30), IntRect(29, 20, 20, 20))); }},
-        PaddingCase{"updateOfTheLastColumn",
-                    [](Texture& t) {
-                        ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
-                        t.update(whiteBlock, 1, 2, 4, 0);
-                    }},
-        PaddingCase{"updateOfTheLastRow",
-                    [](Texture& t) {
-                        ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
-                        t.update(whiteBlock, 3, 1, 1, 2);
-                    }},
-        PaddingCase{"updateOfTheCorner",
-                    [](Texture& t) {
-                        ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
-                        t.update(whiteBlock, 2, 2, 3, 1);
-                    }},
-        PaddingCase{"updateInside",
-                    [](Texture& t) {
-                        ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
-                        t.update(whiteBlock, 2, 2, 1, 0);
-                    }}),
+    testing::Values(PaddingCase{"wholeImage",
+                                [](Texture& t) { ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3))); }},
+                    PaddingCase{"imageArea",
+                                [](Texture& t) {
+                                    ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(40, 30), IntRect(7, 4, 9, 5)));
+                                }},
+                    PaddingCase{"areaAtTheImageCorner",
+                                [](Texture& t) {
+                                    ASSERT_TRUE(
+                                        t.loadFromImage(qv::test::patternImage(40, 30), IntRect(29, 20, 20, 20)));
+                                }},
+                    PaddingCase{"updateOfTheLastColumn",
+                                [](Texture& t) {
+                                    ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
+                                    t.update(whiteBlock, 1, 2, 4, 0);
+                                }},
+                    PaddingCase{"updateOfTheLastRow",
+                                [](Texture& t) {
+                                    ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
+                                    t.update(whiteBlock, 3, 1, 1, 2);
+                                }},
+                    PaddingCase{"updateOfTheCorner",
+                                [](Texture& t) {
+                                    ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
+                                    t.update(whiteBlock, 2, 2, 3, 1);
+                                }},
+                    PaddingCase{"updateInside",
+                                [](Texture& t) {
+                                    ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
+                                    t.update(whiteBlock, 2, 2, 1, 0);
+                                }}),
     [](const testing::TestParamInfo<PaddingCase>& info) { return info.param.name; });
 
 Texture loadedTexture(std::uint32_t width, std::uint32_t height)

@@ -31,7 +31,8 @@ TEST_P(BlendPictureTest, MixesSourceAndDestination)
     const auto source = quad(FloatRect(0.f, 0.f, Width, Height), Color(100, 100, 100, 128));
     m_window->draw(source.data(), 4, TriangleStrip, states);
 
-    EXPECT_TRUE(pictureMatches(m_window->capture(), [&](unsigned int, unsigned int) { return c.expected; }, 1));
+    EXPECT_TRUE(pictureMatches(
+        m_window->capture(), [&](unsigned int, unsigned int) { return c.expected; }, 1));
 }
 
 using B = BlendMode;
@@ -75,7 +76,8 @@ TEST_F(BlendCallTest, EquationsAreSentSeparatelyWithoutWarning)
 
     drawWith(B(B::One, B::OneMinusSrcColor, B::Subtract, B::DstAlpha, B::OneMinusDstAlpha, B::ReverseSubtract));
     EXPECT_TRUE(callsInOrder(glSpy().calls(),
-                             {{"glBlendFuncSeparateEXT", {GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA}},
+                             {{"glBlendFuncSeparateEXT",
+                               {GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA}},
                               {"glBlendEquationSeparateEXT", {GL_FUNC_SUBTRACT_EXT, GL_FUNC_REVERSE_SUBTRACT_EXT}},
                               {"glDrawArrays", {}}}));
     EXPECT_EQ(glSpy().count("glBlendFunc"), 0);
@@ -101,10 +103,10 @@ TEST_F(BlendCallTest, InvalidFactorsAndEquationsFallBackEachTime)
 
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{factorLine, equationLine, factorLine, equationLine}));
     EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendFuncSeparateEXT", {GL_ZERO, GL_ONE, GL_ONE, GL_ONE}},
-                                             {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
-                                             {"glBlendFuncSeparateEXT", {GL_ONE, GL_ONE, GL_ONE, GL_ONE}},
-                                             {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
-                                             {"glBlendFuncSeparateEXT", {GL_ZERO, GL_ONE, GL_ONE, GL_ONE}}}));
+                                               {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
+                                               {"glBlendFuncSeparateEXT", {GL_ONE, GL_ONE, GL_ONE, GL_ONE}},
+                                               {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
+                                               {"glBlendFuncSeparateEXT", {GL_ZERO, GL_ONE, GL_ONE, GL_ONE}}}));
     EXPECT_EQ(glSpy().count("glBlendFuncSeparateEXT"), 4);
 }
 // An extension whose entry point did not resolve is treated as missing:
@@ -119,18 +121,18 @@ TEST_F(BlendCallTest, NullEntryPointsTakeTheMissingExtensionPath)
 
     drawWith(B(B::One, B::One, B::Subtract, B::One, B::One, B::Add));
     EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
-                                             {"glBlendEquationEXT", {GL_FUNC_ADD_EXT}},
-                                             {"glBlendFunc", {GL_ONE, GL_ONE}},
-                                             {"glBlendEquationEXT", {GL_FUNC_SUBTRACT_EXT}},
-                                             {"glDrawArrays", {}}}));
+                                               {"glBlendEquationEXT", {GL_FUNC_ADD_EXT}},
+                                               {"glBlendFunc", {GL_ONE, GL_ONE}},
+                                               {"glBlendEquationEXT", {GL_FUNC_SUBTRACT_EXT}},
+                                               {"glDrawArrays", {}}}));
     EXPECT_EQ(glSpy().count("glActiveTextureARB") + glSpy().count("glClientActiveTextureARB"), 0);
     EXPECT_EQ(capture.text(), "");
 
     Ext::glBlendEquationEXT = nullptr;
     drawWith(B(B::One, B::One, B::ReverseSubtract, B::One, B::One, B::Add));
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
-                                   "OpenGL extension EXT_blend_minmax and/or EXT_blend_subtract unavailable",
-                                   "Selecting a blend equation not possible",
-                                   "Ensure that hardware acceleration is enabled if available"}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"OpenGL extension EXT_blend_minmax and/or EXT_blend_subtract unavailable",
+                                        "Selecting a blend equation not possible",
+                                        "Ensure that hardware acceleration is enabled if available"}));
 }
 } // namespace

@@ -37,10 +37,7 @@ protected:
         m_window->draw(m_quad.data(), m_quad.size(), TriangleStrip, states);
     }
 
-    void drawFive(const RenderStates& states)
-    {
-        m_window->draw(m_five, 5, TriangleFan, states);
-    }
+    void drawFive(const RenderStates& states) { m_window->draw(m_five, 5, TriangleFan, states); }
 
     int bindsOf(const Texture& texture) const
     {
@@ -61,30 +58,30 @@ TEST_F(CallPatternTest, FirstDrawResetsTheStatesAndAppliesTheView)
     drawQuad();
 
     EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glClientActiveTextureARB", {GL_TEXTURE0_ARB}},
-                                             {"glActiveTextureARB", {GL_TEXTURE0_ARB}},
-                                             {"glDisable", {GL_CULL_FACE}},
-                                             {"glDisable", {GL_LIGHTING}},
-                                             {"glDisable", {GL_DEPTH_TEST}},
-                                             {"glDisable", {GL_ALPHA_TEST}},
-                                             {"glEnable", {GL_TEXTURE_2D}},
-                                             {"glEnable", {GL_BLEND}},
-                                             {"glMatrixMode", {GL_MODELVIEW}},
-                                             {"glEnableClientState", {GL_VERTEX_ARRAY}},
-                                             {"glEnableClientState", {GL_COLOR_ARRAY}},
-                                             {"glEnableClientState", {GL_TEXTURE_COORD_ARRAY}},
-                                             {"glBlendFuncSeparateEXT",
-                                              {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA}},
-                                             {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
-                                             {"glLoadMatrixf", {}},
-                                             {"glBindTexture", {GL_TEXTURE_2D, 0}},
-                                             {"glViewport", {0, 0, Width, Height}},
-                                             {"glMatrixMode", {GL_PROJECTION}},
-                                             {"glLoadMatrixf", {}},
-                                             {"glMatrixMode", {GL_MODELVIEW}},
-                                             {"glVertexPointer", {2, GL_FLOAT, 20}},
-                                             {"glColorPointer", {4, GL_UNSIGNED_BYTE, 20}},
-                                             {"glTexCoordPointer", {2, GL_FLOAT, 20}},
-                                             {"glDrawArrays", {GL_TRIANGLE_STRIP, 0, 4}}}));
+                                               {"glActiveTextureARB", {GL_TEXTURE0_ARB}},
+                                               {"glDisable", {GL_CULL_FACE}},
+                                               {"glDisable", {GL_LIGHTING}},
+                                               {"glDisable", {GL_DEPTH_TEST}},
+                                               {"glDisable", {GL_ALPHA_TEST}},
+                                               {"glEnable", {GL_TEXTURE_2D}},
+                                               {"glEnable", {GL_BLEND}},
+                                               {"glMatrixMode", {GL_MODELVIEW}},
+                                               {"glEnableClientState", {GL_VERTEX_ARRAY}},
+                                               {"glEnableClientState", {GL_COLOR_ARRAY}},
+                                               {"glEnableClientState", {GL_TEXTURE_COORD_ARRAY}},
+                                               {"glBlendFuncSeparateEXT",
+                                                {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA}},
+                                               {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
+                                               {"glLoadMatrixf", {}},
+                                               {"glBindTexture", {GL_TEXTURE_2D, 0}},
+                                               {"glViewport", {0, 0, Width, Height}},
+                                               {"glMatrixMode", {GL_PROJECTION}},
+                                               {"glLoadMatrixf", {}},
+                                               {"glMatrixMode", {GL_MODELVIEW}},
+                                               {"glVertexPointer", {2, GL_FLOAT, 20}},
+                                               {"glColorPointer", {4, GL_UNSIGNED_BYTE, 20}},
+                                               {"glTexCoordPointer", {2, GL_FLOAT, 20}},
+                                               {"glDrawArrays", {GL_TRIANGLE_STRIP, 0, 4}}}));
 
     // The model-view matrix is the identity, the projection the view's.
     const auto identity = matrixOf(Transform::Identity.getMatrix());
@@ -192,8 +189,7 @@ TEST_F(CallPatternTest, TextureIsBoundOnlyWhenItsContentsChange)
 
 TEST_F(CallPatternTest, UnchangedBlendModeMakesNoBlendingCall)
 {
-    const BlendMode add(BlendMode::One, BlendMode::One, BlendMode::Add, BlendMode::One, BlendMode::One,
-                        BlendMode::Add);
+    const BlendMode add(BlendMode::One, BlendMode::One, BlendMode::Add, BlendMode::One, BlendMode::One, BlendMode::Add);
     RenderStates adding;
     adding.blendMode = add;
 
@@ -206,9 +202,9 @@ TEST_F(CallPatternTest, UnchangedBlendModeMakesNoBlendingCall)
     drawQuad(adding);
     EXPECT_EQ(glSpy().named("glBlendFuncSeparateEXT").size(), 1u);
     EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendFuncSeparateEXT", {GL_ONE, GL_ONE, GL_ONE, GL_ONE}},
-                                             {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
-                                             {"glDrawArrays", {}},
-                                             {"glDrawArrays", {}}}));
+                                               {"glBlendEquationSeparateEXT", {GL_FUNC_ADD_EXT, GL_FUNC_ADD_EXT}},
+                                               {"glDrawArrays", {}},
+                                               {"glDrawArrays", {}}}));
 
     glSpy().reset();
     drawQuad();
@@ -228,9 +224,9 @@ TEST_F(CallPatternTest, ViewIsAppliedOnceAfterEachChange)
     drawQuad();
     EXPECT_EQ(glSpy().named("glViewport").size(), 1u);
     EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glViewport", {32, 24, 32, 24}},
-                                             {"glMatrixMode", {GL_PROJECTION}},
-                                             {"glLoadMatrixf", {}},
-                                             {"glMatrixMode", {GL_MODELVIEW}}}));
+                                               {"glMatrixMode", {GL_PROJECTION}},
+                                               {"glLoadMatrixf", {}},
+                                               {"glMatrixMode", {GL_MODELVIEW}}}));
 }
 
 // OpenGL counts viewport rows from the bottom: the top-left quarter of a
@@ -288,10 +284,10 @@ TEST_F(CallPatternTest, InitializeMakesTheNextDrawResetTheStates)
     EXPECT_EQ(m_window->getSize(), Vector2u(32, 16));
     EXPECT_EQ(m_window->getView().getSize(), Vector2f(32.f, 16.f));
     EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glEnable", {GL_TEXTURE_2D}},
-                                             {"glBlendFuncSeparateEXT", {}},
-                                             {"glViewport", {0, 0, 32, 16}},
-                                             {"glVertexPointer", {}},
-                                             {"glDrawArrays", {}}}));
+                                               {"glBlendFuncSeparateEXT", {}},
+                                               {"glViewport", {0, 0, 32, 16}},
+                                               {"glVertexPointer", {}},
+                                               {"glDrawArrays", {}}}));
 }
 
 // A shader is bound around its draw; a program handle of 0 switches shading off.
@@ -307,8 +303,8 @@ TEST_F(CallPatternTest, ShaderIsBoundForItsDrawOnly)
     states.shader = &shader;
     drawQuad(states);
     EXPECT_EQ(glSpy().names(), (Names{"glUseProgramObjectARB", "glDrawArrays", "glUseProgramObjectARB"}));
-    EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glUseProgramObjectARB", {0}}, {"glDrawArrays", {}},
-                                             {"glUseProgramObjectARB", {0}}}));
+    EXPECT_TRUE(callsInOrder(glSpy().calls(),
+                             {{"glUseProgramObjectARB", {0}}, {"glDrawArrays", {}}, {"glUseProgramObjectARB", {0}}}));
 }
 
 struct ModeCase
@@ -319,9 +315,12 @@ struct ModeCase
 
 TEST_F(CallPatternTest, PrimitiveTypesDrawTheirOpenGLModes)
 {
-    const ModeCase cases[] = {{Points, GL_POINTS},       {Lines, GL_LINES},
-                              {LineStrip, GL_LINE_STRIP}, {Triangles, GL_TRIANGLES},
-                              {TriangleStrip, GL_TRIANGLE_STRIP}, {TriangleFan, GL_TRIANGLE_FAN},
+    const ModeCase cases[] = {{Points, GL_POINTS},
+                              {Lines, GL_LINES},
+                              {LineStrip, GL_LINE_STRIP},
+                              {Triangles, GL_TRIANGLES},
+                              {TriangleStrip, GL_TRIANGLE_STRIP},
+                              {TriangleFan, GL_TRIANGLE_FAN},
                               {Quads, GL_QUADS}};
     for (const ModeCase& c : cases)
     {

@@ -81,7 +81,8 @@ TEST_F(ForeignBindTest, BatchAfterABindInTexelsShowsTheSamePicture)
     // Drawn over itself: the opaque texels must land where they were.
     Texture::bind(&pattern, Texture::Pixels);
     m_window->draw(batch);
-    EXPECT_TRUE(pictureMatches(m_window->capture(), [&](unsigned int x, unsigned int y) { return pixelAt(before, x, y); }));
+    EXPECT_TRUE(
+        pictureMatches(m_window->capture(), [&](unsigned int x, unsigned int y) { return pixelAt(before, x, y); }));
 }
 
 TEST_F(ForeignBindTest, SteadyDrawsStillMakeOneCallEach)

@@ -56,15 +56,16 @@ void record(const char* name, std::vector<double> args = {})
 } // namespace
 
 // Spies on opengl32's export name: records the call and forwards it.
-#define QOVA_GL_SPY(ret, name, params, args, recorded)                                \
-    QOVA_IMPORT_SPY("opengl32.dll", ret, name, params)                                \
-    {                                                                                 \
-        record(#name, recorded);                                                      \
-        return real args;                                                             \
+#define QOVA_GL_SPY(ret, name, params, args, recorded)                                                                 \
+    QOVA_IMPORT_SPY("opengl32.dll", ret, name, params)                                                                 \
+    {                                                                                                                  \
+        record(#name, recorded);                                                                                       \
+        return real args;                                                                                              \
     }
 
 QOVA_GL_SPY(void, glVertexPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),
-            (size, type, stride, pointer), (glSpy().vertexPointer = pointer, std::vector<double>{double(size), double(type), double(stride)}))
+            (size, type, stride, pointer),
+            (glSpy().vertexPointer = pointer, std::vector<double>{double(size), double(type), double(stride)}))
 QOVA_GL_SPY(void, glColorPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),
             (size, type, stride, pointer), (std::vector<double>{double(size), double(type), double(stride)}))
 QOVA_GL_SPY(void, glTexCoordPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),
@@ -73,7 +74,8 @@ QOVA_GL_SPY(void, glLoadMatrixf, (const GLfloat* matrix), (matrix),
             (glSpy().matrices.push_back(qv::test::matrixOf(matrix)), std::vector<double>{}))
 QOVA_GL_SPY(void, glLoadIdentity, (), (), {})
 QOVA_GL_SPY(void, glMatrixMode, (GLenum mode), (mode), {double(mode)})
-QOVA_GL_SPY(void, glBindTexture, (GLenum target, GLuint texture), (target, texture), (std::vector<double>{double(target), double(texture)}))
+QOVA_GL_SPY(void, glBindTexture, (GLenum target, GLuint texture), (target, texture),
+            (std::vector<double>{double(target), double(texture)}))
 QOVA_GL_SPY(void, glBlendFunc, (GLenum source, GLenum destination), (source, destination),
             (std::vector<double>{double(source), double(destination)}))
 QOVA_GL_SPY(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height),
@@ -85,8 +87,10 @@ QOVA_GL_SPY(void, glDisableClientState, (GLenum array), (array), {double(array)}
 QOVA_GL_SPY(void, glClear, (GLbitfield mask), (mask), {double(mask)})
 QOVA_GL_SPY(void, glClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a),
             (std::vector<double>{r, g, b, a}))
-QOVA_GL_SPY(void, glReadPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* data),
-            (x, y, width, height, format, type, data), (std::vector<double>{double(x), double(y), double(width), double(height)}))
+QOVA_GL_SPY(void, glReadPixels,
+            (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* data),
+            (x, y, width, height, format, type, data),
+            (std::vector<double>{double(x), double(y), double(width), double(height)}))
 QOVA_GL_SPY(BOOL, wglMakeCurrent, (HDC deviceContext, HGLRC context), (deviceContext, context), {})
 
 // glDrawArrays also keeps the vertices it draws, read through the vertex
@@ -117,7 +121,8 @@ Ext::UseProgramObjectFunction realUseProgramObject = nullptr;
 void QOVA_GL_CALL spyBlendFuncSeparate(GLenum colorSource, GLenum colorDestination, GLenum alphaSource,
                                        GLenum alphaDestination)
 {
-    record("glBlendFuncSeparateEXT", {double(colorSource), double(colorDestination), double(alphaSource), double(alphaDestination)});
+    record("glBlendFuncSeparateEXT",
+           {double(colorSource), double(colorDestination), double(alphaSource), double(alphaDestination)});
     realBlendFuncSeparate(colorSource, colorDestination, alphaSource, alphaDestination);
 }
 

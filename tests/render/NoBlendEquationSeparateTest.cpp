@@ -26,8 +26,8 @@ TEST_F(RenderWindowTest, ColorEquationGoesThroughBlendEquation)
     m_window->draw(vertices.data(), 4, TriangleStrip, states);
 
     EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendEquationEXT", {GL_FUNC_ADD_EXT}},
-                                             {"glBlendEquationEXT", {GL_FUNC_REVERSE_SUBTRACT_EXT}},
-                                             {"glDrawArrays", {}}}));
+                                               {"glBlendEquationEXT", {GL_FUNC_REVERSE_SUBTRACT_EXT}},
+                                               {"glDrawArrays", {}}}));
     EXPECT_EQ(glSpy().count("glBlendEquationSeparateEXT"), 0);
     EXPECT_EQ(capture.text(), "");
     EXPECT_TRUE(pictureMatches(m_window->capture(), [](unsigned int, unsigned int) { return Color(100, 0, 0); }));

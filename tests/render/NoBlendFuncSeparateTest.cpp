@@ -35,9 +35,9 @@ TEST_F(NoBlendFuncSeparateTest, ColorFactorsGoThroughBlendFunc)
     drawWith(B(B::DstColor, B::Zero, B::Add, B::One, B::One, B::Add));
 
     EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
-                                             {"glDrawArrays", {}},
-                                             {"glBlendFunc", {GL_DST_COLOR, GL_ZERO}},
-                                             {"glDrawArrays", {}}}));
+                                               {"glDrawArrays", {}},
+                                               {"glBlendFunc", {GL_DST_COLOR, GL_ZERO}},
+                                               {"glDrawArrays", {}}}));
     EXPECT_EQ(glSpy().count("glBlendFunc"), 2);
     EXPECT_EQ(glSpy().count("glBlendFuncSeparateEXT"), 0);
 }
@@ -55,6 +55,7 @@ TEST_F(NoBlendFuncSeparateTest, AlphaBlendingStillMixes)
 {
     m_window->clear(Color(200, 100, 50, 255));
     drawWith(BlendAlpha, Color(100, 100, 100, 128));
-    EXPECT_TRUE(pictureMatches(m_window->capture(), [](unsigned int, unsigned int) { return Color(150, 100, 75); }, 1));
+    EXPECT_TRUE(pictureMatches(
+        m_window->capture(), [](unsigned int, unsigned int) { return Color(150, 100, 75); }, 1));
 }
 } // namespace

@@ -22,10 +22,10 @@ TEST_F(RenderWindowTest, MinAndMaxWarnOnceAndSendNoEquation)
         states.blendMode = B(B::One, B::One, equation, B::One, B::One, B::Add);
         m_window->draw(vertices.data(), 4, TriangleStrip, states);
     }
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
-                                   "OpenGL extension EXT_blend_minmax and/or EXT_blend_subtract unavailable",
-                                   "Selecting a blend equation not possible",
-                                   "Ensure that hardware acceleration is enabled if available"}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"OpenGL extension EXT_blend_minmax and/or EXT_blend_subtract unavailable",
+                                        "Selecting a blend equation not possible",
+                                        "Ensure that hardware acceleration is enabled if available"}));
     EXPECT_EQ(glSpy().count("glBlendEquationEXT") + glSpy().count("glBlendEquationSeparateEXT"), 0);
 }
 } // namespace

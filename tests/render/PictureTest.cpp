@@ -172,9 +172,8 @@ TEST_F(PictureTest, ClearFillsTheWindowAndCaptureReadsRowsTopToBottom)
 
     const Image picture = m_window->capture();
     ASSERT_EQ(picture.getSize(), Vector2u(Width, Height));
-    EXPECT_TRUE(pictureMatches(picture, [&](unsigned int, unsigned int y) {
-        return y == 0 ? Color(255, 255, 0, 255) : blue;
-    }));
+    EXPECT_TRUE(
+        pictureMatches(picture, [&](unsigned int, unsigned int y) { return y == 0 ? Color(255, 255, 0, 255) : blue; }));
 }
 // A render window over a collapsed pane draws nothing and writes nothing;
 // made again once the pane has a size, it draws as any other.
@@ -211,9 +210,8 @@ TEST(EmptyPaneTest, DrawsNothingUntilThePaneHasASize)
     ASSERT_EQ(window.getSize(), Vector2u(20, 10));
     window.clear(black);
     window.draw(sprite);
-    EXPECT_TRUE(pictureMatches(window.capture(), [](unsigned int x, unsigned int y) {
-        return texelAt(x + 0.5f - 2.f, y + 0.5f - 3.f);
-    }));
+    EXPECT_TRUE(pictureMatches(window.capture(),
+                               [](unsigned int x, unsigned int y) { return texelAt(x + 0.5f - 2.f, y + 0.5f - 3.f); }));
     EXPECT_EQ(capture.text(), "");
 }
 } // namespace

@@ -97,9 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewportCase{"RightHalf", {64, 48}, {0.5f, 0.f, 0.5f, 1.f}, {32, 0, 32, 48}},
                       ViewportCase{"EmptyTarget", {0, 0}, {0.f, 0.f, 1.f, 1.f}, {0, 0, 0, 0}},
                       // Beyond the 32-bit range the pixels saturate; NaN gives 0.
-                      ViewportCase{"HugeFractionsSaturate", {100, 100}, {3e7f, 1e30f, 3e7f, 1e30f},
+                      ViewportCase{"HugeFractionsSaturate",
+                                   {100, 100},
+                                   {3e7f, 1e30f, 3e7f, 1e30f},
                                    {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
-                      ViewportCase{"HugeNegativeFractionsSaturate", {100, 100}, {-3e7f, -1e30f, 1.f, 1.f},
+                      ViewportCase{"HugeNegativeFractionsSaturate",
+                                   {100, 100},
+                                   {-3e7f, -1e30f, 1.f, 1.f},
                                    {INT32_MIN, INT32_MIN, 100, 100}},
                       ViewportCase{"NotANumberGivesZero", {100, 100}, {NAN, 0.f, NAN, 1.f}, {0, 0, 0, 100}}),
     [](const ::testing::TestParamInfo<ViewportCase>& info) { return std::string(info.param.name); });

@@ -77,7 +77,6 @@ void RenderWindowTest::SetUp()
 } // namespace test
 } // namespace qv
 
-
 namespace qv
 {
 namespace test

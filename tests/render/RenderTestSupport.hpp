@@ -75,8 +75,8 @@ template <typename Expected>
             const Color actual = pixelAt(image, x, y);
             const Color wanted = expected(x, y);
             if (colorDistance(actual, wanted) > tolerance && ++mismatches <= 5)
-                result << "pixel (" << x << ", " << y << ") is " << describe(actual) << ", expected " << describe(wanted)
-                       << "; ";
+                result << "pixel (" << x << ", " << y << ") is " << describe(actual) << ", expected "
+                       << describe(wanted) << "; ";
         }
     if (image.getSize().x == 0 || image.getSize().y == 0)
         return ::testing::AssertionFailure() << "empty picture";

@@ -87,8 +87,8 @@ TEST_F(RenderTextureTest, SpritesThroughTheTextureLookAsDrawnDirectly)
     target.display();
     m_window->clear(Color(200, 0, 0, 255));
     m_window->draw(Sprite(target.getTexture()));
-    EXPECT_TRUE(pictureMatches(m_window->capture(),
-                               [&](unsigned int x, unsigned int y) { return pixelAt(direct, x, y); }, 1));
+    EXPECT_TRUE(pictureMatches(
+        m_window->capture(), [&](unsigned int x, unsigned int y) { return pixelAt(direct, x, y); }, 1));
 }
 
 TEST_F(RenderTextureTest, SmoothIsTheTexturesAndBadSizesFail)

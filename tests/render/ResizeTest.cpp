@@ -57,8 +57,8 @@ void expectViewShows(const View& view, float width, float height)
 bool lastViewportIs(int left, int top, int width, int height)
 {
     const std::vector<GlCall> viewports = glSpy().named("glViewport");
-    return !viewports.empty() && viewports.back().args == std::vector<double>{double(left), double(top),
-                                                                               double(width), double(height)};
+    return !viewports.empty() &&
+           viewports.back().args == std::vector<double>{double(left), double(top), double(width), double(height)};
 }
 
 // The pane is subclassed before it is adopted, so that this procedure is
@@ -93,10 +93,7 @@ protected:
         glSpy().reset();
     }
 
-    void TearDown() override
-    {
-        m_window.reset();
-    }
+    void TearDown() override { m_window.reset(); }
 
     void repaint()
     {
@@ -140,8 +137,8 @@ TEST_F(ResizeTest, PolledResizesGiveTheNewSizeViewsViewportAndPixels)
         unsigned int width;
         unsigned int height;
     } steps[] = {
-        {"grown", 200, 150}, {"shrunk", 40, 30},       {"collapsed", 0, 0},
-        {"back", 64, 48},    {"one row", 120, 1},       {"grown again", 320, 240},
+        {"grown", 200, 150}, {"shrunk", 40, 30},  {"collapsed", 0, 0},
+        {"back", 64, 48},    {"one row", 120, 1}, {"grown again", 320, 240},
     };
     for (const auto& step : steps)
     {
@@ -210,8 +207,7 @@ TEST_F(ResizeTest, CustomViewKeepsItsWorldRectangleOverTheNewViewport)
     m_window->clear(black);
     fillRect(*m_window, FloatRect(0.f, 0.f, 32.f, 24.f), red);
     EXPECT_TRUE(lastViewportIs(0, 0, 64, 96));
-    EXPECT_TRUE(pictureMatches(m_window->capture(),
-                               [](unsigned int x, unsigned int) { return x < 64 ? red : black; }));
+    EXPECT_TRUE(pictureMatches(m_window->capture(), [](unsigned int x, unsigned int) { return x < 64 ? red : black; }));
 }
 
 // A view the application set to equal the default view follows the size
@@ -228,9 +224,8 @@ TEST_F(ResizeTest, DefaultViewFollowsTheSizeOnePixelPerUnit)
     fillRect(*m_window, FloatRect(80.f, 60.f, 10.f, 10.f), red);
     const Image picture = m_window->capture();
     ASSERT_EQ(picture.getSize(), Vector2u(90, 70));
-    EXPECT_TRUE(pictureMatches(picture, [](unsigned int x, unsigned int y) {
-        return x >= 80 && y >= 60 ? red : black;
-    }));
+    EXPECT_TRUE(
+        pictureMatches(picture, [](unsigned int x, unsigned int y) { return x >= 80 && y >= 60 ? red : black; }));
 }
 
 // The callback draws a red square at the centre of whatever size it polls.
@@ -437,4 +432,3 @@ TEST_F(RefreshTest, ReentrantCallsAreSkippedAndTheCallbackMayRemoveItself)
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(m_frames, 1);
 }
-

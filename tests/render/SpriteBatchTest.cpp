@@ -30,7 +30,7 @@ protected:
             float x, y, rotation, scale;
             std::uint8_t alpha;
         } layout[] = {
-            {&m_first, 10.f, 8.f, 0.f, 3.f, 255},  {&m_first, 20.f, 12.f, 30.f, 2.5f, 160},
+            {&m_first, 10.f, 8.f, 0.f, 3.f, 255},   {&m_first, 20.f, 12.f, 30.f, 2.5f, 160},
             {&m_second, 25.f, 5.f, 75.f, 3.f, 120}, {&m_first, 35.f, 20.f, 200.f, 2.f, 200},
             {&m_second, 40.f, 25.f, 10.f, 4.f, 90}, {&m_second, 15.f, 30.f, 300.f, 2.f, 255},
         };
@@ -67,8 +67,8 @@ TEST_F(SpriteBatchTest, PictureEqualsTheSpritesDrawnOneByOne)
         RenderStates states;
     } cases[] = {
         {"default states", RenderStates::Default},
-        {"caller's transform and blend mode", RenderStates(BlendAdd, Transform().translate(3.f, -2.f).rotate(5.f),
-                                                             nullptr, nullptr)},
+        {"caller's transform and blend mode",
+         RenderStates(BlendAdd, Transform().translate(3.f, -2.f).rotate(5.f), nullptr, nullptr)},
     };
     const SpriteBatch batch = filledBatch();
     for (const auto& c : cases)
@@ -123,7 +123,8 @@ TEST_F(SpriteBatchTest, OneTextureCostsOneDrawAndTheRebindAfterAClear)
     m_window->clear();
     glSpy().reset();
     m_window->draw(batch);
-    EXPECT_EQ(glSpy().names(), (Names{"glBindTexture", "glDrawArrays"})) << "no texture matrix: the clear left the identity";
+    EXPECT_EQ(glSpy().names(), (Names{"glBindTexture", "glDrawArrays"}))
+        << "no texture matrix: the clear left the identity";
 
     // A sprite in between binds the texture in texels, through the texture
     // matrix, and points at the vertex cache: the batch sets the identity

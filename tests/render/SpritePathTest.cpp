@@ -62,8 +62,7 @@ TEST_F(SpritePathTest, SpriteDrawsLikeTheDrawablePath)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Recorded drawable =
-            record([&] { m_window->draw(static_cast<const Drawable&>(m_sprite), c.states); });
+        const Recorded drawable = record([&] { m_window->draw(static_cast<const Drawable&>(m_sprite), c.states); });
         const Recorded sprite = record([&] { m_window->draw(m_sprite, c.states); });
         EXPECT_EQ(sprite.names, drawable.names);
         EXPECT_EQ(sprite.matrices, drawable.matrices);

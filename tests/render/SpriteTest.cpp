@@ -71,13 +71,16 @@ TEST_F(SpriteTest, NegativeRectangleSizesMirrorTheTextureCoordinates)
         std::vector<Vector2f> positions;
         std::vector<Vector2f> texCoords;
     } cases[] = {
-        {"columns 10 to 40, mirrored", IntRect(40, 0, -30, 40),
+        {"columns 10 to 40, mirrored",
+         IntRect(40, 0, -30, 40),
          {{0.f, 0.f}, {0.f, 40.f}, {30.f, 0.f}, {30.f, 40.f}},
          {{40.f, 0.f}, {40.f, 40.f}, {10.f, 0.f}, {10.f, 40.f}}},
-        {"rows mirrored", IntRect(5, 50, 20, -50),
+        {"rows mirrored",
+         IntRect(5, 50, 20, -50),
          {{0.f, 0.f}, {0.f, 50.f}, {20.f, 0.f}, {20.f, 50.f}},
          {{5.f, 50.f}, {5.f, 0.f}, {25.f, 50.f}, {25.f, 0.f}}},
-        {"plain area", IntRect(10, 20, 30, 40),
+        {"plain area",
+         IntRect(10, 20, 30, 40),
          {{0.f, 0.f}, {0.f, 40.f}, {30.f, 0.f}, {30.f, 40.f}},
          {{10.f, 20.f}, {10.f, 60.f}, {40.f, 20.f}, {40.f, 60.f}}},
     };
@@ -152,7 +155,7 @@ TEST_F(SpriteTest, DrawWithDefaultStatesUsesTheSpritesTransformAndTexture)
 
     const std::vector<Vertex> vertices = drawnVertices(sprite);
     EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBindTexture", {GL_TEXTURE_2D, double(m_small.getNativeHandle())}},
-                                             {"glDrawArrays", {GL_TRIANGLE_STRIP, 0, 4}}}));
+                                               {"glDrawArrays", {GL_TRIANGLE_STRIP, 0, 4}}}));
     EXPECT_EQ(glSpy().count("glBlendFuncSeparateEXT") + glSpy().count("glBlendFunc"), 0);
     const auto matrices = glSpy().matrices;
     EXPECT_EQ(std::count(matrices.begin(), matrices.end(), matrixOf(sprite.getTransform().getMatrix())), 0)
@@ -213,8 +216,8 @@ TEST_F(SpriteTest, ColorTintsTheTexels)
     m_window->clear(Color(0, 0, 0, 255));
     m_window->draw(sprite);
 
-    EXPECT_TRUE(pictureMatches(m_window->capture(), [&](unsigned int x, unsigned int y) {
-        return x < 2 && y < 2 ? tint : Color(0, 0, 0, 255);
-    }, 1));
+    EXPECT_TRUE(pictureMatches(
+        m_window->capture(),
+        [&](unsigned int x, unsigned int y) { return x < 2 && y < 2 ? tint : Color(0, 0, 0, 255); }, 1));
 }
 } // namespace

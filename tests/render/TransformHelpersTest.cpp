@@ -27,13 +27,19 @@ TEST(TransformHelpersTest, EachMovesPointsWhereItSays)
         {"translate", [](Transform& t) -> Transform& { return t.translate(10.f, -4.f); }, {1.f, 2.f}, {11.f, -2.f}},
         // Clockwise on a screen whose y axis points down: +x turns to +y.
         {"rotate", [](Transform& t) -> Transform& { return t.rotate(90.f); }, {3.f, 0.f}, {0.f, 3.f}},
-        {"rotate about a centre", [](Transform& t) -> Transform& { return t.rotate(90.f, 10.f, 10.f); },
-         {12.f, 10.f}, {10.f, 12.f}},
-        {"the centre stays", [](Transform& t) -> Transform& { return t.rotate(33.f, 7.f, -5.f); }, {7.f, -5.f},
+        {"rotate about a centre",
+         [](Transform& t) -> Transform& { return t.rotate(90.f, 10.f, 10.f); },
+         {12.f, 10.f},
+         {10.f, 12.f}},
+        {"the centre stays",
+         [](Transform& t) -> Transform& { return t.rotate(33.f, 7.f, -5.f); },
+         {7.f, -5.f},
          {7.f, -5.f}},
         {"scale", [](Transform& t) -> Transform& { return t.scale(2.f, -3.f); }, {4.f, 5.f}, {8.f, -15.f}},
-        {"scale about a centre", [](Transform& t) -> Transform& { return t.scale(2.f, 3.f, 10.f, 20.f); },
-         {11.f, 21.f}, {12.f, 23.f}},
+        {"scale about a centre",
+         [](Transform& t) -> Transform& { return t.scale(2.f, 3.f, 10.f, 20.f); },
+         {11.f, 21.f},
+         {12.f, 23.f}},
     };
     for (const auto& c : cases)
     {

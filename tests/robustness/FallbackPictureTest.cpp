@@ -72,10 +72,10 @@ qv::Color pixel(const qv::Image& image, int x, int y)
 }
 
 ::testing::AssertionResult closeTo(const qv::Color& actual, const qv::Color& expected, int tolerance,
-                                const std::string& where)
+                                   const std::string& where)
 {
-    const int d = std::max({std::abs(actual.r - expected.r), std::abs(actual.g - expected.g),
-                            std::abs(actual.b - expected.b)});
+    const int d =
+        std::max({std::abs(actual.r - expected.r), std::abs(actual.g - expected.g), std::abs(actual.b - expected.b)});
     if (d <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << where << ": got (" << int(actual.r) << ", " << int(actual.g) << ", "
@@ -145,10 +145,10 @@ TEST_F(Fallbacks, TexturesAndAdditiveBlendModesDrawTheSamePicture)
 
     m_window->clear(qv::Color(0, 0, 200, 255));
     draw(quad(0, 0, 24, 40, qv::Color(255, 255, 255), 3, 5), qv::BlendAlpha, &texture);
-    draw(quad(32, 0, 8, 8, qv::Color(255, 0, 0, 128)), qv::BlendAlpha);  // half red over blue
-    draw(quad(40, 0, 8, 8, qv::Color(0, 255, 0, 255)), blendAdd);       // green added to blue
+    draw(quad(32, 0, 8, 8, qv::Color(255, 0, 0, 128)), qv::BlendAlpha);    // half red over blue
+    draw(quad(40, 0, 8, 8, qv::Color(0, 255, 0, 255)), blendAdd);          // green added to blue
     draw(quad(48, 0, 8, 8, qv::Color(128, 128, 128, 255)), blendMultiply); // blue halved
-    draw(quad(56, 0, 8, 8, qv::Color(10, 20, 30, 40)), blendNone);      // replaced
+    draw(quad(56, 0, 8, 8, qv::Color(10, 20, 30, 40)), blendNone);         // replaced
     const qv::Image frame = m_window->capture();
     m_window->display();
     ASSERT_EQ(frame.getSize(), qv::Vector2u(Width, Height));
@@ -156,7 +156,7 @@ TEST_F(Fallbacks, TexturesAndAdditiveBlendModesDrawTheSamePicture)
     for (unsigned y = 0; y < 5; ++y)
         for (unsigned x = 0; x < 3; ++x)
             EXPECT_TRUE(closeTo(pixel(frame, static_cast<int>(x * 8 + 4), static_cast<int>(y * 8 + 4)), texel(x, y), 0,
-                             "texel " + std::to_string(x) + "," + std::to_string(y)));
+                                "texel " + std::to_string(x) + "," + std::to_string(y)));
     EXPECT_TRUE(closeTo(pixel(frame, 36, 4), qv::Color(128, 0, 100), 3, "alpha blending"));
     EXPECT_TRUE(closeTo(pixel(frame, 44, 4), qv::Color(0, 255, 200), 1, "additive blending"));
     EXPECT_TRUE(closeTo(pixel(frame, 52, 4), qv::Color(0, 0, 100), 2, "multiplicative blending"));

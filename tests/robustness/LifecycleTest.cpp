@@ -40,8 +40,8 @@ void printFigures(const char* what, const qv::test::MemoryFigures& before, const
 {
     std::printf("[lifecycle] %s: working set %.1f -> %.1f MiB, private bytes %.1f -> %.1f MiB, thread windows %zu -> "
                 "%zu\n",
-                what, before.workingSet / double(MiB), after.workingSet / double(MiB), before.privateBytes / double(MiB),
-                after.privateBytes / double(MiB), windowsBefore, windowsAfter);
+                what, before.workingSet / double(MiB), after.workingSet / double(MiB),
+                before.privateBytes / double(MiB), after.privateBytes / double(MiB), windowsBefore, windowsAfter);
     std::fflush(stdout);
 }
 

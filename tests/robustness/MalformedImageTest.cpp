@@ -73,7 +73,7 @@ struct Tally
 struct Load
 {
     bool loaded = false;
-    bool finished = true;   // false: the decoder did not return within the bound
+    bool finished = true; // false: the decoder did not return within the bound
     std::vector<std::string> lines;
     bool streamGood = true; // the error stream still writes after the load
     double milliseconds = 0;
@@ -313,7 +313,8 @@ Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& ta
 
 std::string memoryLine(const std::string& fileLine, const std::string& path)
 {
-    return "Failed to load image from memory. Reason: " + fileLine.substr(std::min(fileLine.size(), loaderLine(path).size()));
+    return "Failed to load image from memory. Reason: " +
+           fileLine.substr(std::min(fileLine.size(), loaderLine(path).size()));
 }
 
 // The file's bytes loaded from memory give what the file gave: the same
@@ -358,8 +359,8 @@ void report(const std::string& what, const Tally& tally, std::size_t files)
     std::printf("[corpus] %s: %zu files, %d accepted, %d rejected by the loader, %d decoded with a zero dimension "
                 "(the texture refuses them), %d decoded but too large for a texture, %d never returned; slowest load "
                 "of a file under 1 KiB %.1f ms\n",
-                what.c_str(), files, tally.accepted, tally.rejected, tally.zeroSized, tally.textureTooLarge,
-                tally.hung, tally.slowestSmall);
+                what.c_str(), files, tally.accepted, tally.rejected, tally.zeroSized, tally.textureTooLarge, tally.hung,
+                tally.slowestSmall);
     for (const auto& reason : tally.reasons)
         std::printf("[corpus] %s:   %4d x %s\n", what.c_str(), reason.second, reason.first.c_str());
     std::fflush(stdout);
@@ -485,7 +486,8 @@ TEST_F(OddPaths, EmptyFileDirectoryMissingAndLockedFilesAreRefusedWithALine)
     // A file that another handle holds with no sharing allowed.
     const std::string locked = m_directory + "/locked.png";
     ASSERT_TRUE(qv::test::writeFile(locked, m_fixture.bytes));
-    HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE holder =
+        CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_EQ(loadAndCheck(locked, "a file locked by another handle", m_tally), Verdict::Rejected);
     CloseHandle(holder);
@@ -526,10 +528,10 @@ TEST_F(OddPaths, Utf8NamesLoadAndAnsiNamesStillDo)
     {
         const char* what;
         std::string name;
-    } names[] = {{"CJK letters", "\xE7\x94\xBB\xE5\x83\x8F-\xE6\x97\xA5\xE6\x9C\xAC.png"},   // 画像-日本
-                 {"an emoji", "smile-\xF0\x9F\x98\x80.png"},                                 // U+1F600
+    } names[] = {{"CJK letters", "\xE7\x94\xBB\xE5\x83\x8F-\xE6\x97\xA5\xE6\x9C\xAC.png"}, // 画像-日本
+                 {"an emoji", "smile-\xF0\x9F\x98\x80.png"},                               // U+1F600
                  {"Latin-1 letters", "caf\xC3\xA9-\xC3\xA5\xC3\xBC.png"},                  // é å ü
-                 {"mixed scripts", "bild-\xC3\xA4-\xE6\x97\xA5-\xF0\x9F\x8E\xA8.png"}}; // ä 日 🎨
+                 {"mixed scripts", "bild-\xC3\xA4-\xE6\x97\xA5-\xF0\x9F\x8E\xA8.png"}};    // ä 日 🎨
     for (const auto& entry : names)
     {
         const std::string utf8 = m_directory + "/" + entry.name;
@@ -605,8 +607,7 @@ TEST(ImageLoaderFaults, ARunLengthHdrFileCutShortDoesNotHangTheLoad)
 
     auto* image = new qv::Image; // left allocated when the load is stopped
     const Load load = loadOnFreshThread(*image, path, 10000);
-    ASSERT_TRUE(load.finished) << "Image::loadFromFile did not return within 10 s for a " << cut.size()
-                               << "-byte file";
+    ASSERT_TRUE(load.finished) << "Image::loadFromFile did not return within 10 s for a " << cut.size() << "-byte file";
     delete image;
     EXPECT_FALSE(load.loaded);
     EXPECT_EQ(load.lines.size(), 1u);
@@ -651,11 +652,12 @@ TEST_P(CutShortFiles, AreRefusedEveryTime)
 
 INSTANTIATE_TEST_SUITE_P(
     Decoders, CutShortFiles,
-    ::testing::Values(CutShortCase{"tga", "raw.tga", 18 + 4 * 50, "Corrupt TGA (the file is too short for its 18x14 pixels)"},
-                      CutShortCase{"pnm", "rgb.ppm", 60, "Corrupt PNM (the file is too short for its 17x15 pixels)"},
-                      CutShortCase{"bmp", "rgb24.bmp", 54 + 60 * 12 + 50, "Corrupt BMP (the file is too short for its 19x13 pixels)"},
-                      CutShortCase{"psd", "rgb-raw.psd", 300, "Corrupt PSD (the file is too short for its 15x12 pixels)"},
-                      CutShortCase{"hdr", "flat.hdr", 100, "Corrupt HDR (the file is too short for its 6x7 pixels)"}),
+    ::testing::Values(
+        CutShortCase{"tga", "raw.tga", 18 + 4 * 50, "Corrupt TGA (the file is too short for its 18x14 pixels)"},
+        CutShortCase{"pnm", "rgb.ppm", 60, "Corrupt PNM (the file is too short for its 17x15 pixels)"},
+        CutShortCase{"bmp", "rgb24.bmp", 54 + 60 * 12 + 50, "Corrupt BMP (the file is too short for its 19x13 pixels)"},
+        CutShortCase{"psd", "rgb-raw.psd", 300, "Corrupt PSD (the file is too short for its 15x12 pixels)"},
+        CutShortCase{"hdr", "flat.hdr", 100, "Corrupt HDR (the file is too short for its 6x7 pixels)"}),
     [](const ::testing::TestParamInfo<CutShortCase>& info) { return std::string(info.param.format); });
 
 // ---------------------------------------------------------------- fault classes

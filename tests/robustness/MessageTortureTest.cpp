@@ -111,8 +111,8 @@ public:
     std::string check(UINT message, WPARAM wParam, LPARAM lParam, const std::vector<qv::Event>& events)
     {
         const bool repeat = (lParam & (LPARAM(1) << 30)) != 0;
-        const bool dropped = !keyRepeat && repeat &&
-                             (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR);
+        const bool dropped =
+            !keyRepeat && repeat && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR);
         if (dropped)
             return events.empty() ? "" : "a repeat got through while key repeat is off";
         for (const qv::Event& e : events)
@@ -162,12 +162,12 @@ private:
     int resized = 0;
 };
 
-const UINT translated[] = {WM_SIZE,        WM_SETFOCUS,     WM_KILLFOCUS,   WM_CLOSE,       WM_SETCURSOR,
-                           WM_GETMINMAXINFO, WM_KEYDOWN,    WM_SYSKEYDOWN,  WM_KEYUP,       WM_SYSKEYUP,
-                           WM_CHAR,        WM_MOUSEMOVE,    WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_RBUTTONDOWN,
-                           WM_RBUTTONUP,   WM_MBUTTONDOWN,  WM_MBUTTONUP,   WM_XBUTTONDOWN, WM_XBUTTONUP,
-                           WM_MOUSEWHEEL,  WM_MOUSEHWHEEL,  WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE, WM_MOUSELEAVE,
-                           WM_DESTROY,     WM_LBUTTONDBLCLK, WM_NULL,       WM_USER + 7};
+const UINT translated[] = {WM_SIZE,          WM_SETFOCUS,      WM_KILLFOCUS,     WM_CLOSE,        WM_SETCURSOR,
+                           WM_GETMINMAXINFO, WM_KEYDOWN,       WM_SYSKEYDOWN,    WM_KEYUP,        WM_SYSKEYUP,
+                           WM_CHAR,          WM_MOUSEMOVE,     WM_LBUTTONDOWN,   WM_LBUTTONUP,    WM_RBUTTONDOWN,
+                           WM_RBUTTONUP,     WM_MBUTTONDOWN,   WM_MBUTTONUP,     WM_XBUTTONDOWN,  WM_XBUTTONUP,
+                           WM_MOUSEWHEEL,    WM_MOUSEHWHEEL,   WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE, WM_MOUSELEAVE,
+                           WM_DESTROY,       WM_LBUTTONDBLCLK, WM_NULL,          WM_USER + 7};
 
 class MessageTorture : public ::testing::TestWithParam<bool>
 {
@@ -219,7 +219,9 @@ TEST_P(MessageTorture, RandomMessagesKeepTheInvariantsAndReachThePanesProcedure)
         {
             // Mostly surrogates; the unit is all of wParam.
             const std::uint64_t pick = random.below(10);
-            wParam = pick < 4 ? 0xD800 + random.below(0x400) : pick < 7 ? 0xDC00 + random.below(0x400) : random.below(0x10000);
+            wParam = pick < 4   ? 0xD800 + random.below(0x400)
+                     : pick < 7 ? 0xDC00 + random.below(0x400)
+                                : random.below(0x10000);
             highSurrogates += pick < 4;
             lowSurrogates += pick >= 4 && pick < 7;
         }
@@ -275,9 +277,11 @@ TEST_P(MessageTorture, RandomMessagesKeepTheInvariantsAndReachThePanesProcedure)
         EXPECT_EQ(seen.counts[s.first], s.second) << "the pane's procedure missed messages 0x" << std::hex << s.first;
     EXPECT_EQ(capture.text(), "");
     EXPECT_TRUE(IsWindow(pane));
-    std::printf("[torture] %s pane: %d messages of %zu kinds: %d events, %zu crossings of the pane's edge, %d high and %d low "
-                "surrogates\n",
-                unicode ? "Unicode" : "ANSI", MessageCount, sent.size(), events, invariants.crossings, highSurrogates, lowSurrogates);
+    std::printf(
+        "[torture] %s pane: %d messages of %zu kinds: %d events, %zu crossings of the pane's edge, %d high and %d low "
+        "surrogates\n",
+        unicode ? "Unicode" : "ANSI", MessageCount, sent.size(), events, invariants.crossings, highSurrogates,
+        lowSurrogates);
 }
 INSTANTIATE_TEST_SUITE_P(Panes, MessageTorture, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {

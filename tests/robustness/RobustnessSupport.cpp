@@ -71,7 +71,8 @@ std::vector<unsigned int> liveTextureNames(unsigned int limit)
     return names;
 }
 
-Watchdog::Watchdog(std::chrono::seconds bound, std::string what) : m_disarmed(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+Watchdog::Watchdog(std::chrono::seconds bound, std::string what)
+    : m_disarmed(CreateEventA(nullptr, TRUE, FALSE, nullptr))
 {
     HANDLE disarmed = m_disarmed;
     m_thread = std::thread([disarmed, bound, what] {

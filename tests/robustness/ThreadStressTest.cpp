@@ -91,8 +91,9 @@ void work(int index, bool nested, WorkerResult& result)
                 GLint bound = 0;
                 glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
                 if (static_cast<std::uint32_t>(bound) != texture->getNativeHandle())
-                    fault(result, i, "the bound texture is " + std::to_string(bound) + ", not " +
-                                         std::to_string(texture->getNativeHandle()));
+                    fault(result, i,
+                          "the bound texture is " + std::to_string(bound) + ", not " +
+                              std::to_string(texture->getNativeHandle()));
             }
             if (!wglGetCurrentContext())
                 fault(result, i, "no context is current inside the outer lock after the inner ones ended");
@@ -109,8 +110,9 @@ void work(int index, bool nested, WorkerResult& result)
             GLint bound = 0;
             glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
             if (static_cast<std::uint32_t>(bound) != texture->getNativeHandle())
-                fault(result, i, "the bound texture is " + std::to_string(bound) + ", not " +
-                                     std::to_string(texture->getNativeHandle()));
+                fault(result, i,
+                      "the bound texture is " + std::to_string(bound) + ", not " +
+                          std::to_string(texture->getNativeHandle()));
             glBindTexture(GL_TEXTURE_2D, 0);
         }
 
@@ -167,7 +169,8 @@ void runStress(bool nested)
         const qv::Vertex quad[4] = {qv::Vertex(qv::Vector2f(8, 8), qv::Color(255, 255, 255, 255), qv::Vector2f(0, 0)),
                                     qv::Vertex(qv::Vector2f(8, 40), qv::Color(255, 255, 255, 255), qv::Vector2f(0, 4)),
                                     qv::Vertex(qv::Vector2f(56, 8), qv::Color(255, 255, 255, 255), qv::Vector2f(4, 0)),
-                                    qv::Vertex(qv::Vector2f(56, 40), qv::Color(255, 255, 255, 255), qv::Vector2f(4, 4))};
+                                    qv::Vertex(qv::Vector2f(56, 40), qv::Color(255, 255, 255, 255),
+                                               qv::Vector2f(4, 4))};
         qv::RenderStates states;
         states.texture = &picture;
 
@@ -228,7 +231,8 @@ void runStress(bool nested)
     EXPECT_EQ(all.size(), total) << "some content ids were given twice";
     EXPECT_EQ(all.count(0), 0u) << "the id 0 names no texture";
 
-    EXPECT_FALSE(qv::priv::StateAccess::resourcesLive()) << "a resource, and so the shared context, outlived every object";
+    EXPECT_FALSE(qv::priv::StateAccess::resourcesLive())
+        << "a resource, and so the shared context, outlived every object";
     EXPECT_EQ(qv::test::threadWindowCount(), windowsBefore) << qv::test::describeThreadWindows();
     std::printf("[threads] %s: %d workers x %d iterations: %d texture operations, %zu content ids, %d frames drawn\n",
                 nested ? "nested locks" : "single locks", WorkerCount, Iterations, operations, total, frames);

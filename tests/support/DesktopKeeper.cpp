@@ -22,8 +22,8 @@ int main()
         return 1;
     // A message-only window: a user of the desktop that nobody sees and
     // that no broadcast waits for.
-    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                                  nullptr);
+    HWND window =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!window)
         return 1;
     std::puts("ready");

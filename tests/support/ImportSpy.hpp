@@ -105,18 +105,17 @@ CallLog& callLog();
 //         destroyed.push_back(window);
 //         return real(window);
 //     }
-#define QOVA_IMPORT_SPY(module, result, name, params)                                                        \
-    namespace                                                                                                \
-    {                                                                                                        \
-    struct name##Spy                                                                                         \
-    {                                                                                                        \
-        using Function = result(WINAPI*) params;                                                             \
-        static result WINAPI call params;                                                                    \
-        static inline const ::qv::test::RealExport<Function> real{module, #name};                            \
-    };                                                                                                       \
-    }                                                                                                        \
-    extern "C"                                                                                               \
-    {                                                                                                        \
-        name##Spy::Function __imp_##name = &name##Spy::call;                                                 \
-    }                                                                                                        \
+#define QOVA_IMPORT_SPY(module, result, name, params)                                                                  \
+    namespace                                                                                                          \
+    {                                                                                                                  \
+    struct name##Spy                                                                                                   \
+    {                                                                                                                  \
+        using Function = result(WINAPI*) params;                                                                       \
+        static result WINAPI call params;                                                                              \
+        static inline const ::qv::test::RealExport<Function> real{module, #name};                                      \
+    };                                                                                                                 \
+    }                                                                                                                  \
+    extern "C" {                                                                                                       \
+    name##Spy::Function __imp_##name = &name##Spy::call;                                                               \
+    }                                                                                                                  \
     result WINAPI name##Spy::call params

@@ -24,7 +24,7 @@ std::atomic<DWORD> slowThread{0};
 HANDLE slowReadStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 } // namespace
 
-QOVA_IMPORT_SPY("kernel32.dll", BOOL, QueryPerformanceFrequency, (LARGE_INTEGER* frequency))
+QOVA_IMPORT_SPY("kernel32.dll", BOOL, QueryPerformanceFrequency, (LARGE_INTEGER * frequency))
 {
     if (GetCurrentThreadId() == slowThread)
     {
@@ -54,12 +54,10 @@ TEST(ClockFirstRead, ThreadsArrivingDuringTheFirstFrequencyReadWaitForIt)
 {
     std::promise<std::int64_t> slowResult;
     std::future<std::int64_t> slowDone = slowResult.get_future();
-    std::thread slow(
-        [&]
-        {
-            slowThread = GetCurrentThreadId();
-            slowResult.set_value(qv::priv::ClockImpl::getCurrentTime().asMicroseconds());
-        });
+    std::thread slow([&] {
+        slowThread = GetCurrentThreadId();
+        slowResult.set_value(qv::priv::ClockImpl::getCurrentTime().asMicroseconds());
+    });
     ASSERT_EQ(WaitForSingleObject(slowReadStarted, 30000), WAIT_OBJECT_0) << "the first read never started";
 
     constexpr int comers = 6;
@@ -69,14 +67,12 @@ TEST(ClockFirstRead, ThreadsArrivingDuringTheFirstFrequencyReadWaitForIt)
     for (auto& result : results)
     {
         done.push_back(result.get_future());
-        threads.emplace_back(
-            [&result]
-            {
-                const qv::Clock clock;
-                result.set_value(clock.getElapsedTime().asMicroseconds() >= 0
-                                     ? qv::priv::ClockImpl::getCurrentTime().asMicroseconds()
-                                     : -1);
-            });
+        threads.emplace_back([&result] {
+            const qv::Clock clock;
+            result.set_value(clock.getElapsedTime().asMicroseconds() >= 0
+                                 ? qv::priv::ClockImpl::getCurrentTime().asMicroseconds()
+                                 : -1);
+        });
     }
 
     ASSERT_EQ(slowDone.wait_for(30s), std::future_status::ready);

@@ -38,8 +38,8 @@ TEST_P(TimeAsMilliseconds, TruncatesTowardZero)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimeAsMilliseconds,
                          testing::Values(MillisecondsCase{1999, 1}, MillisecondsCase{-1999, -1},
-                                         MillisecondsCase{999, 0}, MillisecondsCase{-999, 0},
-                                         MillisecondsCase{0, 0}, MillisecondsCase{1000, 1}));
+                                         MillisecondsCase{999, 0}, MillisecondsCase{-999, 0}, MillisecondsCase{0, 0},
+                                         MillisecondsCase{1000, 1}));
 
 TEST(Time, AsSecondsIsAFloatDivision)
 {
@@ -64,7 +64,8 @@ TEST(ClockConversion, IsTheTruncatedQuotientBelowTheOverflowBound)
         EXPECT_EQ(qv::priv::ClockImpl::ticksToMicroseconds(counter, frequency), counter * 1000000 / frequency)
             << counter;
     // An odd frequency makes every remainder count.
-    EXPECT_EQ(qv::priv::ClockImpl::ticksToMicroseconds(3579545LL * 7 + 1234, 3579545), 7000000LL + 1234LL * 1000000 / 3579545);
+    EXPECT_EQ(qv::priv::ClockImpl::ticksToMicroseconds(3579545LL * 7 + 1234, 3579545),
+              7000000LL + 1234LL * 1000000 / 3579545);
 }
 
 TEST(ClockConversion, StaysExactAboveTheOverflowBound)

@@ -308,7 +308,8 @@ TEST_F(AppWindows, APaneCarriesEightAdoptionsAndRefusesANinth)
         qv::test::ErrCapture capture;
         destroyWindowCalls.clear();
         WindowImplWin32 ninth(pane);
-        EXPECT_EQ(capture.lines(), std::vector<std::string>{"Failed to adopt the window: it carries 8 adoptions already"});
+        EXPECT_EQ(capture.lines(),
+                  std::vector<std::string>{"Failed to adopt the window: it carries 8 adoptions already"});
         SendMessageW(pane, WM_CHAR, 'c', 1);
         EXPECT_EQ(takeEvents(ninth), Events{});
     }
@@ -378,8 +379,8 @@ TEST_F(AppWindows, ASubclassBetweenTwoAdoptions)
     const int properties = countProperties(pane);
 
     auto older = std::make_unique<WindowImplWin32>(pane);
-    subclassed = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&appSubclassProc)));
+    subclassed =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&appSubclassProc)));
     auto newer = std::make_unique<WindowImplWin32>(pane);
 
     SendMessageW(pane, WM_CHAR, 'a', 1);

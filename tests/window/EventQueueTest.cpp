@@ -81,7 +81,8 @@ TEST(UnpolledEventQueue, TheOldestEventsAreDroppedBeyondTheLimitWithOneLine)
     for (std::uint32_t i = 0; i < pushed; ++i)
         impl.pushEvent(textEntered(i));
     EXPECT_EQ(impl.getEventCount(), Limit);
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Too many events are waiting to be polled; the oldest are dropped"}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"Too many events are waiting to be polled; the oldest are dropped"}));
 
     qv::Event event;
     ASSERT_TRUE(impl.popEvent(event));
@@ -109,8 +110,9 @@ TEST(PolledEventQueue, KeepsEveryEventInOrder)
         qv::Event event;
         while (impl.popEvent(event))
         {
-            const std::uint32_t value =
-                event.type == qv::Event::MouseMoved ? static_cast<std::uint32_t>(event.mouseMove.x) : event.text.unicode;
+            const std::uint32_t value = event.type == qv::Event::MouseMoved
+                                            ? static_cast<std::uint32_t>(event.mouseMove.x)
+                                            : event.text.unicode;
             ASSERT_EQ(value, seen) << "frame " << frame;
             ++seen;
         }

@@ -23,12 +23,8 @@ inline std::string describe(const Event& event)
     text << names[event.type];
     switch (event.type)
     {
-        case Event::Resized:
-            text << " " << event.size.width << "x" << event.size.height;
-            break;
-        case Event::TextEntered:
-            text << " U+" << std::hex << std::uppercase << event.text.unicode;
-            break;
+        case Event::Resized: text << " " << event.size.width << "x" << event.size.height; break;
+        case Event::TextEntered: text << " U+" << std::hex << std::uppercase << event.text.unicode; break;
         case Event::KeyPressed:
         case Event::KeyReleased:
             text << " code " << static_cast<int>(event.key.code) << " alt " << event.key.alt << " control "
@@ -47,11 +43,8 @@ inline std::string describe(const Event& event)
             text << " button " << static_cast<int>(event.mouseButton.button) << " at " << event.mouseButton.x << ","
                  << event.mouseButton.y;
             break;
-        case Event::MouseMoved:
-            text << " " << event.mouseMove.x << "," << event.mouseMove.y;
-            break;
-        default:
-            break;
+        case Event::MouseMoved: text << " " << event.mouseMove.x << "," << event.mouseMove.y; break;
+        default: break;
     }
     return text.str();
 }

@@ -70,8 +70,9 @@ TEST(VirtualKeyToKey, MapsEveryCodeOfTheTableAndNothingElse)
 
 TEST(VirtualKeyToKey, NamedUnknownCodes)
 {
-    for (unsigned int virtualKey : std::initializer_list<unsigned int>{VK_SEPARATOR, VK_DECIMAL, VK_F16, VK_F20, VK_F24, VK_CAPITAL, VK_NUMLOCK, VK_SCROLL,
-                                    VK_SNAPSHOT, VK_OEM_102, 0u, 0xFFu})
+    for (unsigned int virtualKey :
+         std::initializer_list<unsigned int>{VK_SEPARATOR, VK_DECIMAL, VK_F16, VK_F20, VK_F24, VK_CAPITAL, VK_NUMLOCK,
+                                             VK_SCROLL, VK_SNAPSHOT, VK_OEM_102, 0u, 0xFFu})
         EXPECT_EQ(virtualKeyToKey(virtualKey, 0), Key::Unknown) << "virtual key 0x" << std::hex << virtualKey;
 }
 
@@ -248,8 +249,9 @@ TEST(InputTranslation, ModifiersFromKeyState)
         EXPECT_EQ(modifiers.control, c.expected.control) << c.name;
         EXPECT_EQ(modifiers.shift, c.expected.shift) << c.name;
         EXPECT_EQ(modifiers.system, c.expected.system) << c.name;
-        EXPECT_EQ(askedKeys, c.asked) << c.name << ": keys are read in order, the right windows key only when "
-                                                   "the left one is up";
+        EXPECT_EQ(askedKeys, c.asked) << c.name
+                                      << ": keys are read in order, the right windows key only when "
+                                         "the left one is up";
     }
 }
 } // namespace

@@ -141,9 +141,12 @@ TEST(JoystickConversion, HatAngles)
         float y;
     };
     const Case cases[] = {
-        {"forward", 0, 0.f, 100.f},          {"forward right", 4500, 70.7107f, 70.7107f},
-        {"right", 9000, 100.f, 0.f},         {"back", 18000, 0.f, -100.f},
-        {"left", 27000, -100.f, 0.f},        {"forward left", 31500, -70.7107f, 70.7107f},
+        {"forward", 0, 0.f, 100.f},
+        {"forward right", 4500, 70.7107f, 70.7107f},
+        {"right", 9000, 100.f, 0.f},
+        {"back", 18000, 0.f, -100.f},
+        {"left", 27000, -100.f, 0.f},
+        {"forward left", 31500, -70.7107f, 70.7107f},
         {"centred", JOY_POVCENTERED, 0.f, 0.f},
     };
     for (const Case& c : cases)
@@ -206,10 +209,18 @@ TEST(JoystickConversion, CapabilitiesAndQueryFlags)
     };
     const Case cases[] = {
         {"plain", 2, 0, 2, {true, true, false, false, false, false, false, false}, JOY_RETURNPOV},
-        {"every axis and a discrete hat", 12, JOYCAPS_HASZ | JOYCAPS_HASR | JOYCAPS_HASU | JOYCAPS_HASV | JOYCAPS_HASPOV,
-         12, {true, true, true, true, true, true, true, true}, JOY_RETURNPOV},
-        {"continuous hat", 32, JOYCAPS_HASPOV | JOYCAPS_POVCTS, 32,
-         {true, true, false, false, false, false, true, true}, JOY_RETURNPOVCTS},
+        {"every axis and a discrete hat",
+         12,
+         JOYCAPS_HASZ | JOYCAPS_HASR | JOYCAPS_HASU | JOYCAPS_HASV | JOYCAPS_HASPOV,
+         12,
+         {true, true, true, true, true, true, true, true},
+         JOY_RETURNPOV},
+        {"continuous hat",
+         32,
+         JOYCAPS_HASPOV | JOYCAPS_POVCTS,
+         32,
+         {true, true, false, false, false, false, true, true},
+         JOY_RETURNPOVCTS},
         {"forty buttons", 40, JOYCAPS_HASR, 32, {true, true, false, true, false, false, false, false}, JOY_RETURNPOV},
     };
     const DWORD axesAndButtons =

@@ -223,7 +223,7 @@ std::vector<MessageCase> singleMessageCases()
         {"close", WM_CLOSE, 0, 0, {"Closed"}},
         {"double click is ignored", WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(1, 1), {}},
         {"unrelated message is ignored", WM_USER + 1, 0, 0, {}},
-    // clang-format on
+        // clang-format on
     };
 }
 
@@ -303,7 +303,8 @@ TEST_F(AdoptedWindow, CharactersWithSurrogates)
         {"high surrogate alone gives nothing", {0xD83D}, {}},
         {"pair gives one code point", {0xD83D, 0xDE00}, {"TextEntered U+1F600"}},
         {"lone low surrogate gives 0", {0xDE00}, {"TextEntered U+0"}},
-        {"character between the halves keeps the high one waiting", {0xD83D, 'x', 0xDE00},
+        {"character between the halves keeps the high one waiting",
+         {0xD83D, 'x', 0xDE00},
          {"TextEntered U+78", "TextEntered U+1F600"}},
         {"two pairs in a row", {0xD83D, 0xDE00, 0xD800, 0xDC00}, {"TextEntered U+1F600", "TextEntered U+10000"}},
     };
@@ -534,8 +535,8 @@ TEST(AdoptedWindowInACorner, ConfinesTheCursorToTheClientArea)
             GetClipCursor(&clip);
             return sameRect(clip, step.confined ? clientOnScreen() : screen);
         });
-        EXPECT_TRUE(matched) << step.name << ": clip is " << clip.left << "," << clip.top << " - " << clip.right
-                             << "," << clip.bottom;
+        EXPECT_TRUE(matched) << step.name << ": clip is " << clip.left << "," << clip.top << " - " << clip.right << ","
+                             << clip.bottom;
     }
     takeEvents(*impl);
 }
@@ -690,7 +691,6 @@ TEST(WindowImplWin32Construction, WindowProcOnAWindowWithoutImplementation)
     EXPECT_EQ(WindowImplWin32::windowProc(window, WM_CLOSE, 0, 0), 0);
     EXPECT_TRUE(IsWindow(window)) << "WM_CLOSE is not handed to DefWindowProcW";
     EXPECT_EQ(WindowImplWin32::windowProc(window, WM_SYSCOMMAND, SC_KEYMENU, 0), 0);
-    EXPECT_EQ(WindowImplWin32::windowProc(window, WM_NCHITTEST, 0, 0),
-              DefWindowProcW(window, WM_NCHITTEST, 0, 0));
+    EXPECT_EQ(WindowImplWin32::windowProc(window, WM_NCHITTEST, 0, 0), DefWindowProcW(window, WM_NCHITTEST, 0, 0));
 }
 } // namespace

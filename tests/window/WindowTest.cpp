@@ -71,7 +71,8 @@ QOVA_IMPORT_SPY("opengl32.dll", PROC, wglGetProcAddress, (LPCSTR name))
     const PROC address = real(name);
     if (address && std::strcmp(name, "wglCreateContextAttribsARB") == 0)
     {
-        realCreateContextAttribs = reinterpret_cast<CreateContextAttribsFunction>(reinterpret_cast<void (*)()>(address));
+        realCreateContextAttribs =
+            reinterpret_cast<CreateContextAttribsFunction>(reinterpret_cast<void (*)()>(address));
         return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&spyCreateContextAttribs));
     }
     if (address && std::strcmp(name, "wglSwapIntervalEXT") == 0)
@@ -221,7 +222,8 @@ TEST_F(WindowOverPane, PollEventTakesEventsOldestFirst)
     SendMessageW(pane, WM_CHAR, 'x', 1);
     SendMessageW(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 5));
     SendMessageW(pane, WM_CLOSE, 0, 0);
-    EXPECT_EQ(pollAll(window), (Events{"GainedFocus", "TextEntered U+78", "MouseButtonPressed button 0 at 4,5", "Closed"}));
+    EXPECT_EQ(pollAll(window),
+              (Events{"GainedFocus", "TextEntered U+78", "MouseButtonPressed button 0 at 4,5", "Closed"}));
     qv::Event event;
     EXPECT_FALSE(window.pollEvent(event));
 

@@ -43,9 +43,8 @@ struct BlendMode
     /// The six fields in order: colour factors and equation, then alpha's.
     constexpr BlendMode(Factor colorSourceFactor, Factor colorDestinationFactor, Equation colorBlendEquation,
                         Factor alphaSourceFactor, Factor alphaDestinationFactor, Equation alphaBlendEquation)
-        : colorSrcFactor(colorSourceFactor), colorDstFactor(colorDestinationFactor),
-          colorEquation(colorBlendEquation), alphaSrcFactor(alphaSourceFactor),
-          alphaDstFactor(alphaDestinationFactor), alphaEquation(alphaBlendEquation)
+        : colorSrcFactor(colorSourceFactor), colorDstFactor(colorDestinationFactor), colorEquation(colorBlendEquation),
+          alphaSrcFactor(alphaSourceFactor), alphaDstFactor(alphaDestinationFactor), alphaEquation(alphaBlendEquation)
     {
     }
 

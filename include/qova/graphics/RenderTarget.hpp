@@ -90,12 +90,12 @@ private:
     {
         static constexpr std::uint64_t VertexCacheSize = 4;
 
-        bool glStatesSet = false;            // the persistent states have been set
-        bool viewChanged = false;            // the view must be applied before the next draw
-        BlendMode lastBlendMode;             // BlendAlpha until something else is applied
-        std::uint64_t lastTextureId = 0;     // cacheId of the texture bound last, 0 for none
-        bool useVertexCache = false;         // the previous draw went through vertexCache
-        Vertex vertexCache[VertexCacheSize]; // the last small draw, pre-transformed
+        bool glStatesSet = false;             // the persistent states have been set
+        bool viewChanged = false;             // the view must be applied before the next draw
+        BlendMode lastBlendMode;              // BlendAlpha until something else is applied
+        std::uint64_t lastTextureId = 0;      // cacheId of the texture bound last, 0 for none
+        bool useVertexCache = false;          // the previous draw went through vertexCache
+        Vertex vertexCache[VertexCacheSize];  // the last small draw, pre-transformed
         std::uint64_t lastBindGeneration = 0; // Texture's bind generation after the target's own bind
         bool modelViewIdentity = false;       // the model-view matrix is known to be the identity
         const Vertex* lastArray = nullptr;    // what the vertex pointers address

@@ -63,7 +63,8 @@ public:
 
     /// Replaces width x height texels from (x, y) with RGBA pixels; does
     /// nothing for null pixels or before the first create.
-    void update(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t x, std::uint32_t y);
+    void update(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t x,
+                std::uint32_t y);
     /// Replaces the texels from (0, 0) with the image's pixels.
     void update(const Image& image);
 

@@ -41,7 +41,10 @@ public:
 
     /// @{
     /// Texts are equal when their characters are.
-    friend bool operator==(const UnicodeString& left, const UnicodeString& right) { return left.m_string == right.m_string; }
+    friend bool operator==(const UnicodeString& left, const UnicodeString& right)
+    {
+        return left.m_string == right.m_string;
+    }
     friend bool operator!=(const UnicodeString& left, const UnicodeString& right) { return !(left == right); }
     /// @}
 

@@ -98,10 +98,10 @@ struct Event
     /// The payload of MouseWheelScrolled, either wheel in notches and fractions of one.
     struct MouseWheelScrollEvent
     {
-        MouseWheel wheel;   ///< The wheel.
-        float delta;        ///< Notches turned: positive away from the user, or to the left.
-        std::int32_t x;     ///< The pointer's position, left to right.
-        std::int32_t y;     ///< The pointer's position, top to bottom.
+        MouseWheel wheel; ///< The wheel.
+        float delta;      ///< Notches turned: positive away from the user, or to the left.
+        std::int32_t x;   ///< The pointer's position, left to right.
+        std::int32_t y;   ///< The pointer's position, top to bottom.
     };
 
     /// What happened, and so which payload member is valid.
@@ -127,13 +127,13 @@ struct Event
 
     union
     {
-        SizeEvent size;                          ///< For Resized.
-        KeyEvent key;                            ///< For KeyPressed and KeyReleased.
-        TextEvent text;                          ///< For TextEntered.
-        MouseMoveEvent mouseMove;                ///< For MouseMoved.
-        MouseButtonEvent mouseButton;            ///< For MouseButtonPressed and MouseButtonReleased.
-        MouseWheelEvent mouseWheel;              ///< For MouseWheelMoved.
-        MouseWheelScrollEvent mouseWheelScroll;  ///< For MouseWheelScrolled.
+        SizeEvent size;                         ///< For Resized.
+        KeyEvent key;                           ///< For KeyPressed and KeyReleased.
+        TextEvent text;                         ///< For TextEntered.
+        MouseMoveEvent mouseMove;               ///< For MouseMoved.
+        MouseButtonEvent mouseButton;           ///< For MouseButtonPressed and MouseButtonReleased.
+        MouseWheelEvent mouseWheel;             ///< For MouseWheelMoved.
+        MouseWheelScrollEvent mouseWheelScroll; ///< For MouseWheelScrolled.
     };
 };
 } // namespace qv

@@ -9,7 +9,7 @@ namespace qv
 /// The records that describe a joystick slot.
 namespace Joystick
 {
-constexpr unsigned int Count = 8;       ///< slots
+constexpr unsigned int Count = 8;        ///< slots
 constexpr unsigned int ButtonCount = 32; ///< buttons per joystick
 constexpr unsigned int AxisCount = 8;    ///< axes per joystick
 
@@ -35,9 +35,9 @@ using JoystickAxis = Joystick::Axis;                                ///< A joyst
 /// What a joystick reports at one moment.
 struct JoystickState
 {
-    bool connected = false;                  ///< Whether a joystick is in the slot.
-    float axes[JoystickAxisCount] = {};      ///< each -100 to 100, in JoystickAxis order
-    bool buttons[JoystickButtonCount] = {};  ///< Whether each button is pressed.
+    bool connected = false;                 ///< Whether a joystick is in the slot.
+    float axes[JoystickAxisCount] = {};     ///< each -100 to 100, in JoystickAxis order
+    bool buttons[JoystickButtonCount] = {}; ///< Whether each button is pressed.
 };
 
 /// What a joystick has.

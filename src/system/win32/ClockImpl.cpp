@@ -13,8 +13,7 @@ namespace
 // dividing by a frequency not yet stored.
 std::int64_t getFrequency()
 {
-    static const std::int64_t frequency = []
-    {
+    static const std::int64_t frequency = [] {
         LARGE_INTEGER value;
         QueryPerformanceFrequency(&value);
         return static_cast<std::int64_t>(value.QuadPart);

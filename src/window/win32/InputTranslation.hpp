@@ -23,7 +23,7 @@ bool isIgnoredRepeat(bool keyRepeatEnabled, LPARAM flags);
 // What one WM_CHAR unit gives, with the high surrogate that may be waiting.
 struct CharacterDecision
 {
-    bool emit;                       // push TextEntered with codePoint
+    bool emit; // push TextEntered with codePoint
     std::uint32_t codePoint;
     std::uint16_t pendingHighSurrogate; // what waits for the next unit
 };

@@ -35,7 +35,8 @@ bool probe(unsigned int index)
 }
 
 const wchar_t* const settingsKeyPrefix = L"System\\CurrentControlSet\\Control\\MediaResources\\Joystick\\";
-const wchar_t* const oemKeyPrefix = L"System\\CurrentControlSet\\Control\\MediaProperties\\PrivateProperties\\Joystick\\OEM\\";
+const wchar_t* const oemKeyPrefix =
+    L"System\\CurrentControlSet\\Control\\MediaProperties\\PrivateProperties\\Joystick\\OEM\\";
 
 // Registry texts are read into a buffer of this many wide characters.
 const DWORD nameBufferLength = 256;

@@ -185,9 +185,9 @@ bool readFlag(HDC deviceContext, int format, int attribute, const char* failure,
 
 bool readSrgb(HDC deviceContext, int format, FormatCandidate& candidate)
 {
-    return !isSrgbQueryAvailable() || readFlag(deviceContext, format, WGL_FRAMEBUFFER_SRGB_CAPABLE_ARB,
-                                               "Failed to retrieve pixel format sRGB capability information: ",
-                                               candidate.sRgb);
+    return !isSrgbQueryAvailable() ||
+           readFlag(deviceContext, format, WGL_FRAMEBUFFER_SRGB_CAPABLE_ARB,
+                    "Failed to retrieve pixel format sRGB capability information: ", candidate.sRgb);
 }
 
 bool readDrawsToPbuffer(HDC deviceContext, int format, FormatCandidate& candidate)
@@ -206,11 +206,18 @@ bool readCandidate(HDC deviceContext, int format, bool pbuffer, FormatCandidate&
 
 // The lowest-scoring format that the driver lists for windows; the earlier
 // one wins a tie. 0 when the driver lists none.
-int selectScoredPixelFormat(HDC deviceContext, unsigned int bitsPerPixel, const ContextSettings& settings,
-                            bool pbuffer)
+int selectScoredPixelFormat(HDC deviceContext, unsigned int bitsPerPixel, const ContextSettings& settings, bool pbuffer)
 {
-    const int required[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_SUPPORT_OPENGL_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1,
-                            WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB, 0, 0};
+    const int required[] = {WGL_DRAW_TO_WINDOW_ARB,
+                            1,
+                            WGL_SUPPORT_OPENGL_ARB,
+                            1,
+                            WGL_DOUBLE_BUFFER_ARB,
+                            1,
+                            WGL_PIXEL_TYPE_ARB,
+                            WGL_TYPE_RGBA_ARB,
+                            0,
+                            0};
     int formats[maxPixelFormats] = {};
     UINT count = 0;
     if (!qv::priv::wglChoosePixelFormatARB(deviceContext, required, nullptr, maxPixelFormats, formats, &count))
@@ -229,9 +236,10 @@ int selectScoredPixelFormat(HDC deviceContext, unsigned int bitsPerPixel, const 
         if (pbuffer && !candidate.drawsToPbuffer)
             continue;
 
-        const int score = qv::priv::GlContext::evaluateFormat(
-            static_cast<int>(bitsPerPixel), settings, candidate.colorBits, candidate.depthBits, candidate.stencilBits,
-            candidate.antialiasing, candidate.accelerated, candidate.sRgb);
+        const int score =
+            qv::priv::GlContext::evaluateFormat(static_cast<int>(bitsPerPixel), settings, candidate.colorBits,
+                                                candidate.depthBits, candidate.stencilBits, candidate.antialiasing,
+                                                candidate.accelerated, candidate.sRgb);
         if (score < bestScore)
         {
             bestScore = score;
@@ -475,8 +483,8 @@ UnicodeString WglContext::getErrorString(DWORD errorCode)
     wchar_t buffer[512];
     // NOTE: inserts are ignored: some system texts hold %1 placeholders, and
     // no arguments are given for them.
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        errorCode, 0, buffer, 512, nullptr);
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, errorCode,
+                                        0, buffer, 512, nullptr);
     if (length == 0)
         return UnicodeString();
     return UnicodeString(buffer);
@@ -500,8 +508,8 @@ void WglContext::createPbuffer(WglContext* shared, unsigned int width, unsigned 
         return;
 
     const int attributes[] = {0};
-    m_pbuffer = wglCreatePbufferARB(shared->m_deviceContext, format, static_cast<int>(width),
-                                    static_cast<int>(height), attributes);
+    m_pbuffer = wglCreatePbufferARB(shared->m_deviceContext, format, static_cast<int>(width), static_cast<int>(height),
+                                    attributes);
     if (!m_pbuffer)
         return;
 

@@ -91,8 +91,9 @@ namespace priv
 void parseWglExtensions(const char* extensions, const WglFunctionLookup& lookup)
 {
     const std::vector<std::string> names = splitExtensionString(extensions);
-    const auto isOffered = [&names](const char* name)
-    { return std::find(names.begin(), names.end(), name) != names.end(); };
+    const auto isOffered = [&names](const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     storeGlExtensions(extensionTable, std::size(extensionTable),
                       findGlExtensions(extensionTable, std::size(extensionTable), isOffered, lookup));
 }

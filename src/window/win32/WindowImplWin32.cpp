@@ -168,7 +168,8 @@ Vector2u WindowImplWin32::getSize() const
 {
     RECT rect{};
     GetClientRect(m_handle, &rect);
-    return Vector2u(static_cast<std::uint32_t>(rect.right - rect.left), static_cast<std::uint32_t>(rect.bottom - rect.top));
+    return Vector2u(static_cast<std::uint32_t>(rect.right - rect.left),
+                    static_cast<std::uint32_t>(rect.bottom - rect.top));
 }
 
 void WindowImplWin32::setSize(const Vector2u& size)
@@ -193,10 +194,10 @@ void WindowImplWin32::setIcon(std::uint32_t width, std::uint32_t height, const s
     }
 
     // The window shows the new icon before the one it replaces is destroyed.
-    const auto previousBig = reinterpret_cast<HICON>(
-        SendMessageW(m_handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)));
-    const auto previousSmall = reinterpret_cast<HICON>(
-        SendMessageW(m_handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+    const auto previousBig =
+        reinterpret_cast<HICON>(SendMessageW(m_handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)));
+    const auto previousSmall =
+        reinterpret_cast<HICON>(SendMessageW(m_handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
     rememberOriginalIcons(previousBig, previousSmall);
     if (m_icon)
         DestroyIcon(m_icon);
@@ -335,7 +336,7 @@ LRESULT CALLBACK WindowImplWin32::slotProc(HWND window, UINT message, WPARAM wPa
 WNDPROC WindowImplWin32::slotProcedure(unsigned int slot)
 {
     static_assert(AdoptionSlotCount == 8, "one procedure per slot");
-    static const WNDPROC procedures[AdoptionSlotCount] = {&windowProc,    &slotProc<1>, &slotProc<2>, &slotProc<3>,
+    static const WNDPROC procedures[AdoptionSlotCount] = {&windowProc,  &slotProc<1>, &slotProc<2>, &slotProc<3>,
                                                           &slotProc<4>, &slotProc<5>, &slotProc<6>, &slotProc<7>};
     return procedures[slot];
 }

@@ -23,8 +23,8 @@ bool expect(const qv::Image& frame, unsigned int x, unsigned int y, const qv::Co
 {
     const std::uint8_t* pixel = frame.getPixels() + (y * frame.getSize().x + x) * 4;
     const bool same = pixel[0] == colour.r && pixel[1] == colour.g && pixel[2] == colour.b;
-    std::printf("pixel (%u, %u): %u %u %u, expected %u %u %u\n", x, y, pixel[0], pixel[1], pixel[2], colour.r,
-                colour.g, colour.b);
+    std::printf("pixel (%u, %u): %u %u %u, expected %u %u %u\n", x, y, pixel[0], pixel[1], pixel[2], colour.r, colour.g,
+                colour.b);
     return same;
 }
 } // namespace
@@ -36,8 +36,8 @@ int main()
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "QOVA consumer";
     RegisterClassA(&windowClass);
-    HWND host = CreateWindowExA(0, "QOVA consumer", "QOVA consumer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
-                                200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND host = CreateWindowExA(0, "QOVA consumer", "QOVA consumer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
     HWND pane = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD | WS_VISIBLE, 10, 10, 64, 64, host, nullptr,
                                 windowClass.hInstance, nullptr);
 

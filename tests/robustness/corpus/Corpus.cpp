@@ -36,7 +36,8 @@ std::string hex(std::uint32_t value)
 }
 
 // The first bytes of each format, to put in the place of another's.
-const char* const foreignMagics[] = {"\x89PNG", "\xFF\xD8\xFF\xE0", "BM", "GIF8", "8BPS", "#?RADIANCE\n", "P6\n", "\0\0\x02\0"};
+const char* const foreignMagics[] = {"\x89PNG", "\xFF\xD8\xFF\xE0", "BM",   "GIF8",
+                                     "8BPS",    "#?RADIANCE\n",     "P6\n", "\0\0\x02\0"};
 } // namespace
 
 namespace
@@ -100,8 +101,8 @@ std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, R
         const std::size_t span = i < 4 ? std::min<std::size_t>(size, 64) : size;
         for (unsigned k = 0; k < flipCounts[i]; ++k)
             bytes[random.below(span)] ^= static_cast<std::uint8_t>(1u << random.below(8));
-        out.push_back({std::to_string(flipCounts[i]) + " bits flipped in the first " + std::to_string(span) + " bytes",
-                       bytes});
+        out.push_back(
+            {std::to_string(flipCounts[i]) + " bits flipped in the first " + std::to_string(span) + " bytes", bytes});
     }
 
     // Stomped runs of bytes.
@@ -130,17 +131,28 @@ std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, R
         {
             Bytes bytes = original;
             store(bytes, field, value);
-            out.push_back({std::string(axis) + " at " + std::to_string(field.offset) + " set to 0x" + hex(value), bytes});
+            out.push_back(
+                {std::string(axis) + " at " + std::to_string(field.offset) + " set to 0x" + hex(value), bytes});
         }
     }
     if (fixture.textHeader)
     {
         const Bytes body(original.begin() + static_cast<std::ptrdiff_t>(fixture.textHeaderLength), original.end());
         const std::string w = std::to_string(fixture.width), h = std::to_string(fixture.height);
-        const std::pair<std::string, std::string> headers[] = {
-            {"0", h}, {w, "0"}, {"40000", h}, {w, "40000"}, {"99999999999", h}, {w, "4294967297"},
-            {"-5", h}, {w, "-1"}, {"abc", h}, {"", ""}, {std::to_string(fixture.width * 2), h},
-            {w, std::to_string(fixture.height * 2)}, {"16777217", "1"}, {"46341", "46341"}};
+        const std::pair<std::string, std::string> headers[] = {{"0", h},
+                                                               {w, "0"},
+                                                               {"40000", h},
+                                                               {w, "40000"},
+                                                               {"99999999999", h},
+                                                               {w, "4294967297"},
+                                                               {"-5", h},
+                                                               {w, "-1"},
+                                                               {"abc", h},
+                                                               {"", ""},
+                                                               {std::to_string(fixture.width * 2), h},
+                                                               {w, std::to_string(fixture.height * 2)},
+                                                               {"16777217", "1"},
+                                                               {"46341", "46341"}};
         for (const auto& header : headers)
         {
             const std::string text = fixture.textHeader(header.first, header.second);
@@ -168,8 +180,7 @@ std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, R
         out.push_back({"first byte inverted", bytes});
     }
     {
-        const std::string magic =
-            foreignMagics[random.below(sizeof foreignMagics / sizeof foreignMagics[0])];
+        const std::string magic = foreignMagics[random.below(sizeof foreignMagics / sizeof foreignMagics[0])];
         Bytes bytes = original;
         const std::size_t n = std::max<std::size_t>(magic.size(), 2);
         for (std::size_t i = 0; i < n && i < bytes.size(); ++i)

@@ -120,7 +120,8 @@ std::vector<FaultCase> checksumCases()
     const Fixture palette = fixture("png", "palette.png");
     std::vector<FaultCase> cases;
     for (const char* type : {"IHDR", "IDAT", "IEND"})
-        cases.push_back(refused(k, std::string("bad-crc-") + type + ".png", badCrc(rgba.bytes, findChunk(rgba.bytes, type)),
+        cases.push_back(refused(k, std::string("bad-crc-") + type + ".png",
+                                badCrc(rgba.bytes, findChunk(rgba.bytes, type)),
                                 std::string("Corrupt PNG (bad CRC in the ") + type + " chunk)"));
     cases.push_back(refused(k, "bad-crc-second-IDAT.png", badCrc(rgba.bytes, findChunk(rgba.bytes, "IDAT", 1)),
                             "Corrupt PNG (bad CRC in the IDAT chunk)"));
@@ -173,8 +174,10 @@ std::vector<FaultCase> pnmCases()
         const char* magic;
         std::uint32_t width, height, maximum;
         unsigned channels;
-    } files[] = {{"16bit-65535.ppm", "P6", 3, 2, 65535, 3},  {"16bit-1000.ppm", "P6", 5, 3, 1000, 3},
-                 {"16bit-256.pgm", "P5", 4, 1, 256, 1},      {"16bit-large.ppm", "P6", 320, 240, 65535, 3},
+    } files[] = {{"16bit-65535.ppm", "P6", 3, 2, 65535, 3},
+                 {"16bit-1000.ppm", "P6", 5, 3, 1000, 3},
+                 {"16bit-256.pgm", "P5", 4, 1, 256, 1},
+                 {"16bit-large.ppm", "P6", 320, 240, 65535, 3},
                  {"16bit-large.pgm", "P5", 333, 211, 4095, 1}};
     for (const auto& f : files)
     {
@@ -183,8 +186,8 @@ std::vector<FaultCase> pnmCases()
         cases.push_back(loads(k, f.name, bytes, f.width, f.height, expected));
     }
     Bytes expected;
-    cases.push_back(refused(k, "16bit-cut.ppm", cut(pnm16("P6", 40, 30, 65535, 3, expected), 4000),
-                            tooShort("PNM", 40, 30)));
+    cases.push_back(
+        refused(k, "16bit-cut.ppm", cut(pnm16("P6", 40, 30, 65535, 3, expected), 4000), tooShort("PNM", 40, 30)));
     const char* const overflowing[] = {"P6\n99999999999 1\n255\n", "P5 1 2147483648 255\n", "P5 1 1 4294967296\n"};
     int n = 0;
     for (const char* header : overflowing)
@@ -225,8 +228,8 @@ std::vector<FaultCase> paletteCases()
         for (std::size_t i = 0; i < expected.size(); i += 4)
             if (expected[i] >= entries)
                 std::fill(expected.begin() + i, expected.begin() + i + 3, 0);
-        cases.push_back(loads(k, "short-plte-" + std::to_string(entries) + ".png", bytes, png.width, png.height,
-                              expected));
+        cases.push_back(
+            loads(k, "short-plte-" + std::to_string(entries) + ".png", bytes, png.width, png.height, expected));
     }
 
     const Fixture bmp = fixture("bmp", "palette8.bmp");
@@ -243,7 +246,8 @@ std::vector<FaultCase> paletteCases()
     // A palette of 16 entries before pixels that use all 256.
     Bytes shortPalette = bmp.bytes;
     put32le(shortPalette, 10, 14 + 40 + 16 * 4);
-    cases.push_back(refused(k, "palette-16-entries.bmp", shortPalette, "Corrupt BMP (a pixel index lies past the palette)"));
+    cases.push_back(
+        refused(k, "palette-16-entries.bmp", shortPalette, "Corrupt BMP (a pixel index lies past the palette)"));
     return cases;
 }
 
@@ -259,11 +263,11 @@ std::vector<FaultCase> sizeCases()
         const char* name;
         const char* label;
         std::uint32_t width, height;
-    } claims[] = {{"psd", "rgb-raw.psd", "PSD", 23170, 23170}, {"psd", "rgba-rle.psd", "PSD", 23170, 23170},
-                  {"psd", "rgb-raw.psd", "PSD", 40000, 1},     {"bmp", "rgb24.bmp", "BMP", 23170, 23170},
+    } claims[] = {{"psd", "rgb-raw.psd", "PSD", 23170, 23170},  {"psd", "rgba-rle.psd", "PSD", 23170, 23170},
+                  {"psd", "rgb-raw.psd", "PSD", 40000, 1},      {"bmp", "rgb24.bmp", "BMP", 23170, 23170},
                   {"bmp", "palette8.bmp", "BMP", 16384, 16384}, {"tga", "raw.tga", "TGA", 23170, 23170},
-                  {"tga", "rle.tga", "TGA", 23170, 23170},     {"tga", "raw.tga", "TGA", 65535, 2},
-                  {"jpg", "grey.jpg", "JPEG", 16384, 16384},   {"jpg", "colour.jpg", "JPEG", 23170, 23170}};
+                  {"tga", "rle.tga", "TGA", 23170, 23170},      {"tga", "raw.tga", "TGA", 65535, 2},
+                  {"jpg", "grey.jpg", "JPEG", 16384, 16384},    {"jpg", "colour.jpg", "JPEG", 23170, 23170}};
     for (const auto& claim : claims)
     {
         Fixture f = fixture(claim.format, claim.name);
@@ -294,7 +298,8 @@ std::vector<FaultCase> sizeCases()
     for (const auto& claim : hdrClaims)
     {
         Bytes bytes = text(rle.textHeader(std::to_string(claim.width), std::to_string(claim.height)));
-        bytes.insert(bytes.end(), scanlines.begin(), scanlines.begin() + static_cast<std::ptrdiff_t>(claim.scanlineBytes));
+        bytes.insert(bytes.end(), scanlines.begin(),
+                     scanlines.begin() + static_cast<std::ptrdiff_t>(claim.scanlineBytes));
         cases.push_back(refused(k, std::to_string(claim.width) + "x" + std::to_string(claim.height) + ".hdr", bytes,
                                 tooShort("HDR", claim.width, claim.height)));
     }

@@ -606,8 +606,8 @@ std::vector<Fixture> psdFixtures()
 
 std::string hdrHeader(const std::string& width, const std::string& height)
 {
-    return "#?RADIANCE\n# made by the robustness corpus\nFORMAT=32-bit_rle_rgbe\n\n-Y " + height + " +X " +
-           width + "\n";
+    return "#?RADIANCE\n# made by the robustness corpus\nFORMAT=32-bit_rle_rgbe\n\n-Y " + height + " +X " + width +
+           "\n";
 }
 
 void rgbe(const std::uint8_t* px, std::uint8_t out[4])
@@ -763,10 +763,9 @@ private:
     unsigned m_count = 0;
 };
 
-const unsigned zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+const unsigned zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+                             41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                             30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // A flat Huffman code: every DC category a 4-bit code, every AC symbol an
 // 8-bit code, in the order listed. Valid, if not small.
@@ -789,8 +788,7 @@ unsigned category(int value)
 
 std::uint32_t magnitudeBits(int value, unsigned size)
 {
-    return value >= 0 ? static_cast<std::uint32_t>(value)
-                      : static_cast<std::uint32_t>(value + (1 << size) - 1);
+    return value >= 0 ? static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value + (1 << size) - 1);
 }
 
 Bytes encodeJpeg(const Picture& p, bool colour)

@@ -43,8 +43,8 @@ struct DimensionField
 
 struct Fixture
 {
-    std::string name;       // file name, with the format's extension
-    std::string format;     // "png", "jpg", ...
+    std::string name;   // file name, with the format's extension
+    std::string format; // "png", "jpg", ...
     Bytes bytes;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
