@@ -146,20 +146,11 @@ const GlExtensionRow extensions[] = {
     withEntryPoints("GL_ARB_geometry_shader4", ARB_geometry_shader4, geometryShader4Group),
 };
 
-// OpenGL keeps an error until it is read; one left by the application would
-// stand in for the answer to the version queries below.
-void discardPendingErrors()
-{
-    // Bounded, in case an implementation never stops reporting.
-    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i)
-    {
-    }
-}
-
 // Contexts older than 3.0 reject the integer queries with GL_INVALID_ENUM;
 // only their version string tells. One that cannot be read skips the check.
 bool versionTooOld()
 {
+    // One left by the application would stand in for the answers below.
     discardPendingErrors();
     GLint major = 0;
     GLint minor = 0;
@@ -224,6 +215,13 @@ void GlExtensionLoader::ensureLoaded()
     if (loaded.load(std::memory_order_acquire))
         return;
     publish(inspectCurrentContext());
+}
+// Bounded, in case an implementation never stops reporting.
+void discardPendingErrors()
+{
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
 }
 } // namespace priv
 } // namespace qv

@@ -24,6 +24,11 @@ public:
     static void ensureLoaded();
 };
 
+// OpenGL keeps an error until it is read: reads and drops those pending, so
+// that one left by the application cannot pass for the answer to a call of
+// the library's. Call it with a context current on the thread.
+void discardPendingErrors();
+
 // What the loader found. A status word is 0 when the extension is not
 // advertised, 1 when it is and all its entry points resolved, 1 + k when k of
 // them did not; any non-zero word counts as available. An entry point may

@@ -295,15 +295,19 @@ Vector2i RenderTarget::mapCoordsToPixel(const Vector2f& point) const
     return mapCoordsToPixel(point, getView());
 }
 
-// The nearest pixel corner, so that a pixel mapped to the world and back is
-// the same pixel despite rounding in the projection.
+// The pixel that contains the point. The floor is taken a small tolerance
+// to the right of the point, so that a pixel's top-left corner mapped to the
+// world and back (with the projection's rounding) gives that pixel again.
 Vector2i RenderTarget::mapCoordsToPixel(const Vector2f& point, const View& view) const
 {
+    // A 256th of a pixel: far below any hit test's precision, far above the
+    // float error of a round trip through the view's matrices.
+    constexpr float tolerance = 1.f / 256.f;
     const Vector2f normalized = view.getTransform().transformPoint(point);
     const IntRect viewport = getViewport(view);
     const float x = (normalized.x + 1.f) / 2.f * static_cast<float>(viewport.width) + static_cast<float>(viewport.left);
     const float y = (1.f - normalized.y) / 2.f * static_cast<float>(viewport.height) + static_cast<float>(viewport.top);
-    return Vector2i(static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y)));
+    return Vector2i(toPixels(std::floor(x + tolerance)), toPixels(std::floor(y + tolerance)));
 }
 
 void RenderTarget::draw(const Drawable& drawable, const RenderStates& states)

@@ -16,6 +16,7 @@ void SpriteBatch::startRun(const Texture* texture)
 void SpriteBatch::grow()
 {
     m_vertices.resize(std::max<std::size_t>(m_vertices.size() * 2, 6 * 256));
+    m_placements.resize(m_vertices.size() / 6);
 }
 
 void SpriteBatch::clear()
@@ -25,13 +26,50 @@ void SpriteBatch::clear()
     m_runTexture = nullptr;
 }
 
+// The same arithmetic as a sprite drawn alone under transform: the two
+// transforms combined first, then the corners through the product.
+const Vertex* SpriteBatch::combinedVertices(const Transform& transform) const
+{
+    m_combined.resize(m_used);
+    for (std::size_t sprite = 0; sprite < m_used / 6; ++sprite)
+    {
+        const Placement& p = m_placements[sprite];
+        Transform combined = transform;
+        combined *= Transform(p.m0, p.m4, p.m12, p.m1, p.m5, p.m13, 0.f, 0.f, 1.f);
+        const float* m = combined.getMatrix();
+        const Vector2f local[4] = {Vector2f(0.f, 0.f), Vector2f(0.f, p.size.y), Vector2f(p.size.x, 0.f), p.size};
+        Vector2f corners[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            corners[i].x = (m[0] * local[i].x + m[4] * local[i].y) + m[12];
+            corners[i].y = (m[1] * local[i].x + m[5] * local[i].y) + m[13];
+        }
+        // The two triangles' corners, in the order add() wrote them.
+        static const int cornerOfVertex[6] = {0, 1, 2, 2, 1, 3};
+        for (std::size_t i = 0; i < 6; ++i)
+        {
+            Vertex& vertex = m_combined[6 * sprite + i];
+            vertex = m_vertices[6 * sprite + i];
+            vertex.position = corners[cornerOfVertex[i]];
+        }
+    }
+    return m_combined.data();
+}
+
 void SpriteBatch::draw(RenderTarget& target, RenderStates states) const
 {
+    const Vertex* vertices = m_vertices.data();
+    if (states.transform != Transform::Identity)
+    {
+        vertices = combinedVertices(states.transform);
+        states.transform = Transform::Identity;
+    }
+
     for (std::size_t i = 0; i < m_runs.size(); ++i)
     {
         const std::size_t end = i + 1 < m_runs.size() ? m_runs[i + 1].first : m_used;
         states.texture = m_runs[i].texture;
-        target.drawBatch(&m_vertices[m_runs[i].first], end - m_runs[i].first, states);
+        target.drawBatch(vertices + m_runs[i].first, end - m_runs[i].first, states);
     }
 }
 } // namespace qv

@@ -29,6 +29,8 @@ GLint maximumSize = 0;
 
 std::atomic<bool> edgeClampWarned(false);
 std::atomic<bool> sRgbWarned(false);
+std::atomic<bool> paddedRepeatWarned(false);
+std::atomic<bool> updateBeforeCreateWarned(false);
 
 // Binds what was bound to GL_TEXTURE_2D before, when it goes out of scope.
 class TextureBindingSaver
@@ -103,14 +105,15 @@ bool checkSrgb(bool sRgb)
     return false;
 }
 
-// OpenGL keeps an error until it is read; one left by the application must
-// not pass for the answer to a call of ours.
-void discardPendingErrors()
+// OpenGL wraps at the storage's edges, so a repeated texture whose storage
+// was rounded up to powers of two repeats with its padding: said once per
+// process, for the first such texture.
+void checkPaddedRepeat(bool repeated, const Vector2u& size, const Vector2u& actualSize)
 {
-    // Bounded, in case an implementation never stops reporting.
-    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i)
-    {
-    }
+    if (repeated && size != actualSize && !paddedRepeatWarned.exchange(true))
+        err() << "Repeated texture of " << size.x << "x" << size.y << " repeats at its storage size "
+              << actualSize.x << "x" << actualSize.y << ": the driver has no non-power-of-two textures"
+              << std::endl;
 }
 
 // Without non-power-of-two support the storage is larger than the texture,
@@ -219,57 +222,49 @@ bool Texture::create(std::uint32_t width, std::uint32_t height)
         return false;
     }
 
-    const Vector2u previousSize = m_size;
-    const Vector2u previousActualSize = m_actualSize;
-    const bool previousPixelsFlipped = m_pixelsFlipped;
-    const bool previousUnbindAfterDraw = m_unbindAfterDraw;
-    m_size = Vector2u(width, height);
-    m_actualSize = Vector2u(static_cast<std::uint32_t>(actualWidth), static_cast<std::uint32_t>(actualHeight));
-    m_pixelsFlipped = false;
-    m_unbindAfterDraw = false;
+    // The new storage is made under a name of its own first (the one the
+    // texture has, or a new one); the texture takes on the new state only
+    // once the driver has accepted it.
+    const Vector2u size(width, height);
+    const Vector2u actualSize(static_cast<std::uint32_t>(actualWidth), static_cast<std::uint32_t>(actualHeight));
 
     TransientContextLock lock;
-    const bool newName = !m_textureName;
-    if (newName)
-    {
-        GLuint name = 0;
+    GLuint name = m_textureName;
+    if (!name)
         glGenTextures(1, &name);
-        m_textureName = name;
-    }
 
     priv::GlExtensionLoader::ensureLoaded();
     TextureBindingSaver binding;
 
     const bool edgeClamp = checkEdgeClamp(m_repeated);
-    m_sRgb = checkSrgb(m_sRgb);
+    const bool sRgb = checkSrgb(m_sRgb);
 
-    glBindTexture(GL_TEXTURE_2D, m_textureName);
-    discardPendingErrors();
-    glTexImage2D(GL_TEXTURE_2D, 0, m_sRgb ? GL_SRGB8_ALPHA8 : GL_RGBA, static_cast<GLsizei>(m_actualSize.x),
-                 static_cast<GLsizei>(m_actualSize.y), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, name);
+    priv::discardPendingErrors();
+    glTexImage2D(GL_TEXTURE_2D, 0, sRgb ? GL_SRGB8_ALPHA8 : GL_RGBA, static_cast<GLsizei>(actualSize.x),
+                 static_cast<GLsizei>(actualSize.y), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 
     // A size below the maximum can still be more memory than the driver has.
     if (glGetError() != GL_NO_ERROR)
     {
         err() << "Failed to create texture, the driver refused its storage "
-              << "(" << m_actualSize.x << "x" << m_actualSize.y << ")" << std::endl;
-        if (newName)
-        {
-            const GLuint name = m_textureName;
+              << "(" << actualSize.x << "x" << actualSize.y << ")" << std::endl;
+        if (name != m_textureName)
             glDeleteTextures(1, &name);
-            m_textureName = 0;
-        }
-        m_size = previousSize;
-        m_actualSize = previousActualSize;
-        m_pixelsFlipped = previousPixelsFlipped;
-        m_unbindAfterDraw = previousUnbindAfterDraw;
         return false;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode(m_repeated, edgeClamp));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode(m_repeated, edgeClamp));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filterMode(m_smooth));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filterMode(m_smooth));
+    checkPaddedRepeat(m_repeated, size, actualSize);
 
+    m_textureName = name;
+    m_size = size;
+    m_actualSize = actualSize;
+    m_sRgb = sRgb;
+    m_pixelsFlipped = false;
+    m_unbindAfterDraw = false;
     m_cacheId = nextCacheId();
     return true;
 }
@@ -347,8 +342,15 @@ bool Texture::loadFromImage(const Image& image, const IntRect& area)
 void Texture::update(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t x,
                      std::uint32_t y)
 {
-    if (!pixels || !m_textureName)
+    if (!pixels)
         return;
+    // Once per process: a program that forgot create() would repeat it every frame.
+    if (!m_textureName)
+    {
+        if (!updateBeforeCreateWarned.exchange(true))
+            err() << "Texture::update ignored: the texture has not been created" << std::endl;
+        return;
+    }
 
     TransientContextLock lock;
     TextureBindingSaver binding;
@@ -397,6 +399,7 @@ void Texture::setRepeated(bool repeated)
     glBindTexture(GL_TEXTURE_2D, m_textureName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode(m_repeated, edgeClamp));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode(m_repeated, edgeClamp));
+    checkPaddedRepeat(m_repeated, m_size, m_actualSize);
 }
 
 void Texture::setSrgb(bool sRgb)

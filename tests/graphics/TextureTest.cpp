@@ -337,9 +337,13 @@ TEST(TextureUpdate, IgnoresAnEmptyImageAndATextureNeverCreated)
 
     Texture never;
     const std::uint64_t neverId = StateAccess::cacheId(never);
+    capture.clear();
+    never.update(qv::test::patternImage(4, 4));
     never.update(qv::test::patternImage(4, 4));
     EXPECT_EQ(StateAccess::cacheId(never), neverId);
     EXPECT_EQ(never.getNativeHandle(), 0u);
+    // Said once per process, since a program would repeat it every frame.
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"Texture::update ignored: the texture has not been created"});
 }
 
 TEST(TextureIds, StrictlyIncreaseAcrossAllTextures)
@@ -511,6 +515,31 @@ TEST(TextureLoad, RefusesAnImageWithASizeButNoPixels)
         EXPECT_EQ(StateAccess::cacheId(loaded), id);
         expectHoldsImageArea(loaded, qv::test::patternImage(3, 2), 0, 0);
     }
+}
+
+// OpenGL repeats at the storage's edges: a repeated texture whose storage is
+// padded to powers of two says so, once per process; power-of-two sizes and
+// clamped textures repeat as asked and say nothing.
+TEST(TextureParameters, RepeatOverPaddedStorageIsReportedOnce)
+{
+    ErrCapture capture;
+    Texture powerOfTwo;
+    powerOfTwo.setRepeated(true);
+    ASSERT_TRUE(powerOfTwo.create(16, 8));
+    Texture clamped;
+    ASSERT_TRUE(clamped.create(10, 6));
+    const std::vector<std::string> quiet = edgeClampWarning();
+    EXPECT_EQ(capture.lines(), quiet);
+
+    clamped.setRepeated(true);
+    Texture repeated;
+    repeated.setRepeated(true);
+    ASSERT_TRUE(repeated.create(10, 6));
+    std::vector<std::string> expected = quiet;
+    if (powerOfTwoOnly())
+        expected.push_back("Repeated texture of 10x6 repeats at its storage size 16x8: the driver has no "
+                           "non-power-of-two textures");
+    EXPECT_EQ(capture.lines(), expected);
 }
 
 // Mesa gives any storage up to its maximum size, so the spy refuses the

@@ -159,6 +159,50 @@ TEST(RenderTargetMappingTest, PixelsAndCoordsMapBothWays)
     EXPECT_NEAR(target.mapPixelToCoords(Vector2i(30, 20)).x, 80.f, 1e-3f);
 }
 
+// Hit tests: every point inside a pixel, its centre and points near its
+// edges, maps to that pixel, and every pixel's corner maps back to it. The
+// world point a pixel shows is computed here from the view's geometry.
+TEST(RenderTargetMappingTest, PointsMapToThePixelThatContainsThem)
+{
+    FixedTarget target({100, 100});
+    View zoomed(FloatRect(20.f, 10.f, 50.f, 50.f)); // two pixels per world unit
+    View rotated(FloatRect(0.f, 0.f, 100.f, 100.f));
+    rotated.setRotation(90.f);
+    View rightHalf(FloatRect(0.f, 0.f, 100.f, 100.f));
+    rightHalf.setViewport(FloatRect(0.5f, 0.f, 0.5f, 1.f));
+
+    // The world point at (px, py) in pixel units, fractions included.
+    const struct
+    {
+        const char* name;
+        const View* view;
+        Vector2f (*world)(float px, float py);
+        int firstColumn;
+    } cases[] = {
+        {"default", &target.getView(), [](float px, float py) { return Vector2f(px, py); }, 0},
+        {"zoomed", &zoomed, [](float px, float py) { return Vector2f(20.f + px / 2.f, 10.f + py / 2.f); }, 0},
+        {"rotated", &rotated, [](float px, float py) { return Vector2f(100.f - py, px); }, 0},
+        {"viewport", &rightHalf, [](float px, float py) { return Vector2f(2.f * (px - 50.f), py); }, 50},
+    };
+    const float offsets[] = {0.5f, 0.02f, 0.98f};
+    for (const auto& c : cases)
+    {
+        int misses = 0;
+        for (int py = 0; py < 100; ++py)
+            for (int px = c.firstColumn; px < 100; ++px)
+            {
+                const Vector2i pixel(px, py);
+                if (target.mapCoordsToPixel(target.mapPixelToCoords(pixel, *c.view), *c.view) != pixel)
+                    ++misses;
+                for (float dx : offsets)
+                    for (float dy : offsets)
+                        if (target.mapCoordsToPixel(c.world(px + dx, py + dy), *c.view) != pixel)
+                            ++misses;
+            }
+        EXPECT_EQ(misses, 0) << c.name;
+    }
+}
+
 // A target or view of size 0 maps pixels and coordinates without dividing
 // by zero: no floating-point exception is raised and the answers are numbers.
 TEST(RenderTargetMappingTest, ZeroSizesRaiseNoFloatingPointException)

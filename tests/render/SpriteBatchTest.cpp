@@ -171,3 +171,44 @@ TEST_F(SpriteBatchTest, AddTakesTheSpriteAsItIsThen)
     EXPECT_EQ(glSpy().draws[0].vertices[5].position, Vector2f(18.f, 24.f));
 }
 } // namespace
+
+// Under a caller's transform other than the identity: smooth filtering of a
+// texture of odd size shows a difference of one level wherever a corner's
+// position differs in its last bit, so the batch must compute the corners
+// exactly as a sprite drawn alone does.
+TEST_F(SpriteBatchTest, PictureUnderACallersTransformEqualsTheSpritesDrawnOneByOne)
+{
+    Texture smooth;
+    fillTexture(smooth, 37, 23);
+    smooth.setSmooth(true);
+    std::vector<Sprite> sprites;
+    SpriteBatch batch;
+    for (int i = 0; i < 12; ++i)
+    {
+        Sprite sprite(smooth);
+        sprite.setOrigin(Vector2f(3.3f, 1.7f));
+        sprite.setPosition(5.f + 4.7f * static_cast<float>(i), 3.f + 3.1f * static_cast<float>(i));
+        sprite.setRotation(17.f * static_cast<float>(i) + 3.f);
+        sprite.setScale(0.9f + 0.13f * static_cast<float>(i), 1.3f - 0.05f * static_cast<float>(i));
+        sprites.push_back(sprite);
+        batch.add(sprite);
+    }
+    for (int k = 0; k < 8; ++k)
+    {
+        SCOPED_TRACE(k);
+        const float f = static_cast<float>(k);
+        RenderStates states;
+        states.transform.translate(0.37f * f - 3.f, 0.21f * f - 2.f)
+            .rotate(7.3f * f)
+            .scale(0.8f + 0.02f * f, 0.9f + 0.01f * f);
+        m_window->clear(Color(30, 40, 50, 255));
+        for (const Sprite& sprite : sprites)
+            m_window->draw(sprite, states);
+        const Image oneByOne = m_window->capture();
+
+        m_window->clear(Color(30, 40, 50, 255));
+        m_window->draw(batch, states);
+        EXPECT_TRUE(pictureMatches(m_window->capture(),
+                                   [&](unsigned int x, unsigned int y) { return pixelAt(oneByOne, x, y); }));
+    }
+}

@@ -45,8 +45,11 @@ public:
     IntRect getViewport(const View& view) const;
 
     /// @{
-    /// A pixel of the target to the world point it shows, and back; by the
-    /// current view or by the one given.
+    /// A pixel of the target to the world point at its top-left corner, and
+    /// a world point to the pixel that contains it; by the current view or by
+    /// the one given. A pixel mapped to the world and back is the same pixel.
+    /// A point within 1/256 of a pixel left of (or above) a pixel's edge
+    /// counts as inside that pixel.
     Vector2f mapPixelToCoords(const Vector2i& point) const;
     Vector2f mapPixelToCoords(const Vector2i& point, const View& view) const;
     Vector2i mapCoordsToPixel(const Vector2f& point) const;

@@ -16,8 +16,11 @@ class Texture;
 /// share a texture. add() takes a sprite as it is at that moment: its corners
 /// go through its transform on the processor, so later changes to the sprite
 /// show only once it is added again (clear() and refill each frame). The
-/// picture is the one the same sprites drawn one by one would give, in order.
-/// Textures are not owned and must outlive the batch's draws.
+/// picture is the one the same sprites drawn one by one would give, in order,
+/// with the same render states, pixel for pixel: under a caller's transform
+/// other than the identity the batch combines it with each sprite's transform
+/// on the processor, as a sprite drawn alone does, at a cost per sprite at
+/// each such draw. Textures are not owned and must outlive the batch's draws.
 class SpriteBatch : public Drawable
 {
 public:
@@ -40,6 +43,20 @@ private:
     void startRun(const Texture* texture);
     void grow();
 
+    // The sprites' vertices with each sprite's transform combined with
+    // transform, as drawing the sprite alone combines them.
+    const Vertex* combinedVertices(const Transform& transform) const;
+
+    // What a sprite's corners need besides their vertices to be transformed
+    // again: its transform's six affine values (matrix elements 0, 1, 4, 5,
+    // 12 and 13) and its local size (a sprite's corners are (0, 0), (0, h),
+    // (w, 0) and (w, h)).
+    struct Placement
+    {
+        float m0, m1, m4, m5, m12, m13;
+        Vector2f size;
+    };
+
     // Consecutive sprites with one texture: their triangles, six vertices
     // each, from first up to the next run's first.
     struct Run
@@ -50,6 +67,8 @@ private:
 
     std::vector<Vertex> m_vertices; // m_used of them hold sprites, the rest is room
     std::size_t m_used = 0;
+    std::vector<Placement> m_placements; // one per sprite, m_used / 6 of them in use
+    mutable std::vector<Vertex> m_combined; // combinedVertices' result, kept for its storage
     std::vector<Run> m_runs;
     const Texture* m_runTexture = nullptr;
     Vector2f m_texelScale; // of the current run's texture
@@ -83,6 +102,8 @@ inline void SpriteBatch::add(const Sprite& sprite)
         corners[i].texCoords.x = local.texCoords.x * scaleX;
         corners[i].texCoords.y = local.texCoords.y * scaleY;
     }
+
+    m_placements[m_used / 6] = Placement{m[0], m[1], m[4], m[5], m[12], m[13], sprite.m_vertices[3].position};
 
     Vertex* out = m_vertices.data() + m_used;
     out[0] = corners[0];

@@ -62,7 +62,8 @@ public:
     bool loadFromImage(const Image& image, const IntRect& area = IntRect());
 
     /// Replaces width x height texels from (x, y) with RGBA pixels; does
-    /// nothing for null pixels or before the first create.
+    /// nothing for null pixels, and nothing but a line on err() (once per
+    /// process) before the first create.
     void update(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t x,
                 std::uint32_t y);
     /// Replaces the texels from (0, 0) with the image's pixels.
@@ -75,7 +76,11 @@ public:
     void setSmooth(bool smooth);
     /// Whether filtering is linear.
     bool isSmooth() const { return m_smooth; }
-    /// Repeating rather than clamped wrapping; applied to an existing texture at once.
+    /// Repeating rather than clamped wrapping; applied to an existing texture
+    /// at once. On a driver without non-power-of-two textures the storage is
+    /// rounded up to powers of two and OpenGL repeats at the storage's size,
+    /// padding included; a texture whose size is not a power of two says so
+    /// once per process with a line on err().
     void setRepeated(bool repeated);
     /// Whether wrapping repeats.
     bool isRepeated() const { return m_repeated; }
