@@ -9,6 +9,7 @@
 #include "window/GlHeaders.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -207,6 +208,9 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
     if (QOVA_RARELY(m_cache.viewChanged))
         applyCurrentView();
 
+    if (QOVA_RARELY(m_cache.clipChanged))
+        applyClip();
+
     if (QOVA_RARELY(blendMode != m_cache.lastBlendMode))
         applyBlendMode(blendMode);
 
@@ -246,6 +250,86 @@ void RenderTarget::initialize()
     m_defaultView.reset(FloatRect(0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y)));
     m_view = m_defaultView;
     m_cache.glStatesSet = false;
+    // OpenGL counts scissor rows from the bottom: a new height moves them.
+    m_cache.clipChanged = !m_clips.empty();
+}
+
+namespace
+{
+IntRect intersection(const IntRect& a, const IntRect& b)
+{
+    const std::int64_t left = std::max(a.left, b.left);
+    const std::int64_t top = std::max(a.top, b.top);
+    const std::int64_t right = std::min(std::int64_t(a.left) + a.width, std::int64_t(b.left) + b.width);
+    const std::int64_t bottom = std::min(std::int64_t(a.top) + a.height, std::int64_t(b.top) + b.height);
+    return IntRect(static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                   static_cast<std::int32_t>(std::max<std::int64_t>(right - left, 0)),
+                   static_cast<std::int32_t>(std::max<std::int64_t>(bottom - top, 0)));
+}
+
+// Set once an unbalanced popClip() has been reported.
+std::atomic<bool> unbalancedPopReported(false);
+} // namespace
+
+void RenderTarget::pushClip(const IntRect& pixels)
+{
+    IntRect clip(pixels.left, pixels.top, std::max(pixels.width, 0), std::max(pixels.height, 0));
+    if (!m_clips.empty())
+        clip = intersection(m_clips.back(), clip);
+    m_clips.push_back(clip);
+    m_cache.clipChanged = true;
+}
+
+void RenderTarget::popClip()
+{
+    if (m_clips.empty())
+    {
+        if (!unbalancedPopReported.exchange(true))
+            err() << "RenderTarget::popClip ignored: no clip rectangle was pushed" << std::endl;
+        return;
+    }
+    m_clips.pop_back();
+    m_cache.clipChanged = true;
+}
+
+IntRect RenderTarget::getClip() const
+{
+    if (!m_clips.empty())
+        return m_clips.back();
+    const Vector2u size = getSize();
+    return IntRect(0, 0, static_cast<std::int32_t>(size.x), static_cast<std::int32_t>(size.y));
+}
+
+// The scissor test is sent only when clips are in use, and each of its
+// states only when it differs from what was sent last.
+void RenderTarget::applyClip()
+{
+    m_cache.clipChanged = false;
+    if (m_clips.empty())
+    {
+        if (m_cache.scissorEnabled || !m_cache.scissorKnown)
+            glDisable(GL_SCISSOR_TEST);
+        m_cache.scissorEnabled = false;
+        m_cache.scissorKnown = true;
+        return;
+    }
+
+    // Rows from the bottom, unless the target's first row is its top one.
+    const IntRect& clip = m_clips.back();
+    IntRect scissor = clip;
+    if (!m_topRowFirst)
+    {
+        const std::int64_t bottom = std::int64_t(getSize().y) - (std::int64_t(clip.top) + clip.height);
+        const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+        scissor.top = static_cast<std::int32_t>(std::max(-limit - 1, std::min(bottom, limit)));
+    }
+    if (!m_cache.scissorEnabled || !m_cache.scissorKnown)
+        glEnable(GL_SCISSOR_TEST);
+    if (!(scissor == m_cache.lastScissor) || !m_cache.scissorKnown)
+        glScissor(scissor.left, scissor.top, scissor.width, scissor.height);
+    m_cache.scissorEnabled = true;
+    m_cache.lastScissor = scissor;
+    m_cache.scissorKnown = true;
 }
 
 void RenderTarget::clear(const Color& color)
@@ -254,6 +338,8 @@ void RenderTarget::clear(const Color& color)
         return;
 
     bindTexture(nullptr, true);
+    if (m_cache.clipChanged)
+        applyClip();
 
     glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -412,6 +498,13 @@ void RenderTarget::resetGLStates()
 
     m_cache.useVertexCache = false;
     m_cache.lastArray = nullptr;
+    // Code of the caller's may have changed the scissor test: with clips in
+    // use, it is sent again at the next draw.
+    if (!m_clips.empty() || m_cache.scissorEnabled)
+    {
+        m_cache.scissorKnown = false;
+        m_cache.clipChanged = true;
+    }
     setView(getView());
 }
 

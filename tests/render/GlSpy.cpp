@@ -80,6 +80,8 @@ QOVA_GL_SPY(void, glBlendFunc, (GLenum source, GLenum destination), (source, des
             (std::vector<double>{double(source), double(destination)}))
 QOVA_GL_SPY(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height),
             (std::vector<double>{double(x), double(y), double(width), double(height)}))
+QOVA_GL_SPY(void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height),
+            (std::vector<double>{double(x), double(y), double(width), double(height)}))
 QOVA_GL_SPY(void, glEnable, (GLenum cap), (cap), {double(cap)})
 QOVA_GL_SPY(void, glDisable, (GLenum cap), (cap), {double(cap)})
 QOVA_GL_SPY(void, glEnableClientState, (GLenum array), (array), {double(array)})

@@ -185,6 +185,30 @@ TEST_F(ResizeTest, PolledResizesGiveTheNewSizeViewsViewportAndPixels)
     EXPECT_EQ(m_errors.lines(), std::vector<std::string>());
 }
 
+// OpenGL counts scissor rows from the bottom; a clip pushed before the
+// window grows still covers the same pixels from the top left after it.
+TEST_F(ResizeTest, ClipKeepsItsPixelsWhenTheWindowIsResized)
+{
+    presentOnce();
+    const IntRect clip(0, 0, 10, 10);
+    m_window->pushClip(clip);
+    resizePane(m_pane, 100, 80);
+    Vector2u resized;
+    ASSERT_TRUE(pollResized(*m_window, resized));
+    presentOnce();
+
+    m_window->clear(red);
+    const Image picture = m_window->capture();
+    m_window->popClip();
+    ASSERT_EQ(picture.getSize(), Vector2u(100, 80));
+    for (unsigned int y = 0; y < 80; y += 3)
+        for (unsigned int x = 0; x < 20; x += 3)
+        {
+            const bool inClip = x < 10 && y < 10;
+            EXPECT_EQ(sameColor(pixelAt(picture, x, y), red), inClip) << "pixel " << x << ", " << y;
+        }
+}
+
 // The view shows world (0, 0, 32, 24) in the left half of the window; after
 // growing to 128 x 96 the same world fills the left 64 x 96 pixels.
 TEST_F(ResizeTest, CustomViewKeepsItsWorldRectangleOverTheNewViewport)

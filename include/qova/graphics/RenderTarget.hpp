@@ -11,6 +11,7 @@
 #include <qova/system/Vector2.hpp>
 
 #include <cstdint>
+#include <vector>
 
 namespace qv
 {
@@ -55,6 +56,19 @@ public:
     Vector2i mapCoordsToPixel(const Vector2f& point) const;
     Vector2i mapCoordsToPixel(const Vector2f& point, const View& view) const;
     /// @}
+
+    /// Limits every later draw and clear() to the rectangle of pixels given,
+    /// from the top-left corner of the target, intersected with the clip in
+    /// force (so a nested clip never widens its parent's). The clip does not
+    /// follow the view, and stays on the same pixels when the target's size
+    /// changes. An empty rectangle (or an empty intersection) clips away
+    /// everything.
+    void pushClip(const IntRect& pixels);
+    /// Puts back the clip in force before the last pushClip(); a pop without
+    /// a push is ignored, with a line on err() (once per process).
+    void popClip();
+    /// The clip in force, in pixels; the whole target when none is.
+    IntRect getClip() const;
 
     /// Lets drawable draw itself into this target with states.
     void draw(const Drawable& drawable, const RenderStates& states = RenderStates::Default);
@@ -104,6 +118,10 @@ private:
         const Vertex* lastArray = nullptr;    // what the vertex pointers address
         bool lastTextureNormalized = false;   // the texture bound last was bound for 0-to-1 coordinates
         bool textureMatrixIdentity = false;   // the texture matrix is known to be the identity
+        bool clipChanged = false;             // the clip must be sent before the next draw or clear
+        bool scissorKnown = true;             // scissorEnabled and lastScissor hold (false after a reset)
+        bool scissorEnabled = false;          // GL_SCISSOR_TEST was enabled last (OpenGL's default is off)
+        IntRect lastScissor;                  // the glScissor rectangle sent last, rows from the bottom
     };
 
     // The whole of a vertex draw. With batch, the model-view matrix and the
@@ -129,11 +147,13 @@ private:
     void bindTexture(const Texture* texture, bool force, bool normalized = false);
     void setVertexPointers(const Vertex* vertices);
     void applyCurrentView();
+    void applyClip();
     void applyBlendMode(const BlendMode& mode);
 
     View m_defaultView;
     View m_view;
     StatesCache m_cache;
+    std::vector<IntRect> m_clips; // the clips in force, each inside the one before
     bool m_topRowFirst = false;
 };
 } // namespace qv
