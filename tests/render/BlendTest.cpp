@@ -6,6 +6,9 @@
 #include "graphics/GlExtensionLoader.hpp"
 #include "graphics/GlHeaders.hpp"
 
+#include <qova/graphics/RenderTexture.hpp>
+#include <qova/graphics/Sprite.hpp>
+
 namespace
 {
 using namespace qv;
@@ -51,9 +54,39 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"BlendAdd", BlendAdd, Color(250, 150, 100)},
         BlendCase{"BlendMultiply", BlendMultiply, Color(78, 39, 20)},
         BlendCase{"BlendNone", BlendNone, Color(100, 100, 100)},
+        // The source's colour counts as multiplied already: 100 + 200 * 127/255.
+        BlendCase{"BlendPremultipliedAlpha", BlendPremultipliedAlpha, Color(200, 150, 125)},
         BlendCase{"Min", B(B::One, B::One, B::Min, B::One, B::One, B::Min), Color(100, 100, 50)},
         BlendCase{"Max", B(B::One, B::One, B::Max, B::One, B::One, B::Max), Color(200, 100, 100)}),
     [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
+
+// Alpha blending into a transparent render texture leaves colour times
+// alpha in it: drawn with BlendPremultipliedAlpha it gives the picture of
+// drawing the same source straight into the window, where BlendAlpha would
+// darken it by its alpha a second time.
+TEST_F(RenderWindowTest, PremultipliedRenderTextureDrawsAsTheSourceDrawnDirectly)
+{
+    const Color destination(200, 100, 50, 255);
+    const Color source(100, 100, 100, 128);
+    RenderTexture layer;
+    ASSERT_TRUE(layer.create(Width, Height));
+    layer.clear(Color(0, 0, 0, 0));
+    const auto full = quad(FloatRect(0.f, 0.f, Width, Height), source);
+    layer.draw(full.data(), 4, TriangleStrip);
+    layer.display();
+
+    m_window->clear(destination);
+    m_window->draw(full.data(), 4, TriangleStrip);
+    const Image direct = m_window->capture();
+
+    m_window->clear(destination);
+    RenderStates states;
+    states.blendMode = BlendPremultipliedAlpha;
+    m_window->draw(Sprite(layer.getTexture()), states);
+    EXPECT_TRUE(pictureMatches(
+        m_window->capture(), [&](unsigned int x, unsigned int y) { return pixelAt(direct, x, y); }, 1));
+    EXPECT_TRUE(sameColor(pixelAt(direct, 3, 3), Color(150, 100, 75)));
+}
 
 class BlendCallTest : public RenderWindowTest
 {

@@ -80,4 +80,9 @@ extern const BlendMode BlendAdd;
 extern const BlendMode BlendMultiply;
 /// Source replaces destination, alpha included.
 extern const BlendMode BlendNone;
+/// Source whose colour is already multiplied by its alpha drawn over
+/// destination (One, OneMinusSrcAlpha for colour and alpha): for render
+/// textures, whose pixels hold colour times alpha after alpha blending into
+/// them, and for premultiplied pictures.
+extern const BlendMode BlendPremultipliedAlpha;
 } // namespace qv
