@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv
 {
 namespace priv
 {
 class ImageLoader;
+enum class SaveFormat;
 }
 
 /// A picture in memory: 8-bit RGBA pixels, rows top to bottom, packed.
@@ -50,6 +52,22 @@ public:
     /// with a line on err().
     bool loadFromMemory(const void* data, std::size_t size);
 
+    /// Writes the image as a PNG, BMP, TGA or JPEG file, chosen by the
+    /// path's extension (.png, .bmp, .tga, .jpg or .jpeg, in any case). The
+    /// path is UTF-8, or in the ANSI code page when it is not valid UTF-8. The
+    /// file is written beside its place first and then replaces it in one
+    /// step, so a failed save leaves no partial file and an existing file as
+    /// it was. PNG, BMP and TGA keep every pixel and its alpha exactly; JPEG
+    /// (quality 90, chroma halved each way) drops alpha, and a smooth picture
+    /// comes back within about one level per channel on average. On
+    /// failure (an unknown extension, an empty image, a file that cannot be
+    /// written) writes a line on err() and returns false.
+    bool saveToFile(const std::string& utf8Path) const;
+    /// The bytes of the file saveToFile would write, for the format named
+    /// "png", "bmp", "tga", "jpg" or "jpeg" (in any case); empty, with a line
+    /// on err(), for an unknown format or an empty image.
+    std::vector<std::uint8_t> saveToMemory(const std::string& format) const;
+
     /// Width and height in pixels.
     Vector2u getSize() const { return m_size; }
 
@@ -64,6 +82,7 @@ private:
     using PixelBuffer = std::unique_ptr<std::uint8_t, void (*)(void*)>;
 
     bool allocate(std::uint32_t width, std::uint32_t height);
+    bool encode(priv::SaveFormat format, std::vector<std::uint8_t>& file, std::string& reason) const;
     std::size_t getByteCount() const;
 
     Vector2u m_size;

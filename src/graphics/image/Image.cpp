@@ -1,6 +1,8 @@
 #include <qova/graphics/Image.hpp>
 
 #include "graphics/image/ImageLoader.hpp"
+#include "graphics/image/ImageWriter.hpp"
+#include "graphics/image/win32/FileWriteImpl.hpp"
 
 #include <qova/system/Err.hpp>
 
@@ -78,6 +80,45 @@ bool Image::loadFromFile(const std::string& path)
 bool Image::loadFromMemory(const void* data, std::size_t size)
 {
     return priv::ImageLoader::instance().loadImageFromMemory(data, size, m_pixels, m_size);
+}
+
+// The file's bytes, or the reason there are none.
+bool Image::encode(priv::SaveFormat format, std::vector<std::uint8_t>& file, std::string& reason) const
+{
+    if (!m_pixels)
+        reason = "The image is empty";
+    else if (!priv::encodeImage(format, m_size.x, m_size.y, m_pixels.get(), file))
+        reason = "The image is too large for its format";
+    return reason.empty();
+}
+
+bool Image::saveToFile(const std::string& utf8Path) const
+{
+    std::vector<std::uint8_t> file;
+    std::string reason;
+    const priv::SaveFormat format = priv::saveFormatOfPath(utf8Path);
+    if (format == priv::SaveFormat::Unknown)
+        reason = "Unknown file extension (use .png, .bmp, .tga, .jpg or .jpeg)";
+    else if (encode(format, file, reason))
+        priv::writeFileImpl(utf8Path, file, reason);
+    if (reason.empty())
+        return true;
+    err() << "Failed to save image \"" << utf8Path << "\". Reason: " << reason << std::endl;
+    return false;
+}
+
+std::vector<std::uint8_t> Image::saveToMemory(const std::string& format) const
+{
+    std::vector<std::uint8_t> file;
+    std::string reason;
+    const priv::SaveFormat named = priv::saveFormatNamed(format);
+    if (named == priv::SaveFormat::Unknown)
+        reason = "Unknown format \"" + format + "\" (use png, bmp, tga, jpg or jpeg)";
+    else
+        encode(named, file, reason);
+    if (!reason.empty())
+        err() << "Failed to save image to memory. Reason: " << reason << std::endl;
+    return file;
 }
 
 const std::uint8_t* Image::getPixels() const

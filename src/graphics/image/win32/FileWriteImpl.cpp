@@ -1,0 +1,100 @@
+#include "graphics/image/win32/FileWriteImpl.hpp"
+
+#include <qova/system/UnicodeString.hpp>
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace qv
+{
+namespace priv
+{
+namespace
+{
+// The path as Windows' wide calls take it: from UTF-8 when valid, else from
+// the ANSI code page.
+std::wstring widePath(const std::string& path)
+{
+    for (const UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)})
+    {
+        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        const int length = path.empty() ? 0
+                                        : MultiByteToWideChar(codePage, flags, path.data(),
+                                                              static_cast<int>(path.size()), nullptr, 0);
+        if (length <= 0)
+            continue;
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(codePage, flags, path.data(), static_cast<int>(path.size()), &wide[0], length);
+        return wide;
+    }
+    return std::wstring();
+}
+
+std::string systemText(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_MAX_WIDTH_MASK;
+    if (FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr) == 0)
+        return "Unknown error.";
+    std::string message = UnicodeString(text).toAnsiString();
+    LocalFree(text);
+    while (!message.empty() && message.back() == ' ')
+        message.pop_back();
+    return message;
+}
+
+// A name beside the target that no other writer picks: the process id and
+// a counter of this process's saves.
+std::wstring temporaryPath(const std::wstring& path)
+{
+    static std::atomic<unsigned long> counter(0);
+    return path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L".tmp";
+}
+
+bool writeAll(HANDLE file, const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size())
+    {
+        const std::size_t left = bytes.size() - done;
+        const DWORD piece = left < (1u << 30) ? static_cast<DWORD>(left) : (1u << 30);
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, piece, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return FlushFileBuffers(file) != 0;
+}
+} // namespace
+
+bool writeFileImpl(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& reason)
+{
+    const std::wstring target = widePath(path);
+    if (target.empty())
+    {
+        reason = systemText(ERROR_INVALID_NAME);
+        return false;
+    }
+    const std::wstring temporary = temporaryPath(target);
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        reason = systemText(GetLastError());
+        return false;
+    }
+    const bool written = writeAll(file, bytes);
+    DWORD error = written ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(file);
+    if (written && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = GetLastError();
+    if (error != ERROR_SUCCESS)
+    {
+        DeleteFileW(temporary.c_str());
+        reason = systemText(error);
+        return false;
+    }
+    return true;
+}
+} // namespace priv
+} // namespace qv
