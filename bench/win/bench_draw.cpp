@@ -5,13 +5,18 @@
 // the same process, interleaved round by round.
 //   bench-draw.exe [--quick] [--only <sections>]
 // Sections: 1 calls, 2 processor cost, 3 draw time, 4 the sprite batch,
-// t the batch's time arms alone, 5 the render texture.
+// t the batch's time arms alone, 5 the render texture, p the peer (SDL2's
+// renderer in the same process, where the program is built with it).
 #include "../common/bench.hpp"
 #include "gl_spy.hpp"
 #include "raw_wgl.hpp"
 
 #include "../common/raw_arms.hpp"
 #include "../common/scene.hpp"
+#ifdef QVB_WITH_SDL2
+#define SDL_MAIN_HANDLED
+#include "../common/sdl_arm.hpp"
+#endif
 
 #include <qova/graphics/RenderTexture.hpp>
 #include <qova/graphics/RenderWindow.hpp>
@@ -33,7 +38,7 @@ struct Options
 {
     int rounds = 25;    // rounds of interleaved samples with the real driver
     int cpuRounds = 31; // rounds of the processor-cost comparisons
-    std::string only = "12345";
+    std::string only = "12345p";
 
     bool wants(char section) const { return only.find(section) != std::string::npos; }
 
@@ -536,6 +541,62 @@ void renderTextureTimes(LibrarySide& lib, float size, const Options& options)
     ratio(section, "render texture / straight, " + l, ratios(t[Through], t[Direct]));
 }
 
+#ifdef QVB_WITH_SDL2
+// SDL2's renderer on a top-level window of the same size that it adopts,
+// beside the library's and the raw arms' windows, on the same llvmpipe.
+struct PeerSide
+{
+    SdlArm sdl;
+    bool ready = false;
+
+    bool init(const std::vector<std::uint8_t>& pixels)
+    {
+        SDL_SetMainReady();
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return false;
+        HWND w = createTopLevel("SDL2", 2 * (SceneWidth + 40), 0, SceneWidth, SceneHeight);
+        ready = sdl.create("SDL2, adopted window", true, 0, pixels, w);
+        return ready;
+    }
+
+    ~PeerSide()
+    {
+        sdl.destroy();
+        SDL_Quit();
+    }
+};
+
+// 11. The library's batch and one draw per sprite against SDL2's renderer
+//     (its own batching on), with R2 for reference, interleaved.
+void peerTimes(LibrarySide& lib, RawSide& raw, PeerSide& peer, std::size_t n, float size, const Options& options)
+{
+    const char* section = "11 peer in the same process";
+    const std::vector<SpriteInstance> scene = makeScene(n, size);
+    lib.setScene(scene, size);
+    enum
+    {
+        Batch,
+        PerSprite,
+        Sdl,
+        R2
+    };
+    std::vector<std::vector<double>> t =
+        interleave({[&] { return lib.batchFrame(n); }, [&] { return lib.frame(n); },
+                    [&] { return peer.sdl.frame(scene, size); }, [&] { return raw.frame(true, scene, size); }},
+                   options.roundsFor(n));
+    for (auto& samples : t)
+        samples = perSpriteUs(samples, n);
+    const std::string l = label(n, size) + ", " + threadsLabel();
+    row(section, "library batch, " + l, t[Batch], "us/sprite");
+    row(section, "library one draw per sprite, " + l, t[PerSprite], "us/sprite");
+    row(section, "SDL2 renderer, batched, SDL_RenderCopyExF per sprite, " + l, t[Sdl], "us/sprite");
+    row(section, "R2 (one draw for all), " + l, t[R2], "us/sprite");
+    ratio(section, "library batch / SDL2, " + l, ratios(t[Batch], t[Sdl]), Goal::AtMost, 0.8);
+    ratio(section, "library one draw per sprite / SDL2, " + l, ratios(t[PerSprite], t[Sdl]), Goal::AtMost, 1.0);
+    ratio(section, "  SDL2 / R2, " + l, ratios(t[Sdl], t[R2]));
+}
+#endif
+
 void runSections(LibrarySide& lib, RawSide& raw, const Options& options)
 {
     if (options.wants('1'))
@@ -579,6 +640,18 @@ void runSections(LibrarySide& lib, RawSide& raw, const Options& options)
                 renderTextureTimes(lib, size, options);
         lib.renderTexture.reset();
     }
+#ifdef QVB_WITH_SDL2
+    if (options.wants('p'))
+    {
+        PeerSide peer;
+        if (!peer.init(makeSpritePixels()))
+            note("11 peer in the same process", std::string("SDL2 could not be set up: ") + SDL_GetError());
+        else
+            for (float size : Sizes)
+                for (std::size_t n : Counts)
+                    peerTimes(lib, raw, peer, n, size, options);
+    }
+#endif
 }
 } // namespace
 
