@@ -455,6 +455,13 @@ void batchCalls(LibrarySide& lib, float size)
           "calls");
 }
 
+// 4. What a batch keeps per sprite: its four vertices.
+void batchStorage()
+{
+    ratio("9 sprite batch", "batch storage per sprite (4 vertices of " + std::to_string(sizeof(qv::Vertex)) + " bytes)",
+          {4.0 * sizeof(qv::Vertex)}, Goal::AtMost, 80.0);
+}
+
 // 4. The batch's processor cost with OpenGL doing nothing, against R2's own
 //    loop (the bare four-point transform into one array).
 void batchProcessorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options& options)
@@ -490,7 +497,7 @@ void batchProcessorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Opt
     const std::string l = label(n, size);
     row(section, "batch fill + draw, GL no-op, " + l, t[Batch], "ns/sprite");
     row(section, "R2 loop (four-point transform into one array), GL no-op, " + l, t[R2Loop], "ns/sprite");
-    ratio(section, "batch / R2 loop, GL no-op, " + l, ratios(t[Batch], t[R2Loop]), Goal::AtMost, 2.0);
+    ratio(section, "batch / R2 loop, GL no-op, " + l, ratios(t[Batch], t[R2Loop]), Goal::AtMost, 1.5);
     row(section, "  library draw(sprite) per sprite, GL no-op, " + l, t[PerSprite], "ns/sprite");
 }
 
@@ -516,7 +523,7 @@ void batchTimes(LibrarySide& lib, RawSide& raw, std::size_t n, float size, const
     row(section, "batch (filled each frame), " + l, t[Batch], "us/sprite");
     row(section, "R2 (one draw for all), " + l, t[R2], "us/sprite");
     row(section, "library one draw per sprite, " + l, t[PerSprite], "us/sprite");
-    ratio(section, "batch / R2, " + l, ratios(t[Batch], t[R2]), Goal::AtMost, 1.10);
+    ratio(section, "batch / R2, " + l, ratios(t[Batch], t[R2]), Goal::AtMost, size <= 8.f ? 0.8 : 1.0);
     ratio(section, "  batch / one draw per sprite, " + l, ratios(t[Batch], t[PerSprite]));
 }
 
@@ -625,6 +632,7 @@ void runSections(LibrarySide& lib, RawSide& raw, const Options& options)
             batchCalls(lib, size);
         for (std::size_t n : Counts)
             batchProcessorCost(lib, raw, n, options);
+        batchStorage();
     }
     if (options.wants('4') || options.wants('t'))
         for (float size : Sizes)
