@@ -15,8 +15,8 @@ void SpriteBatch::startRun(const Texture* texture)
 
 void SpriteBatch::grow()
 {
-    m_vertices.resize(std::max<std::size_t>(m_vertices.size() * 2, 6 * 256));
-    m_placements.resize(m_vertices.size() / 6);
+    m_vertices.resize(std::max<std::size_t>(m_vertices.size() * 2, 4 * 256));
+    m_placements.resize(m_vertices.size() / 4);
 }
 
 void SpriteBatch::clear()
@@ -31,26 +31,19 @@ void SpriteBatch::clear()
 const Vertex* SpriteBatch::combinedVertices(const Transform& transform) const
 {
     m_combined.resize(m_used);
-    for (std::size_t sprite = 0; sprite < m_used / 6; ++sprite)
+    for (std::size_t sprite = 0; sprite < m_used / 4; ++sprite)
     {
         const Placement& p = m_placements[sprite];
         Transform combined = transform;
         combined *= Transform(p.m0, p.m4, p.m12, p.m1, p.m5, p.m13, 0.f, 0.f, 1.f);
         const float* m = combined.getMatrix();
         const Vector2f local[4] = {Vector2f(0.f, 0.f), Vector2f(0.f, p.size.y), Vector2f(p.size.x, 0.f), p.size};
-        Vector2f corners[4];
-        for (int i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < 4; ++i)
         {
-            corners[i].x = (m[0] * local[i].x + m[4] * local[i].y) + m[12];
-            corners[i].y = (m[1] * local[i].x + m[5] * local[i].y) + m[13];
-        }
-        // The two triangles' corners, in the order add() wrote them.
-        static const int cornerOfVertex[6] = {0, 1, 2, 2, 1, 3};
-        for (std::size_t i = 0; i < 6; ++i)
-        {
-            Vertex& vertex = m_combined[6 * sprite + i];
-            vertex = m_vertices[6 * sprite + i];
-            vertex.position = corners[cornerOfVertex[i]];
+            Vertex& vertex = m_combined[4 * sprite + i];
+            vertex = m_vertices[4 * sprite + i];
+            vertex.position.x = (m[0] * local[i].x + m[4] * local[i].y) + m[12];
+            vertex.position.y = (m[1] * local[i].x + m[5] * local[i].y) + m[13];
         }
     }
     return m_combined.data();
