@@ -41,6 +41,7 @@ ActiveTextureFunction glActiveTextureARB = nullptr;
 ActiveTextureFunction glClientActiveTextureARB = nullptr;
 UseProgramObjectFunction glUseProgramObjectARB = nullptr;
 Uniform1iFunction glUniform1iARB = nullptr;
+GenerateMipmapFunction glGenerateMipmapEXT = nullptr;
 } // namespace GlExtensions
 
 namespace
@@ -89,7 +90,7 @@ namespace
     X(glBindFramebufferEXT) X(glBindRenderbufferEXT) X(glCheckFramebufferStatusEXT)                       \
     X(glDeleteFramebuffersEXT) X(glDeleteRenderbuffersEXT) X(glFramebufferRenderbufferEXT)                \
     X(glFramebufferTexture1DEXT) X(glFramebufferTexture2DEXT) X(glFramebufferTexture3DEXT)                \
-    X(glGenFramebuffersEXT) X(glGenRenderbuffersEXT) X(glGenerateMipmapEXT)                               \
+    X(glGenFramebuffersEXT) X(glGenRenderbuffersEXT)                                                      \
     X(glGetFramebufferAttachmentParameterivEXT) X(glGetRenderbufferParameterivEXT) X(glIsFramebufferEXT)  \
     X(glIsRenderbufferEXT) X(glRenderbufferStorageEXT)
 
@@ -122,7 +123,8 @@ const GlEntryPoint shaderObjectsGroup[] = {QOVA_ENTRY(glUseProgramObjectARB) QOV
                                                QOVA_SHADER_OBJECTS_UNCALLED(QOVA_ENTRY)};
 const GlEntryPoint vertexShaderGroup[] = {QOVA_VERTEX_SHADER_UNCALLED(QOVA_ENTRY)};
 const GlEntryPoint blendEquationSeparateGroup[] = {QOVA_ENTRY(glBlendEquationSeparateEXT)};
-const GlEntryPoint framebufferObjectGroup[] = {QOVA_FRAMEBUFFER_OBJECT_UNCALLED(QOVA_ENTRY)};
+const GlEntryPoint framebufferObjectGroup[] = {QOVA_ENTRY(glGenerateMipmapEXT)
+                                                   QOVA_FRAMEBUFFER_OBJECT_UNCALLED(QOVA_ENTRY)};
 const GlEntryPoint geometryShader4Group[] = {QOVA_GEOMETRY_SHADER4_UNCALLED(QOVA_ENTRY)};
 
 #undef QOVA_ENTRY

@@ -60,6 +60,7 @@ using BlendEquationSeparateFunction = void(QOVA_GL_CALL*)(unsigned int modeRGB, 
 using ActiveTextureFunction = void(QOVA_GL_CALL*)(unsigned int texture);
 using UseProgramObjectFunction = void(QOVA_GL_CALL*)(unsigned int programObj);
 using Uniform1iFunction = void(QOVA_GL_CALL*)(int location, int v0);
+using GenerateMipmapFunction = void(QOVA_GL_CALL*)(unsigned int target);
 
 extern BlendEquationFunction glBlendEquationEXT;
 extern BlendFuncSeparateFunction glBlendFuncSeparateEXT;
@@ -68,6 +69,7 @@ extern ActiveTextureFunction glActiveTextureARB;
 extern ActiveTextureFunction glClientActiveTextureARB;
 extern UseProgramObjectFunction glUseProgramObjectARB;
 extern Uniform1iFunction glUniform1iARB;
+extern GenerateMipmapFunction glGenerateMipmapEXT;
 } // namespace GlExtensions
 } // namespace priv
 } // namespace qv

@@ -152,6 +152,15 @@ GLint filterMode(bool smooth)
     return smooth ? GL_LINEAR : GL_NEAREST;
 }
 
+// With mipmaps, a texture drawn small is filtered between its two nearest
+// levels, linearly within them when smooth.
+GLint minifyingMode(bool smooth, bool mipmap)
+{
+    if (!mipmap)
+        return filterMode(smooth);
+    return smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+}
+
 GLint wrapMode(bool repeated, bool edgeClamp)
 {
     if (repeated)
@@ -190,6 +199,7 @@ void Texture::swap(Texture& other) noexcept
     std::swap(m_repeated, other.m_repeated);
     std::swap(m_pixelsFlipped, other.m_pixelsFlipped);
     std::swap(m_unbindAfterDraw, other.m_unbindAfterDraw);
+    std::swap(m_hasMipmap, other.m_hasMipmap);
     std::swap(m_cacheId, other.m_cacheId);
 }
 
@@ -264,6 +274,7 @@ bool Texture::create(std::uint32_t width, std::uint32_t height)
     m_actualSize = actualSize;
     m_sRgb = sRgb;
     m_pixelsFlipped = false;
+    m_hasMipmap = false;
     m_unbindAfterDraw = false;
     m_cacheId = nextCacheId();
     return true;
@@ -334,6 +345,7 @@ bool Texture::loadFromImage(const Image& image, const IntRect& area)
     fillPadding(areaStart, static_cast<std::size_t>(imageWidth), static_cast<std::uint32_t>(rectangle.width),
                 static_cast<std::uint32_t>(rectangle.height), 0, 0, m_size, m_actualSize);
 
+    m_hasMipmap = false;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filterMode(m_smooth));
     glFlush();
     return true;
@@ -360,6 +372,7 @@ void Texture::update(const std::uint8_t* pixels, std::uint32_t width, std::uint3
     fillPadding(pixels, width, width, height, x, y, m_size, m_actualSize);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filterMode(m_smooth));
     m_pixelsFlipped = false;
+    m_hasMipmap = false;
     m_cacheId = nextCacheId();
     glFlush();
 }
@@ -381,7 +394,31 @@ void Texture::setSmooth(bool smooth)
     TextureBindingSaver binding;
     glBindTexture(GL_TEXTURE_2D, m_textureName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filterMode(m_smooth));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filterMode(m_smooth));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minifyingMode(m_smooth, m_hasMipmap));
+}
+
+bool Texture::generateMipmap()
+{
+    if (!m_textureName)
+    {
+        err() << "Failed to generate mipmaps: the texture has not been created" << std::endl;
+        return false;
+    }
+
+    TransientContextLock lock;
+    priv::GlExtensionLoader::ensureLoaded();
+    if (!priv::GlExtensions::EXT_framebuffer_object || !priv::GlExtensions::glGenerateMipmapEXT)
+    {
+        err() << "Failed to generate mipmaps: the driver has no GL_EXT_framebuffer_object" << std::endl;
+        return false;
+    }
+
+    TextureBindingSaver binding;
+    glBindTexture(GL_TEXTURE_2D, m_textureName);
+    priv::GlExtensions::glGenerateMipmapEXT(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minifyingMode(m_smooth, true));
+    m_hasMipmap = true;
+    return true;
 }
 
 void Texture::setRepeated(bool repeated)

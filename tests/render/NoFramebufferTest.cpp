@@ -25,3 +25,22 @@ TEST_F(RenderWindowTest, RenderTextureCreationFailsWithItsLine)
     target.display();
 }
 } // namespace
+
+namespace
+{
+using namespace qv;
+using namespace qv::test;
+
+// Mipmaps are built through the same extension: without it a texture keeps
+// its one level and says why, at each call.
+TEST_F(RenderWindowTest, MipmapGenerationFailsWithItsLine)
+{
+    Texture texture;
+    ASSERT_TRUE(texture.create(16, 16));
+    ErrCapture capture;
+    EXPECT_FALSE(texture.generateMipmap());
+    EXPECT_FALSE(texture.generateMipmap());
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>(2, "Failed to generate mipmaps: the driver has no GL_EXT_framebuffer_object"));
+}
+} // namespace

@@ -84,6 +84,17 @@ public:
     void setRepeated(bool repeated);
     /// Whether wrapping repeats.
     bool isRepeated() const { return m_repeated; }
+    /// Builds the texture's mipmap levels from its pixels, so that drawn at
+    /// half its size or less it is filtered over them (no shimmering when a
+    /// large picture is shown small): between the two nearest levels, and
+    /// linearly within each when smooth. The levels are dropped by the next
+    /// create, load or update (call it again after updating). False, with a
+    /// line on err(), before the first create or on a driver without
+    /// GL_EXT_framebuffer_object. On a driver without non-power-of-two
+    /// textures the levels are built from the padded storage, so the right
+    /// and bottom edges blend with the padding when drawn small.
+    bool generateMipmap();
+
     /// sRGB storage; takes effect at the next create, which clears it when the
     /// implementation has none.
     void setSrgb(bool sRgb);
@@ -125,6 +136,7 @@ private:
     bool m_repeated = false;
     bool m_pixelsFlipped = false;
     bool m_unbindAfterDraw = false;
+    bool m_hasMipmap = false; // levels built from the present pixels, and used by the filter
     std::uint64_t m_cacheId = 0;
 };
 } // namespace qv
