@@ -1,0 +1,376 @@
+#include <qova/graphics/RenderTarget.hpp>
+#include <qova/graphics/ShapeBatch.hpp>
+
+#include "graphics/ShapeMesh.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv
+{
+namespace
+{
+using priv::ShapeMesh;
+
+constexpr float Pi = 3.14159265f;
+
+float radians(float degrees)
+{
+    return degrees * Pi / 180.f;
+}
+
+Color transparent(const Color& color)
+{
+    return Color(color.r, color.g, color.b, 0);
+}
+
+Color withAlphaScaled(const Color& color, float scale)
+{
+    return Color(color.r, color.g, color.b, static_cast<std::uint8_t>(std::lround(color.a * std::min(scale, 1.f))));
+}
+
+ShapeMesh::Join meshJoin(ShapeBatch::Join join)
+{
+    switch (join)
+    {
+        case ShapeBatch::Join::Bevel: return ShapeMesh::Join::Bevel;
+        case ShapeBatch::Join::Round: return ShapeMesh::Join::Round;
+        case ShapeBatch::Join::Miter: break;
+    }
+    return ShapeMesh::Join::Miter;
+}
+
+// How a band of a given width is painted: a core of full colour between
+// -coreHalf and +coreHalf about its middle, and fringes of width fringe
+// beyond it whose alpha falls to 0. Without antialiasing the core is the
+// band and there is no fringe. A band narrower than a pixel gets a core one
+// pixel less its width wide, of alpha scaled by its width in pixels: the
+// exact coverage of pixels near a thin line.
+struct BandProfile
+{
+    float coreHalf;
+    float fringe;
+    Color core;
+};
+
+BandProfile profile(float width, const Color& color, bool antialiased, float pixel)
+{
+    if (!antialiased)
+        return BandProfile{width / 2.f, 0.f, color};
+    if (width >= pixel)
+        return BandProfile{(width - pixel) / 2.f, pixel, color};
+    return BandProfile{(pixel - width) / 2.f, width, withAlphaScaled(color, width / pixel)};
+}
+
+// A band about the middle offset of a path, painted by its profile.
+void profiledBand(ShapeMesh& mesh, const std::vector<Vector2f>& path, bool closed, float middle,
+                  const BandProfile& p, const ShapeMesh::JoinStyle& joins)
+{
+    const float low = middle - p.coreHalf;
+    const float high = middle + p.coreHalf;
+    if (high > low)
+        mesh.band(path, closed, low, high, p.core, p.core, joins);
+    if (p.fringe > 0.f)
+    {
+        mesh.band(path, closed, high, high + p.fringe, p.core, transparent(p.core), joins);
+        mesh.band(path, closed, low - p.fringe, low, transparent(p.core), p.core, joins);
+    }
+}
+
+Vector2f along(const Vector2f& point, const Vector2f& direction, float distance)
+{
+    return Vector2f(point.x + direction.x * distance, point.y + direction.y * distance);
+}
+
+Vector2f direction(const Vector2f& from, const Vector2f& to)
+{
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    return length > 0.f ? Vector2f(dx / length, dy / length) : Vector2f(1.f, 0.f);
+}
+
+// The flat end of a stroke at end, pointing outward along forward: a
+// fringe of the band's profile across the core and around its corners.
+void flatEndFringe(ShapeMesh& mesh, const Vector2f& end, const Vector2f& forward, const BandProfile& p)
+{
+    const Vector2f side(forward.y, -forward.x);
+    const Color clear = transparent(p.core);
+    const Vector2f ahead = along(end, forward, p.fringe);
+    const Vector2f coreLeft = along(end, side, p.coreHalf);
+    const Vector2f coreRight = along(end, side, -p.coreHalf);
+    const Vector2f aheadLeft = along(ahead, side, p.coreHalf);
+    const Vector2f aheadRight = along(ahead, side, -p.coreHalf);
+    mesh.triangle(coreLeft, p.core, aheadLeft, clear, aheadRight, clear);
+    mesh.triangle(coreLeft, p.core, aheadRight, clear, coreRight, p.core);
+    // The corners: quarter discs about the core's corners, fading outward.
+    const float sideAngle = std::atan2(side.y, side.x);
+    const float turn = Pi / 2.f;
+    mesh.fan(coreLeft, p.core, ShapeMesh::arc(coreLeft, Vector2f(p.fringe, p.fringe), sideAngle, turn, 4), clear,
+             false);
+    mesh.fan(coreRight, p.core, ShapeMesh::arc(coreRight, Vector2f(p.fringe, p.fringe), sideAngle + Pi, -turn, 4),
+             clear, false);
+}
+
+// A half disc at end, turned outward along forward, with its fringe.
+void roundEnd(ShapeMesh& mesh, const Vector2f& end, const Vector2f& forward, const BandProfile& p,
+              std::size_t segmentsPerTurn)
+{
+    // From the left side, (forward.y, -forward.x), through forward to the
+    // right side; unit directions, shared by the core and its fringe.
+    const float start = std::atan2(-forward.x, forward.y);
+    const std::size_t segments = std::max<std::size_t>(2, segmentsPerTurn / 2);
+    const std::vector<Vector2f> unitArc = ShapeMesh::arc(Vector2f(0.f, 0.f), Vector2f(1.f, 1.f), start, Pi, segments);
+    const Color clear = transparent(p.core);
+    for (std::size_t i = 0; i + 1 < unitArc.size(); ++i)
+    {
+        const Vector2f& a = unitArc[i];
+        const Vector2f& b = unitArc[i + 1];
+        mesh.triangle(end, p.core, along(end, a, p.coreHalf), p.core, along(end, b, p.coreHalf), p.core);
+        if (p.fringe > 0.f)
+        {
+            const Vector2f ia = along(end, a, p.coreHalf);
+            const Vector2f ib = along(end, b, p.coreHalf);
+            const Vector2f oa = along(end, a, p.coreHalf + p.fringe);
+            const Vector2f ob = along(end, b, p.coreHalf + p.fringe);
+            mesh.triangle(ia, p.core, oa, clear, ob, clear);
+            mesh.triangle(ia, p.core, ob, clear, ib, p.core);
+        }
+    }
+}
+} // namespace
+
+ShapeBatch::Style ShapeBatch::Style::filledWith(const Color& color)
+{
+    Style style;
+    style.fill = color;
+    return style;
+}
+
+ShapeBatch::Style ShapeBatch::Style::outlinedWith(const Color& color, float thickness, Join join)
+{
+    Style style;
+    style.filled = false;
+    style.outline = color;
+    style.outlineThickness = thickness;
+    style.join = join;
+    return style;
+}
+
+void ShapeBatch::setPixelScale(float pixelsPerUnit)
+{
+    if (pixelsPerUnit > 0.f)
+        m_pixelScale = pixelsPerUnit;
+}
+
+// A chord of a circle of radius r over the angle 2 pi / n lies at most
+// r (1 - cos(pi / n)) inside it: n is the smallest count that keeps that at
+// a quarter pixel.
+// With antialiasing the bound is a sixteenth of a pixel, so that the
+// polygon's error stays small beside the fringe's.
+std::size_t ShapeBatch::getCircleSegmentCount(float radius) const
+{
+    const double bound = m_antialiased ? 1.0 / 16.0 : 0.25;
+    const double pixels = std::fabs(radius) * m_pixelScale;
+    if (!(pixels > bound))
+        return 8;
+    const double count = std::ceil(3.14159265358979 / std::acos(1.0 - bound / pixels));
+    return static_cast<std::size_t>(std::min(std::max(count, 8.0), 4096.0));
+}
+
+void ShapeBatch::addRectangle(const FloatRect& r, const Style& style)
+{
+    const float right = r.left + r.width;
+    const float bottom = r.top + r.height;
+    addClosedShape({Vector2f(r.left, r.top), Vector2f(right, r.top), Vector2f(right, bottom), Vector2f(r.left, bottom)},
+                   Vector2f(r.left + r.width / 2.f, r.top + r.height / 2.f), style);
+}
+
+void ShapeBatch::addRoundedRectangle(const FloatRect& r, float radius, const Style& style)
+{
+    const float width = std::fabs(r.width);
+    const float height = std::fabs(r.height);
+    const float left = std::min(r.left, r.left + r.width);
+    const float top = std::min(r.top, r.top + r.height);
+    radius = std::min(std::max(radius, 0.f), std::min(width, height) / 2.f);
+    const std::size_t quarter = (getCircleSegmentCount(radius + style.outlineThickness) + 3) / 4;
+    std::vector<Vector2f> outline;
+    const Vector2f centers[4] = {Vector2f(left + width - radius, top + radius),
+                                 Vector2f(left + width - radius, top + height - radius),
+                                 Vector2f(left + radius, top + height - radius), Vector2f(left + radius, top + radius)};
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const std::vector<Vector2f> arc = ShapeMesh::arc(centers[corner], Vector2f(radius, radius),
+                                                         -Pi / 2.f + Pi / 2.f * static_cast<float>(corner), Pi / 2.f,
+                                                         quarter);
+        outline.insert(outline.end(), arc.begin(), arc.end());
+    }
+    addClosedShape(outline, Vector2f(left + width / 2.f, top + height / 2.f), style);
+}
+
+void ShapeBatch::addCircle(const Vector2f& center, float radius, const Style& style)
+{
+    addEllipse(center, Vector2f(radius, radius), style);
+}
+
+void ShapeBatch::addEllipse(const Vector2f& center, const Vector2f& radii, const Style& style)
+{
+    const float largest = std::max(std::fabs(radii.x), std::fabs(radii.y)) + style.outlineThickness;
+    const std::size_t segments = getCircleSegmentCount(largest);
+    std::vector<Vector2f> outline = ShapeMesh::arc(center, radii, 0.f, 2.f * Pi, segments);
+    outline.pop_back(); // the first point again
+    addClosedShape(outline, center, style);
+}
+
+void ShapeBatch::addPieSlice(const Vector2f& center, float radius, float startAngle, float sweep, const Style& style)
+{
+    if (std::fabs(sweep) >= 360.f)
+    {
+        addCircle(center, radius, style);
+        return;
+    }
+    const std::size_t full = getCircleSegmentCount(radius + style.outlineThickness);
+    const std::size_t segments =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(full * std::fabs(sweep) / 360.f)));
+    std::vector<Vector2f> outline{center};
+    const std::vector<Vector2f> arc =
+        ShapeMesh::arc(center, Vector2f(radius, radius), radians(startAngle), radians(sweep), segments);
+    outline.insert(outline.end(), arc.begin(), arc.end());
+    // A slice of half a turn or less is convex: its fan starts inside it,
+    // away from the corner that antialiasing moves inward.
+    Vector2f pivot = center;
+    if (std::fabs(sweep) <= 180.f)
+    {
+        const float middle = radians(startAngle + sweep / 2.f);
+        pivot = Vector2f(center.x + radius / 3.f * std::cos(middle), center.y + radius / 3.f * std::sin(middle));
+    }
+    addClosedShape(outline, pivot, style);
+}
+
+void ShapeBatch::addConvexPolygon(const Vector2f* points, std::size_t count, const Style& style)
+{
+    if (!points || count < 3)
+        return;
+    std::vector<Vector2f> outline(points, points + count);
+    Vector2f centroid;
+    for (const Vector2f& point : outline)
+        centroid = Vector2f(centroid.x + point.x / static_cast<float>(count), centroid.y + point.y / static_cast<float>(count));
+    addClosedShape(outline, centroid, style);
+}
+
+void ShapeBatch::addLine(const Vector2f& from, const Vector2f& to, const Stroke& stroke)
+{
+    addStroke({from, to}, stroke, false);
+}
+
+void ShapeBatch::addPolyline(const Vector2f* points, std::size_t count, const Stroke& stroke, bool closed)
+{
+    if (!points || count < 2)
+        return;
+    addStroke(std::vector<Vector2f>(points, points + count), stroke, closed);
+}
+
+void ShapeBatch::addArc(const Vector2f& center, float radius, float startAngle, float sweep, const Stroke& stroke)
+{
+    const float turns = std::min(std::fabs(sweep), 360.f) / 360.f;
+    const std::size_t segments = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::ceil(getCircleSegmentCount(radius + stroke.thickness / 2.f) * turns)));
+    addStroke(ShapeMesh::arc(center, Vector2f(radius, radius), radians(startAngle), radians(sweep), segments), stroke,
+              false);
+}
+
+// The fill is a fan about pivot (the shapes are star-shaped about it); the
+// outline a band beyond the edge. With antialiasing, the outer edges of
+// both get fringes: the fill's when there is no outline around it, the
+// outline's outer one, and its inner one when nothing is filled inside.
+void ShapeBatch::addClosedShape(std::vector<Vector2f> outline, const Vector2f& pivot, const Style& style)
+{
+    outline = ShapeMesh::withoutRepeats(outline, true);
+    if (outline.size() < 3)
+        return;
+    if (ShapeMesh::signedArea(outline) < 0.f)
+        std::reverse(outline.begin(), outline.end()); // the left normals point outward
+    const float pixel = 1.f / m_pixelScale;
+    const float thickness = std::max(style.outlineThickness, 0.f);
+    const bool outlined = thickness > 0.f;
+    ShapeMesh mesh(m_vertices);
+
+    if (style.filled)
+    {
+        if (!m_antialiased || outlined)
+            mesh.fan(pivot, style.fill, outline, style.fill, true);
+        else
+        {
+            // A core half a pixel inside the edge, and a fringe a pixel wide
+            // around it whose corners are round: a pixel near a corner is
+            // then about as covered as the exact corner covers it.
+            const std::vector<Vector2f> core = ShapeMesh::offsetClosed(outline, -pixel / 2.f);
+            const ShapeMesh::JoinStyle rounds{ShapeMesh::Join::Round, 4.f, 32};
+            mesh.fan(pivot, style.fill, core, style.fill, true);
+            mesh.band(core, true, 0.f, pixel, style.fill, transparent(style.fill), rounds);
+        }
+    }
+    if (!outlined)
+        return;
+
+    const ShapeMesh::JoinStyle joins{meshJoin(style.join), style.miterLimit,
+                                     getCircleSegmentCount(thickness + pixel)};
+    if (!m_antialiased || !style.filled)
+    {
+        profiledBand(mesh, outline, true, thickness / 2.f, profile(thickness, style.outline, m_antialiased, pixel),
+                     joins);
+        return;
+    }
+    // Against the fill the outline's inner edge stays sharp.
+    const float core = std::max(thickness - pixel / 2.f, 0.f);
+    if (core > 0.f)
+        mesh.band(outline, true, 0.f, core, style.outline, style.outline, joins);
+    mesh.band(outline, true, core, thickness + pixel / 2.f, style.outline, transparent(style.outline), joins);
+}
+
+// A band centred on the path, with caps at the ends of an open one. With
+// antialiasing the flat caps are drawn half a fringe short and get a fringe
+// of their own, so that the end fades over the same pixel as the sides.
+void ShapeBatch::addStroke(const std::vector<Vector2f>& rawPoints, const Stroke& stroke, bool closed)
+{
+    std::vector<Vector2f> points = ShapeMesh::withoutRepeats(rawPoints, closed);
+    const float thickness = std::fabs(stroke.thickness);
+    if (points.size() < 2 || thickness == 0.f)
+        return;
+    const float pixel = 1.f / m_pixelScale;
+    const BandProfile p = profile(thickness, stroke.color, m_antialiased, pixel);
+    const ShapeMesh::JoinStyle joins{meshJoin(stroke.join), stroke.miterLimit,
+                                     getCircleSegmentCount(thickness / 2.f + pixel)};
+    ShapeMesh mesh(m_vertices);
+
+    const Vector2f startForward = direction(points[1], points[0]);
+    const Vector2f endForward = direction(points[points.size() - 2], points.back());
+    if (!closed && stroke.cap != Cap::Round)
+    {
+        // Square caps reach half the thickness beyond the ends.
+        const float beyond = (stroke.cap == Cap::Square ? thickness / 2.f : 0.f) - p.fringe / 2.f;
+        points.front() = along(points.front(), startForward, beyond);
+        points.back() = along(points.back(), endForward, beyond);
+    }
+
+    profiledBand(mesh, points, closed, 0.f, p, joins);
+    if (closed)
+        return;
+    if (stroke.cap == Cap::Round)
+    {
+        roundEnd(mesh, points.front(), startForward, p, joins.roundSegments);
+        roundEnd(mesh, points.back(), endForward, p, joins.roundSegments);
+    }
+    else if (p.fringe > 0.f)
+    {
+        flatEndFringe(mesh, points.front(), startForward, p);
+        flatEndFringe(mesh, points.back(), endForward, p);
+    }
+}
+
+void ShapeBatch::draw(RenderTarget& target, RenderStates states) const
+{
+    states.texture = nullptr;
+    target.draw(m_vertices.data(), m_vertices.size(), Triangles, states);
+}
+} // namespace qv

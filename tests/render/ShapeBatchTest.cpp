@@ -1,0 +1,327 @@
+// Shape batches on the real driver: one draw per batch, pixels by the
+// centre-sampling rule without antialiasing, and with it edge pixels whose
+// alpha is the exact area the shape covers (computed here by clipping each
+// pixel's square against the shape), within 1/8.
+#include "RenderTestSupport.hpp"
+
+#include "graphics/GlHeaders.hpp"
+
+#include <qova/graphics/ShapeBatch.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+using namespace qv;
+using namespace qv::test;
+
+using Polygon = std::vector<Vector2f>;
+using Join = ShapeBatch::Join;
+using Cap = ShapeBatch::Cap;
+
+const Color black(0, 0, 0, 255);
+const Color white(255, 255, 255, 255);
+
+// The part of polygon on the inner side of the line through a and b
+// (Sutherland-Hodgman, one edge).
+Polygon clipAgainst(const Polygon& polygon, const Vector2f& a, const Vector2f& b)
+{
+    auto side = [&](const Vector2f& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+    Polygon kept;
+    for (std::size_t i = 0; i < polygon.size(); ++i)
+    {
+        const Vector2f& p = polygon[i];
+        const Vector2f& q = polygon[(i + 1) % polygon.size()];
+        const float sp = side(p);
+        const float sq = side(q);
+        if (sp >= 0)
+            kept.push_back(p);
+        if ((sp >= 0) != (sq >= 0))
+        {
+            const float t = sp / (sp - sq);
+            kept.push_back(Vector2f(p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)));
+        }
+    }
+    return kept;
+}
+
+double area(const Polygon& polygon)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i)
+    {
+        const Vector2f& p = polygon[i];
+        const Vector2f& q = polygon[(i + 1) % polygon.size()];
+        sum += double(p.x) * q.y - double(q.x) * p.y;
+    }
+    return std::fabs(sum) / 2;
+}
+
+// The part of pixel (x, y) inside the convex polygon (corners in clockwise
+// order on screen).
+double convexCoverage(const Polygon& convex, unsigned int x, unsigned int y)
+{
+    const float l = static_cast<float>(x);
+    const float t = static_cast<float>(y);
+    Polygon pixel{Vector2f(l, t), Vector2f(l + 1, t), Vector2f(l + 1, t + 1), Vector2f(l, t + 1)};
+    for (std::size_t i = 0; i < convex.size() && !pixel.empty(); ++i)
+        pixel = clipAgainst(pixel, convex[i], convex[(i + 1) % convex.size()]);
+    return pixel.size() < 3 ? 0.0 : area(pixel);
+}
+
+// The part of pixel (x, y) inside the disc: the chord's overlap with the
+// pixel's rows, integrated over its columns.
+double discCoverage(const Vector2f& center, float radius, unsigned int x, unsigned int y)
+{
+    const int steps = 400;
+    double sum = 0;
+    for (int i = 0; i < steps; ++i)
+    {
+        const double px = x + (i + 0.5) / steps - center.x;
+        if (std::fabs(px) >= radius)
+            continue;
+        const double half = std::sqrt(double(radius) * radius - px * px);
+        const double top = std::max<double>(y, center.y - half);
+        const double bottom = std::min<double>(y + 1.0, center.y + half);
+        sum += std::max(0.0, bottom - top);
+    }
+    return sum / steps;
+}
+
+// The corners of a rectangle of the given size centred on center, turned by degrees.
+Polygon turnedRectangle(const Vector2f& center, float width, float height, float degrees)
+{
+    const float a = degrees * 3.14159265f / 180.f;
+    const Vector2f u(std::cos(a), std::sin(a));
+    const Vector2f v(-u.y, u.x);
+    Polygon corners;
+    for (const auto& s : {std::make_pair(-1.f, -1.f), std::make_pair(1.f, -1.f), std::make_pair(1.f, 1.f),
+                          std::make_pair(-1.f, 1.f)})
+        corners.push_back(Vector2f(center.x + s.first * width / 2 * u.x + s.second * height / 2 * v.x,
+                                   center.y + s.first * width / 2 * u.y + s.second * height / 2 * v.y));
+    return corners;
+}
+
+class ShapeBatchTest : public RenderWindowTest
+{
+protected:
+    Image drawn(const ShapeBatch& batch)
+    {
+        m_window->clear(black);
+        m_window->draw(batch);
+        return m_window->capture();
+    }
+};
+
+TEST_F(ShapeBatchTest, AWholeBatchOfMixedShapesIsOneDraw)
+{
+    ShapeBatch batch;
+    ShapeBatch::Style both = ShapeBatch::Style::filledWith(Color(200, 0, 0, 255));
+    both.outlineThickness = 2.f;
+    batch.addRectangle(FloatRect(2.f, 2.f, 10.f, 8.f), both);
+    batch.addRoundedRectangle(FloatRect(14.f, 2.f, 12.f, 9.f), 3.f, ShapeBatch::Style::outlinedWith(white, 1.f));
+    batch.addCircle(Vector2f(40.f, 10.f), 6.f, both);
+    batch.addEllipse(Vector2f(55.f, 10.f), Vector2f(6.f, 3.f), ShapeBatch::Style::filledWith(white));
+    batch.addPieSlice(Vector2f(10.f, 30.f), 8.f, 30.f, 250.f, both);
+    const Vector2f triangle[] = {Vector2f(25.f, 25.f), Vector2f(35.f, 40.f), Vector2f(20.f, 42.f)};
+    batch.addConvexPolygon(triangle, 3, both);
+    const Vector2f zigzag[] = {Vector2f(40.f, 25.f), Vector2f(50.f, 40.f), Vector2f(60.f, 25.f)};
+    batch.addPolyline(zigzag, 3, ShapeBatch::Stroke{white, 3.f, Join::Round, Cap::Round, 4.f});
+    batch.addArc(Vector2f(50.f, 40.f), 5.f, 0.f, 180.f, ShapeBatch::Stroke{});
+    batch.setAntialiasing(true);
+    batch.addLine(Vector2f(1.f, 46.f), Vector2f(63.f, 44.f), ShapeBatch::Stroke{});
+
+    m_window->draw(batch);
+    glSpy().reset();
+    m_window->draw(batch);
+    EXPECT_EQ(glSpy().count("glDrawArrays"), 1);
+    EXPECT_EQ(glSpy().count("glDrawArrays", {GL_TRIANGLES, 0, double(batch.getVertices().size())}), 1);
+}
+
+// Without antialiasing a pixel is covered exactly when its centre is inside
+// the shape; curves are polygons within a quarter pixel of the curve, so
+// pixels whose centre lies that close to a curve may go either way.
+TEST_F(ShapeBatchTest, WithoutAntialiasingPixelCentresDecide)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(ShapeBatch&)> add;
+        std::function<float(float, float)> distanceInside; // signed: positive inside
+        float margin;
+    } cases[] = {
+        {"rectangle", [](ShapeBatch& b) { b.addRectangle(FloatRect(10.3f, 5.6f, 20.4f, 10.2f), ShapeBatch::Style::filledWith(white)); },
+         [](float x, float y) { return std::min(std::min(x - 10.3f, 30.7f - x), std::min(y - 5.6f, 15.8f - y)); }, 0.001f},
+        {"circle", [](ShapeBatch& b) { b.addCircle(Vector2f(32.2f, 24.7f), 17.3f, ShapeBatch::Style::filledWith(white)); },
+         [](float x, float y) { return 17.3f - std::hypot(x - 32.2f, y - 24.7f); }, 0.26f},
+        {"ellipse", [](ShapeBatch& b) { b.addEllipse(Vector2f(30.5f, 20.f), Vector2f(25.f, 12.f), ShapeBatch::Style::filledWith(white)); },
+         [](float x, float y) { return 12.f * (1.f - std::hypot((x - 30.5f) / 25.f, (y - 20.f) / 12.f)); }, 0.3f},
+        {"line", [](ShapeBatch& b) { b.addLine(Vector2f(5.f, 5.f), Vector2f(55.f, 40.f), ShapeBatch::Stroke{white, 6.f}); },
+         [](float x, float y) {
+             const float ux = 50.f / std::hypot(50.f, 35.f), uy = 35.f / std::hypot(50.f, 35.f);
+             const float along = (x - 5.f) * ux + (y - 5.f) * uy;
+             const float across = std::fabs(-(x - 5.f) * uy + (y - 5.f) * ux);
+             return std::min(std::min(along, std::hypot(50.f, 35.f) - along), 3.f - across);
+         }, 0.001f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShapeBatch batch;
+        c.add(batch);
+        const Image picture = drawn(batch);
+        int wrong = 0;
+        for (unsigned int y = 0; y < Height; ++y)
+            for (unsigned int x = 0; x < Width; ++x)
+            {
+                const float d = c.distanceInside(x + 0.5f, y + 0.5f);
+                if (std::fabs(d) < c.margin)
+                    continue;
+                if ((pixelAt(picture, x, y).r == 255) != (d > 0) && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << describe(pixelAt(picture, x, y));
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// White on black: each pixel's level is the alpha the batch gave it.
+TEST_F(ShapeBatchTest, AntialiasedEdgesFollowTheExactCoverage)
+{
+    const Vector2f lineFrom(6.f, 8.3f);
+    const Vector2f lineTo(58.f, 24.7f);
+    const float lineAngle = std::atan2(lineTo.y - lineFrom.y, lineTo.x - lineFrom.x) * 180.f / 3.14159265f;
+    const Vector2f lineMiddle((lineFrom.x + lineTo.x) / 2, (lineFrom.y + lineTo.y) / 2);
+    const float lineLength = std::hypot(lineTo.x - lineFrom.x, lineTo.y - lineFrom.y);
+    const struct
+    {
+        const char* name;
+        std::function<void(ShapeBatch&)> add;
+        std::function<double(unsigned int, unsigned int)> coverage;
+    } cases[] = {
+        {"disc of radius 17.3", [](ShapeBatch& b) { b.addCircle(Vector2f(31.6f, 23.2f), 17.3f, ShapeBatch::Style::filledWith(white)); },
+         [](unsigned int x, unsigned int y) { return discCoverage(Vector2f(31.6f, 23.2f), 17.3f, x, y); }},
+        {"disc of radius 3.4", [](ShapeBatch& b) { b.addCircle(Vector2f(20.3f, 20.8f), 3.4f, ShapeBatch::Style::filledWith(white)); },
+         [](unsigned int x, unsigned int y) { return discCoverage(Vector2f(20.3f, 20.8f), 3.4f, x, y); }},
+        {"rectangle turned by 27 degrees",
+         [](ShapeBatch& b) {
+             const Polygon corners = turnedRectangle(Vector2f(32.4f, 24.1f), 36.f, 17.f, 27.f);
+             b.addConvexPolygon(corners.data(), corners.size(), ShapeBatch::Style::filledWith(white));
+         },
+         [](unsigned int x, unsigned int y) { return convexCoverage(turnedRectangle(Vector2f(32.4f, 24.1f), 36.f, 17.f, 27.f), x, y); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShapeBatch batch;
+        batch.setAntialiasing(true);
+        c.add(batch);
+        const Image picture = drawn(batch);
+        double largest = 0;
+        for (unsigned int y = 0; y < Height; ++y)
+            for (unsigned int x = 0; x < Width; ++x)
+            {
+                const double e = std::fabs(pixelAt(picture, x, y).r / 255.0 - c.coverage(x, y));
+                if (e > 0.125)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " has " << int(pixelAt(picture, x, y).r)
+                                  << ", the shape covers " << c.coverage(x, y) << " of it";
+                largest = std::max(largest, e);
+            }
+        std::printf("%s: largest coverage error %.3f\n", c.name, largest);
+        EXPECT_LE(largest, 0.125);
+    }
+
+    for (float width : {0.5f, 1.f, 2.5f})
+    {
+        SCOPED_TRACE(width);
+        ShapeBatch batch;
+        batch.setAntialiasing(true);
+        batch.addLine(lineFrom, lineTo, ShapeBatch::Stroke{white, width});
+        const Image picture = drawn(batch);
+        const Polygon corners = turnedRectangle(lineMiddle, lineLength, width, lineAngle);
+        double largest = 0;
+        for (unsigned int y = 0; y < Height; ++y)
+            for (unsigned int x = 0; x < Width; ++x)
+                largest = std::max(largest, std::fabs(pixelAt(picture, x, y).r / 255.0 - convexCoverage(corners, x, y)));
+        std::printf("line of width %.1f: largest coverage error %.3f\n", width, largest);
+        EXPECT_LE(largest, 0.125);
+    }
+}
+// A thick polyline turning by 90 degrees at (30, 30), from (8, 30) on the
+// left: probes where the joins and caps differ, by the geometry of each.
+TEST_F(ShapeBatchTest, JoinsAndCapsShapeTheCornersAndEnds)
+{
+    const Color red(255, 0, 0, 255);
+    const Vector2f path[] = {Vector2f(8.f, 30.f), Vector2f(30.f, 30.f), Vector2f(30.f, 8.f)};
+    const struct
+    {
+        Join join;
+        Cap cap;
+        bool corner, nearCorner, beyondEnd, besideEnd; // pixels (33, 33), (32, 32), (5, 30), (4, 27)
+    } cases[] = {
+        {Join::Miter, Cap::Butt, true, true, false, false},
+        {Join::Bevel, Cap::Square, false, false, true, true},
+        {Join::Round, Cap::Round, false, true, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.join));
+        ShapeBatch batch;
+        batch.addPolyline(path, 3, ShapeBatch::Stroke{red, 8.f, c.join, c.cap, 4.f});
+        const Image picture = drawn(batch);
+        EXPECT_EQ(pixelAt(picture, 33, 33).r == 255, c.corner);
+        EXPECT_EQ(pixelAt(picture, 32, 32).r == 255, c.nearCorner);
+        EXPECT_EQ(pixelAt(picture, 5, 30).r == 255, c.beyondEnd);
+        EXPECT_EQ(pixelAt(picture, 4, 27).r == 255, c.besideEnd);
+        EXPECT_TRUE(sameColor(pixelAt(picture, 20, 30), red)) << "the stroke itself";
+    }
+
+    // A miter longer than the limit (a sharp turn) is bevelled: nothing
+    // reaches the tip the miter would have.
+    const Vector2f sharp[] = {Vector2f(4.f, 40.f), Vector2f(56.f, 36.f), Vector2f(4.f, 32.f)};
+    for (float limit : {4.f, 100.f})
+    {
+        ShapeBatch batch;
+        batch.addPolyline(sharp, 3, ShapeBatch::Stroke{red, 4.f, Join::Miter, Cap::Butt, limit});
+        const Image picture = drawn(batch);
+        EXPECT_TRUE(sameColor(pixelAt(picture, 54, 36), red));
+        EXPECT_EQ(pixelAt(picture, 60, 36).r == 255, limit > 10.f) << "limit " << limit;
+    }
+}
+
+TEST_F(ShapeBatchTest, FillsAndOutlinesTakeTheirOwnColours)
+{
+    const Color red(255, 0, 0, 255);
+    const Color green(0, 255, 0, 255);
+    ShapeBatch::Style both = ShapeBatch::Style::filledWith(red);
+    both.outline = green;
+    both.outlineThickness = 3.f;
+    ShapeBatch batch;
+    batch.addRectangle(FloatRect(10.f, 10.f, 20.f, 16.f), both);
+    batch.addCircle(Vector2f(48.f, 18.f), 8.f, ShapeBatch::Style::outlinedWith(green, 2.f));
+    const Image picture = drawn(batch);
+    EXPECT_TRUE(sameColor(pixelAt(picture, 20, 18), red));
+    EXPECT_TRUE(sameColor(pixelAt(picture, 8, 18), green)) << "the outline lies outside the edge";
+    EXPECT_TRUE(sameColor(pixelAt(picture, 5, 18), black));
+    EXPECT_TRUE(sameColor(pixelAt(picture, 48, 18), black)) << "an outline alone leaves the inside";
+    EXPECT_TRUE(sameColor(pixelAt(picture, 48, 9), green));
+}
+
+// A chord over 2 pi / n of a circle of radius r lies r (1 - cos(pi / n))
+// inside it, in pixels at the batch's scale: at most a quarter pixel.
+TEST(ShapeBatchSegments, CurvesStayWithinAQuarterPixel)
+{
+    for (float scale : {1.f, 0.1f, 8.f})
+        for (float radius : {0.5f, 3.f, 40.f, 900.f, 20000.f})
+        {
+            ShapeBatch batch;
+            batch.setPixelScale(scale);
+            const double n = static_cast<double>(batch.getCircleSegmentCount(radius));
+            const double error = radius * scale * (1 - std::cos(3.14159265358979 / n));
+            EXPECT_LE(error, 0.25) << "radius " << radius << " at " << scale << " pixels per unit";
+            batch.setAntialiasing(true);
+            EXPECT_GE(batch.getCircleSegmentCount(radius), static_cast<std::size_t>(n));
+        }
+}
+} // namespace
