@@ -96,6 +96,9 @@ BLOCKS=8
 run "the first frame after a resize (Wine)" \
   env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-resize.exe" $QUICK
 
+run "the shape batch, 10,000 mixed shapes per frame (Wine)" \
+  env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-shapes.exe" $QUICK
+
 ROUNDS=9
 [ -n "$QUICK" ] && ROUNDS=3
 run "texture loading (Wine)" \
