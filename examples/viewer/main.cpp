@@ -1,0 +1,362 @@
+// A picture viewer: the image named on the command line (or dropped on the
+// window) fitted to a resizable pane, smooth and mipmapped so that it stays
+// calm when shown small. The wheel zooms about the pointer, a left drag pans,
+// a right drag draws a selection rectangle, S saves a screenshot of the pane,
+// and an overview of the whole picture, with the part in view marked, sits
+// clipped in the bottom-right corner.
+//   qova-viewer <image> [--screenshot <file>]   (default file: viewer-screenshot.png)
+//
+// For its test the program writes to standard output the pane's handle, and
+// a line for each thing it did:
+//   pane <handle>
+//   loaded <width>x<height> | zoom <pixels per texel> center <x> <y> | selection <l> <t> <w> <h>
+//   saved <file> | frame <number>
+// "frame" follows each of the others once the frame showing it is drawn.
+
+#include <qova/graphics/Image.hpp>
+#include <qova/graphics/RenderWindow.hpp>
+#include <qova/graphics/ShapeBatch.hpp>
+#include <qova/graphics/Sprite.hpp>
+#include <qova/graphics/Texture.hpp>
+#include <qova/window/Event.hpp>
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+const char* const hostClassName = "QOVA Viewer";
+const int initialWidth = 640;
+const int initialHeight = 480;
+const int overviewWidth = 160;
+const int overviewHeight = 120;
+const int overviewMargin = 10;
+const qv::Color background(40, 40, 48, 255);
+
+// Written by the host's window procedure, read by the loop.
+HWND pane = nullptr;
+std::string droppedFile;
+
+LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+        case WM_CLOSE: PostQuitMessage(0); return 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_SIZE:
+            if (pane && wParam != SIZE_MINIMIZED)
+                MoveWindow(pane, 0, 0, LOWORD(lParam), HIWORD(lParam), FALSE);
+            return 0;
+        case WM_DROPFILES:
+        {
+            const HDROP drop = reinterpret_cast<HDROP>(wParam);
+            char name[MAX_PATH] = {};
+            if (DragQueryFileA(drop, 0, name, MAX_PATH))
+                droppedFile = name;
+            DragFinish(drop);
+            return 0;
+        }
+        default: break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND createHost(HINSTANCE instance)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = &hostWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+    windowClass.lpszClassName = hostClassName;
+    RegisterClassA(&windowClass);
+
+    RECT outer = {0, 0, initialWidth, initialHeight};
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+    return CreateWindowExA(WS_EX_ACCEPTFILES, hostClassName, "QOVA Viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                           outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+}
+
+void say(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stdout, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class Viewer
+{
+public:
+    Viewer(HWND paneHandle, std::string screenshot) : m_window(paneHandle), m_screenshot(std::move(screenshot)) {}
+
+    bool running() const { return m_running; }
+
+    bool load(const std::string& path)
+    {
+        qv::Texture texture;
+        texture.setSmooth(true);
+        if (!texture.loadFromFile(path))
+            return false;
+        texture.generateMipmap();
+        m_texture = std::move(texture);
+        m_sprite.setTexture(m_texture, true);
+        fit();
+        say("loaded %ux%u", m_texture.getSize().x, m_texture.getSize().y);
+        m_changed = true;
+        return true;
+    }
+
+    void frame()
+    {
+        if (!droppedFile.empty())
+        {
+            load(droppedFile);
+            droppedFile.clear();
+        }
+        qv::Event event;
+        while (m_window.pollEvent(event))
+            handle(event);
+
+        m_window.clear(background);
+        m_window.setView(m_view);
+        m_window.draw(m_sprite);
+        drawSelection();
+        drawOverview();
+        if (m_saveRequested)
+            save();
+        m_window.display();
+        ++m_frames;
+        if (m_changed)
+            say("frame %lu", m_frames);
+        m_changed = false;
+    }
+
+private:
+    // Shows the whole picture, centred, as large as the pane allows.
+    void fit()
+    {
+        const qv::Vector2u pane = m_window.getSize();
+        const qv::Vector2u picture = m_texture.getSize();
+        if (pane.x == 0 || pane.y == 0 || picture.x == 0 || picture.y == 0)
+            return;
+        m_zoom = std::min(static_cast<float>(pane.x) / picture.x, static_cast<float>(pane.y) / picture.y);
+        m_view.setCenter(picture.x / 2.f, picture.y / 2.f);
+        applyZoom();
+    }
+
+    void applyZoom()
+    {
+        const qv::Vector2u pane = m_window.getSize();
+        m_view.setSize(pane.x / m_zoom, pane.y / m_zoom);
+        m_view.setViewport(qv::FloatRect(0.f, 0.f, 1.f, 1.f));
+    }
+
+    void handle(const qv::Event& event)
+    {
+        switch (event.type)
+        {
+            case qv::Event::Closed: m_running = false; break;
+            case qv::Event::Resized:
+                applyZoom();
+                m_changed = true;
+                break;
+            case qv::Event::MouseWheelScrolled:
+                zoomAt(qv::Vector2i(event.mouseWheelScroll.x, event.mouseWheelScroll.y),
+                       std::pow(2.f, event.mouseWheelScroll.delta));
+                break;
+            case qv::Event::MouseButtonPressed:
+                m_dragFrom = qv::Vector2i(event.mouseButton.x, event.mouseButton.y);
+                m_dragButton = event.mouseButton.button;
+                m_dragging = true;
+                break;
+            case qv::Event::MouseMoved: drag(qv::Vector2i(event.mouseMove.x, event.mouseMove.y), false); break;
+            case qv::Event::MouseButtonReleased:
+                drag(qv::Vector2i(event.mouseButton.x, event.mouseButton.y), true);
+                m_dragging = false;
+                break;
+            case qv::Event::KeyPressed:
+                if (event.key.code == qv::Key::S)
+                    m_saveRequested = true;
+                break;
+            default: break;
+        }
+    }
+
+    // The world point under the pointer stays under it.
+    void zoomAt(const qv::Vector2i& pixel, float factor)
+    {
+        const qv::Vector2f before = m_window.mapPixelToCoords(pixel, m_view);
+        m_zoom = std::min(std::max(m_zoom * factor, 1.f / 64.f), 256.f);
+        applyZoom();
+        const qv::Vector2f after = m_window.mapPixelToCoords(pixel, m_view);
+        m_view.setCenter(m_view.getCenter().x + before.x - after.x, m_view.getCenter().y + before.y - after.y);
+        say("zoom %.4f center %.2f %.2f", m_zoom, m_view.getCenter().x, m_view.getCenter().y);
+        m_changed = true;
+    }
+
+    // A left drag moves the picture with the pointer; a right drag spans the
+    // selection, in texels, from where it started to the pointer.
+    void drag(const qv::Vector2i& pixel, bool released)
+    {
+        if (!m_dragging)
+            return;
+        if (m_dragButton == qv::MouseButton::Left)
+        {
+            const qv::Vector2f from = m_window.mapPixelToCoords(m_dragFrom, m_view);
+            const qv::Vector2f to = m_window.mapPixelToCoords(pixel, m_view);
+            m_view.setCenter(m_view.getCenter().x + from.x - to.x, m_view.getCenter().y + from.y - to.y);
+            m_dragFrom = pixel;
+            if (released)
+                say("zoom %.4f center %.2f %.2f", m_zoom, m_view.getCenter().x, m_view.getCenter().y);
+        }
+        else if (m_dragButton == qv::MouseButton::Right)
+        {
+            const qv::Vector2f a = m_window.mapPixelToCoords(m_dragFrom, m_view);
+            const qv::Vector2f b = m_window.mapPixelToCoords(pixel, m_view);
+            m_selection = qv::FloatRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                                        std::fabs(b.y - a.y));
+            if (released)
+                say("selection %.1f %.1f %.1f %.1f", m_selection.left, m_selection.top, m_selection.width,
+                    m_selection.height);
+        }
+        m_changed = m_changed || released;
+    }
+
+    void drawSelection()
+    {
+        if (m_selection.width <= 0.f || m_selection.height <= 0.f)
+            return;
+        qv::ShapeBatch::Style style = qv::ShapeBatch::Style::filledWith(qv::Color(255, 255, 255, 48));
+        style.outline = qv::Color(255, 255, 255, 255);
+        style.outlineThickness = 2.f / m_zoom;
+        m_shapes.clear();
+        m_shapes.setAntialiasing(true);
+        m_shapes.setPixelScale(m_zoom);
+        m_shapes.addRectangle(m_selection, style);
+        m_window.draw(m_shapes);
+    }
+
+    // The whole picture in a corner, clipped to it, with the part in view
+    // outlined; its own view shows the picture in the corner's pixels.
+    void drawOverview()
+    {
+        const qv::Vector2u pane = m_window.getSize();
+        const qv::Vector2u picture = m_texture.getSize();
+        if (pane.x < 2 * overviewWidth || pane.y < 2 * overviewHeight || picture.x == 0)
+            return;
+        const qv::IntRect corner(static_cast<int>(pane.x) - overviewWidth - overviewMargin,
+                                 static_cast<int>(pane.y) - overviewHeight - overviewMargin, overviewWidth,
+                                 overviewHeight);
+        m_window.pushClip(corner);
+        m_window.clear(qv::Color(0, 0, 0, 255));
+
+        const float scale = std::min(static_cast<float>(overviewWidth) / picture.x,
+                                     static_cast<float>(overviewHeight) / picture.y);
+        qv::View overview;
+        overview.setCenter(picture.x / 2.f, picture.y / 2.f);
+        overview.setSize(overviewWidth / scale, overviewHeight / scale);
+        overview.setViewport(qv::FloatRect(static_cast<float>(corner.left) / pane.x,
+                                           static_cast<float>(corner.top) / pane.y,
+                                           static_cast<float>(overviewWidth) / pane.x,
+                                           static_cast<float>(overviewHeight) / pane.y));
+        m_window.setView(overview);
+        m_window.draw(m_sprite);
+
+        const qv::Vector2f center = m_view.getCenter();
+        const qv::Vector2f size = m_view.getSize();
+        m_shapes.clear();
+        m_shapes.setAntialiasing(false);
+        m_shapes.setPixelScale(scale);
+        m_shapes.addRectangle(qv::FloatRect(center.x - size.x / 2.f, center.y - size.y / 2.f, size.x, size.y),
+                              qv::ShapeBatch::Style::outlinedWith(qv::Color(0, 255, 255, 255), 1.f / scale));
+        m_window.draw(m_shapes);
+        m_window.popClip();
+        m_window.setView(m_view);
+    }
+
+    void save()
+    {
+        m_saveRequested = false;
+        if (m_window.capture().saveToFile(m_screenshot))
+            say("saved %s", m_screenshot.c_str());
+        m_changed = true;
+    }
+
+    qv::RenderWindow m_window;
+    std::string m_screenshot;
+    qv::Texture m_texture;
+    qv::Sprite m_sprite;
+    qv::ShapeBatch m_shapes;
+    qv::View m_view;
+    float m_zoom = 1.f;
+    qv::FloatRect m_selection;
+    qv::Vector2i m_dragFrom;
+    qv::MouseButton m_dragButton = qv::MouseButton::Left;
+    bool m_dragging = false;
+    bool m_saveRequested = false;
+    bool m_changed = false;
+    bool m_running = true;
+    unsigned long m_frames = 0;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string picture;
+    std::string screenshot = "viewer-screenshot.png";
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+            screenshot = argv[++i];
+        else
+            picture = argv[i];
+    }
+
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    const HWND host = createHost(instance);
+    RECT client{};
+    GetClientRect(host, &client);
+    pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, client.right, client.bottom,
+                         host, nullptr, instance, nullptr);
+    say("pane %p", static_cast<void*>(pane));
+
+    int result = 0;
+    {
+        Viewer viewer(pane, screenshot);
+        if (!picture.empty() && !viewer.load(picture))
+            result = 1;
+        MSG message;
+        while (result == 0 && viewer.running())
+        {
+            if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            {
+                if (message.message == WM_QUIT)
+                    break;
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+                continue;
+            }
+            viewer.frame();
+        }
+    }
+
+    DestroyWindow(host);
+    UnregisterClassA(hostClassName, instance);
+    return result;
+}
+
+// The GUI entry point hands over to main with the C runtime's arguments.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    return main(__argc, __argv);
+}
