@@ -35,6 +35,21 @@ qv::priv::GlContext* getCurrentContext()
     return static_cast<qv::priv::GlContext*>(currentContext.getValue());
 }
 
+// The record, believed only while the platform agrees. NOTE: a host that
+// draws with OpenGL itself, or a plugin with a copy of this library of its
+// own, changes the thread's current context behind the record; the record is
+// then dropped, so the next activation calls the platform again.
+qv::priv::GlContext* getConfirmedCurrentContext()
+{
+    qv::priv::GlContext* const context = getCurrentContext();
+    if (context && !context->isCurrentOnPlatform())
+    {
+        currentContext.setValue(nullptr);
+        return nullptr;
+    }
+    return context;
+}
+
 GlGetStringiFunction lookUpGetStringi()
 {
     return reinterpret_cast<GlGetStringiFunction>(qv::priv::GlContext::getFunction("glGetStringi"));
@@ -121,7 +136,7 @@ void GlContext::globalCleanup()
 bool GlContext::acquireTransientContext()
 {
     // The thread's own current context serves as it is.
-    if (getCurrentContext())
+    if (getConfirmedCurrentContext())
         return false;
 
     // NOTE: held until the matching release, so one thread at a time borrows the shared context.
@@ -216,7 +231,7 @@ bool GlContext::setActive(bool active)
 {
     if (active)
     {
-        if (getCurrentContext() == this)
+        if (getConfirmedCurrentContext() == this)
             return true;
 
         Lock lock(sharedContextMutex);
@@ -226,7 +241,7 @@ bool GlContext::setActive(bool active)
         return succeeded;
     }
 
-    if (getCurrentContext() != this)
+    if (getConfirmedCurrentContext() != this)
         return true;
 
     Lock lock(sharedContextMutex);

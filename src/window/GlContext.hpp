@@ -52,6 +52,9 @@ public:
     virtual void display() = 0;
     virtual void setVerticalSyncEnabled(bool enabled) = 0;
 
+    // Whether the platform has this context current on the calling thread.
+    virtual bool isCurrentOnPlatform() const = 0;
+
 protected:
     GlContext();
 

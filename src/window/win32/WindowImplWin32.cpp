@@ -1,5 +1,6 @@
 #include "window/win32/WindowImplWin32.hpp"
 
+#include "system/win32/Win32ErrorText.hpp"
 #include "window/win32/AdoptionRecord.hpp"
 #include "window/win32/InputTranslation.hpp"
 
@@ -30,18 +31,6 @@ std::int16_t lowWord(LPARAM value)
 std::int16_t highWord(LPARAM value)
 {
     return static_cast<std::int16_t>((value >> 16) & 0xFFFF);
-}
-
-// The system's text for a Win32 error code, in narrow text.
-std::string systemErrorText(DWORD code)
-{
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_MAX_WIDTH_MASK;
-    if (FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr) == 0)
-        return "Unknown error.";
-    const UnicodeString message(text);
-    LocalFree(text);
-    return message.toAnsiString();
 }
 
 // Windows wants icon pixels as B, G, R, A.
@@ -409,7 +398,8 @@ void WindowImplWin32::adopt()
     {
         const DWORD code = GetLastError();
         discardAdoption(m_handle, index, adoption);
-        err() << "Failed to adopt the window: " << systemErrorText(code) << std::endl;
+        err() << "Failed to adopt the window: "
+              << describeWin32Failure(code, "its procedure could not be replaced", Win32TextLines::Joined) << std::endl;
         return;
     }
     adoption->previous = reinterpret_cast<WNDPROC>(previous);
