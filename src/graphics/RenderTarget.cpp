@@ -9,6 +9,7 @@
 #include "window/GlHeaders.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -25,8 +26,9 @@ constexpr GLenum primitiveModes[] = {GL_POINTS,         GL_LINES,        GL_LINE
                                      GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS};
 constexpr unsigned int primitiveModeCount = sizeof(primitiveModes) / sizeof(primitiveModes[0]);
 
-// Set once the missing blend-equation extensions have been reported.
-bool blendEquationWarningGiven = false;
+// Set once the missing blend-equation extensions have been reported; render
+// targets on any thread may find them missing, so it is atomic.
+std::atomic<bool> blendEquationWarningGiven(false);
 
 GLenum factorToGl(BlendMode::Factor factor)
 {
@@ -467,13 +469,12 @@ void RenderTarget::applyBlendMode(const BlendMode& mode)
         glBlendEquationEXT(equationToGl(mode.colorEquation));
     }
     else if ((mode.colorEquation != BlendMode::Add || mode.alphaEquation != BlendMode::Add) &&
-             !blendEquationWarningGiven)
+             !blendEquationWarningGiven.exchange(true))
     {
         // OpenGL keeps adding: the equation cannot be selected.
         err() << "OpenGL extension EXT_blend_minmax and/or EXT_blend_subtract unavailable" << std::endl;
         err() << "Selecting a blend equation not possible" << std::endl;
         err() << "Ensure that hardware acceleration is enabled if available" << std::endl;
-        blendEquationWarningGiven = true;
     }
 
     m_cache.lastBlendMode = mode;

@@ -20,9 +20,21 @@ namespace
 {
 using GlGetStringiFunction = const GLubyte*(APIENTRY*)(GLenum name, GLuint index);
 
-// Process-wide context state. The resource mutex, built before these, lives
-// with GlResource.
+// Process-wide context state, and the locks that guard process-wide state.
+// Lock order: the resource mutex (GlResource.cpp: the resource count), then
+// the shared-context mutex below, then WGL's two sharing mutexes
+// (WglContext.cpp); the mutexes of textures, shaders and the graphics
+// extension table (Texture.cpp, Shader.cpp, GlExtensionLoader.cpp) are taken
+// inside a transient context lock and hold nothing else, the joystick
+// manager's (JoystickManager.hpp) is taken alone. Once-only warnings are
+// atomic flags.
+//
+// The shared-context mutex guards the shared context, its creation and
+// destruction, every platform activation, context creation, entry-point
+// lookup and the WGL state (WglContext.cpp). The extension list is written by
+// globalInit under it and read without it.
 qv::Mutex sharedContextMutex;
+// Per thread: written only by the thread itself.
 qv::ThreadLocal currentContext(nullptr);
 std::vector<std::string> extensions;
 
@@ -215,6 +227,11 @@ int GlContext::evaluateFormat(int bitsPerPixel, const ContextSettings& settings,
     if (!accelerated)
         score += 100000000;
     return static_cast<int>(std::min<std::int64_t>(score, std::numeric_limits<int>::max()));
+}
+
+Mutex& GlContext::getSharedContextMutex()
+{
+    return sharedContextMutex;
 }
 
 GlContext::GlContext() = default;

@@ -8,6 +8,8 @@
 
 namespace qv
 {
+class Mutex;
+
 namespace priv
 {
 class WindowImpl;
@@ -59,6 +61,9 @@ protected:
     GlContext();
 
     virtual bool makeCurrent(bool current) = 0;
+
+    // The shared-context mutex, for the platform state written under it.
+    static Mutex& getSharedContextMutex();
 
     void initialize(const ContextSettings& requested);
 

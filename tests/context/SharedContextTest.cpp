@@ -387,6 +387,33 @@ TEST(SetActive, DeactivatingAContextThatIsNotCurrentChangesNothing)
     EXPECT_NE(wglGetCurrentContext(), secondHandle);
 }
 
+// A host that draws with OpenGL itself, or a plugin with a copy of the
+// library of its own, changes the thread's current context behind the
+// library's record.
+TEST(SetActive, FollowsTheThreadsCurrentContextChangedBehindTheRecord)
+{
+    Resource resource;
+    std::unique_ptr<GlContext> host(GlContext::create());
+    const HDC hostDeviceContext = wglGetCurrentDC();
+    const HGLRC hostHandle = wglGetCurrentContext();
+    std::unique_ptr<GlContext> context(GlContext::create());
+    const HGLRC handle = wglGetCurrentContext();
+
+    wglMakeCurrent(nullptr, nullptr);
+    EXPECT_TRUE(context->setActive(true));
+    EXPECT_EQ(wglGetCurrentContext(), handle) << "activated again, though the record showed it current";
+    {
+        wglMakeCurrent(nullptr, nullptr);
+        TransientContextLock lock;
+        EXPECT_NE(glGetString(GL_VERSION), nullptr) << "a transient lock found no context";
+    }
+
+    ASSERT_TRUE(context->setActive(true));
+    wglMakeCurrent(hostDeviceContext, hostHandle);
+    EXPECT_TRUE(context->setActive(false));
+    EXPECT_EQ(wglGetCurrentContext(), hostHandle) << "the host's context was made not current";
+}
+
 TEST(GlContextDestruction, DestroyingTheCurrentContextClearsTheThreadRecord)
 {
     Resource resource;

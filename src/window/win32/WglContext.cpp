@@ -9,6 +9,7 @@
 #include <qova/window/DisplayMode.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -49,12 +50,17 @@ constexpr int WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB = 0x0002;
 
 constexpr UINT maxPixelFormats = 512;
 
-// Process-wide WGL state.
+// Process-wide WGL state. The loaded flag, the extension status words and
+// entry points it stands for (WglExtensions.cpp), and the OpenGL module are
+// written only under the shared-context mutex (GlContext.cpp), as every
+// constructor and getFunction run; setVerticalSyncEnabled takes it to load.
 bool wglExtensionsLoaded = false;
-bool vsyncUnsupportedReported = false;
 HMODULE openGlModule = nullptr;
+// Written by the windows of any thread, without a lock: atomic.
+std::atomic<bool> vsyncUnsupportedReported(false);
 
-// Built on first use: they serialise the deactivation that comes before sharing.
+// Built on first use: they serialise the deactivation that comes before
+// sharing. Taken inside the shared-context mutex, and nothing inside them.
 qv::Mutex& getAttribsSharingMutex()
 {
     static qv::Mutex mutex;
@@ -429,17 +435,21 @@ void WglContext::display()
 
 void WglContext::setVerticalSyncEnabled(bool enabled)
 {
-    loadWglExtensionsOnce(m_deviceContext);
+    bool swapControl = false;
+    {
+        Lock lock(getSharedContextMutex());
+        loadWglExtensionsOnce(m_deviceContext);
+        swapControl = isPresent(WglStatus::EXT_swap_control);
+    }
 
-    if (isPresent(WglStatus::EXT_swap_control))
+    if (swapControl)
     {
         if (wglSwapIntervalEXT(enabled ? 1 : 0) == FALSE)
             err() << "Setting vertical sync failed" << std::endl;
     }
-    else if (!vsyncUnsupportedReported)
+    else if (!vsyncUnsupportedReported.exchange(true))
     {
         err() << "Setting vertical sync not supported" << std::endl;
-        vsyncUnsupportedReported = true;
     }
 }
 
