@@ -9,8 +9,8 @@ namespace
 using qv::priv::describeWin32Failure;
 using qv::priv::getWin32ErrorText;
 using qv::priv::JoystickImpl;
-using qv::priv::Win32TextLines;
 using qv::priv::WglContext;
+using qv::priv::Win32TextLines;
 
 TEST(ErrorString, IsTheSystemsTextForTheCode)
 {

@@ -105,8 +105,7 @@ TEST_P(PluginLifecycle, LoadsDrawsUnloadsAndExitsWithoutHanging)
 
     const HostRun run = runWatched(commandLine, std::string(c.name) + ".txt");
     std::printf("%s", run.output.c_str());
-    ASSERT_TRUE(run.finished) << "the host hung (ended after " << WatchdogMilliseconds / 1000 << " s):\n"
-                              << run.output;
+    ASSERT_TRUE(run.finished) << "the host hung (ended after " << WatchdogMilliseconds / 1000 << " s):\n" << run.output;
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_NE(run.output.find("done\n"), std::string::npos) << run.output;
 }

@@ -73,7 +73,6 @@ qv::Mutex& getShareListsMutex()
     return mutex;
 }
 
-
 bool isPresent(int status)
 {
     return qv::priv::isWglExtensionPresent(status);
@@ -403,7 +402,8 @@ WglContext::~WglContext()
         if (wglGetCurrentContext() == m_context)
             wglMakeCurrent(nullptr, nullptr);
         if (wglDeleteContext(m_context) == FALSE)
-            writeLastWin32Error("Failed to delete the OpenGL context: ", "wglDeleteContext failed without giving a reason");
+            writeLastWin32Error("Failed to delete the OpenGL context: ",
+                                "wglDeleteContext failed without giving a reason");
     }
 
     if (m_deviceContext)
@@ -414,7 +414,8 @@ WglContext::~WglContext()
                 writeLastWin32Error("Failed to release the pbuffer's device context: ",
                                     "wglReleasePbufferDCARB failed without giving a reason");
             if (wglDestroyPbufferARB(m_pbuffer) == FALSE)
-                writeLastWin32Error("Failed to destroy the pbuffer: ", "wglDestroyPbufferARB failed without giving a reason");
+                writeLastWin32Error("Failed to destroy the pbuffer: ",
+                                    "wglDestroyPbufferARB failed without giving a reason");
         }
         else
         {
@@ -549,7 +550,8 @@ bool WglContext::loadWglExtensionsThroughWindow()
         loadWglExtensionsOnce(m_deviceContext);
         releaseCurrentContext();
     }
-    wglDeleteContext(context);
+    if (wglDeleteContext(context) == FALSE)
+        writeLastWin32Error("Failed to delete the OpenGL context: ", "wglDeleteContext failed without giving a reason");
     return true;
 }
 
@@ -576,7 +578,8 @@ void WglContext::createPbuffer(HDC formatSource, unsigned int width, unsigned in
         return;
 
     const int attributes[] = {0};
-    m_pbuffer = wglCreatePbufferARB(formatSource, format, static_cast<int>(width), static_cast<int>(height), attributes);
+    m_pbuffer =
+        wglCreatePbufferARB(formatSource, format, static_cast<int>(width), static_cast<int>(height), attributes);
     if (!m_pbuffer)
         return;
 
