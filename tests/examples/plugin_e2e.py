@@ -14,13 +14,11 @@ code 0, having seen the plugin unloaded after each cycle.
 
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
 import demowindow  # noqa: E402
+from wineprogram import Failure, WineProgram, check, find_titled_window, pane_surfaces, report  # noqa: E402
 
 START_TIMEOUT = 90.0
 FRAME_TIMEOUT = 30.0
@@ -32,45 +30,8 @@ SQUARE = (255, 140, 0)
 TOLERANCE = 8
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def report(message):
-    print(message, flush=True)
-
-
 def near(colour, expected):
     return all(abs(a - b) <= TOLERANCE for a, b in zip(colour, expected))
-
-
-def find_host(display, pid):
-    for window in demowindow.windows_of(display, pid):
-        shape = display.geometry(window)
-        if shape and shape[4] and display.title(window) == HOST_TITLE:
-            return window
-    return None
-
-
-def pane_surfaces(display, host):
-    """Wine's off-screen X windows of the host's panes, at the pane's size."""
-    anchors = display.numbers(host, "_NET_WM_USER_TIME_WINDOW")
-    if not anchors:
-        return []
-    found = []
-    for top in display.children(display.root):
-        if not display.same_client(top, anchors[0]):
-            continue
-        for child in display.children(top):
-            shape = display.geometry(child)
-            if shape and (shape[2], shape[3]) == PANE_SIZE and shape[4]:
-                found.append(child)
-    return found
 
 
 def shows_the_plugins_picture(picture):
@@ -80,45 +41,15 @@ def shows_the_plugins_picture(picture):
     return all(near(c, BACKGROUND) for c in corners) and all(near(c, SQUARE) for c in centre)
 
 
-class HostRun:
+class HostRun(WineProgram):
     def __init__(self, options):
-        self._options = options
+        super().__init__(options.host, ["--cycles", "2", "--seconds", str(CYCLE_SECONDS)], prefix="qova-plugin-")
 
-    def __enter__(self):
-        check(os.path.isfile(self._options.host), "the host is missing: " + self._options.host)
-        self.loader = os.environ.get("WINELOADER")
-        check(self.loader and os.path.isfile(self.loader), "WINELOADER does not name Wine's loader; run scripts/test.sh")
-        self.display = demowindow.Display()
-        self._directory = tempfile.mkdtemp(prefix="qova-plugin-")
-        self._output = open(os.path.join(self._directory, "stdout.txt"), "w+b")
-        environment = dict(os.environ, WINEDEBUG="-all")
-        self.process = subprocess.Popen([self.loader, os.path.abspath(self._options.host), "--cycles", "2",
-                                         "--seconds", str(CYCLE_SECONDS)], cwd=self._directory, env=environment,
-                                        stdin=subprocess.DEVNULL, stdout=self._output, stderr=subprocess.STDOUT)
-        return self
-
-    def __exit__(self, kind, error, trace):
-        try:
-            if self.process.poll() is None:
-                self.process.terminate()
-                try:
-                    self.process.wait(10)
-                except subprocess.TimeoutExpired:
-                    self.process.kill()
-                    self.process.wait(10)
-        finally:
-            self.display.close()
-            self._output.close()
-            os.remove(os.path.join(self._directory, "stdout.txt"))
-            os.rmdir(self._directory)
-
-    def lines(self):
-        self._output.flush()
-        self._output.seek(0)
-        return [line.strip() for line in self._output.read().decode("utf-8", "replace").split("\n") if line.strip()]
+    def said(self):
+        return [line.strip() for line in self.lines() if line.strip()]
 
     def saw(self, line):
-        return line in self.lines()
+        return line in self.said()
 
 
 def photograph(run, host, cycle, excluded):
@@ -126,7 +57,7 @@ def photograph(run, host, cycle, excluded):
     def taken():
         if not run.saw("cycle %d attached" % cycle) or run.saw("cycle %d detached" % cycle):
             return None
-        for surface in pane_surfaces(run.display, host):
+        for surface in pane_surfaces(run.display, host, PANE_SIZE):
             if surface in excluded:
                 continue
             picture = run.display.capture(surface)
@@ -135,13 +66,14 @@ def photograph(run, host, cycle, excluded):
         return None
     result = demowindow.wait_for(taken, FRAME_TIMEOUT)
     check(result, "cycle %d: no pane surface showed the square on the background; host said: %s"
-          % (cycle, run.lines()))
+          % (cycle, run.said()))
     return result
 
 
 def run_case(options):
     with HostRun(options) as run:
-        host = demowindow.wait_for(lambda: find_host(run.display, run.process.pid), START_TIMEOUT)
+        host = demowindow.wait_for(lambda: find_titled_window(run.display, run.process.pid, HOST_TITLE),
+                                   START_TIMEOUT)
         check(host, "no \"%s\" window within %g s (exit code %s)" % (HOST_TITLE, START_TIMEOUT, run.process.poll()))
         seen = []
         for cycle in (1, 2):
@@ -154,9 +86,10 @@ def run_case(options):
                 picture.save_png(path)
                 report("saved " + path)
         code = run.process.wait(START_TIMEOUT + 2 * CYCLE_SECONDS)
-        lines = run.lines()
+        lines = run.said()
         report("host said: %s" % lines)
         check(code == 0, "the host ended with exit code %s" % code)
+        check(run.error_lines() == [], "the host wrote to standard error: %r" % run.error_lines())
         for cycle in (1, 2):
             check("cycle %d unloaded" % cycle in lines, "the plugin was not unloaded after cycle %d" % cycle)
 
