@@ -18,6 +18,27 @@ void SpriteBatch::grow()
     m_vertices.resize(std::max<std::size_t>(m_vertices.size() * 2, 6 * 256));
 }
 
+void SpriteBatch::addTriangles(const Texture& texture, const Vertex* vertices, std::size_t count,
+                               const Transform& transform)
+{
+    if (&texture != m_runTexture)
+        startRun(&texture);
+    while (m_used + count > m_vertices.size())
+        grow();
+    const float* m = transform.getMatrix();
+    Vertex* out = m_vertices.data() + m_used;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const Vertex& local = vertices[i];
+        out[i].position.x = (m[0] * local.position.x + m[4] * local.position.y) + m[12];
+        out[i].position.y = (m[1] * local.position.x + m[5] * local.position.y) + m[13];
+        out[i].color = local.color;
+        out[i].texCoords.x = local.texCoords.x * m_texelScale.x;
+        out[i].texCoords.y = local.texCoords.y * m_texelScale.y;
+    }
+    m_used += count;
+}
+
 void SpriteBatch::clear()
 {
     m_used = 0;
