@@ -39,13 +39,13 @@ TEST(FontTest, FailuresWriteOneLineWithTheReason)
         {"a file that is no font", [](Font& f, auto&, auto&) { return f.loadFromFile("shaping-cases.txt"); },
          "Failed to load font \"shaping-cases.txt\". Reason: not a font file, or a damaged one"},
         {"no bytes", [](Font& f, auto&, auto&) { return f.loadFromMemory(nullptr, 10); },
-         "Failed to load font \"<memory>\". Reason: no data"},
+         "Failed to load font from memory. Reason: no data"},
         {"bytes that are no font",
          [](Font& f, auto& text, auto&) { return f.loadFromMemory(text.data(), text.size()); },
-         "Failed to load font \"<memory>\". Reason: not a font file, or a damaged one"},
+         "Failed to load font from memory. Reason: not a font file, or a damaged one"},
         {"a truncated font",
          [](Font& f, auto&, auto& cut) { return f.loadFromMemory(cut.data(), cut.size()); },
-         "Failed to load font \"<memory>\". Reason: not a font file, or a damaged one"},
+         "Failed to load font from memory. Reason: not a font file, or a damaged one"},
         {"unknown family", [](Font& f, auto&, auto&) { return f.loadFromSystem("No Such Family QOVA"); },
          "Failed to load font \"No Such Family QOVA\". Reason: no installed font of that family"},
     };
@@ -83,6 +83,18 @@ TEST(FontTest, LoadsFromAFileMemoryAndTheSystem)
     Font fromSystem;
     ASSERT_TRUE(fromSystem.loadFromSystem("dejavu sans", true));
     EXPECT_EQ(fromSystem.getFamilyName(), "DejaVu Sans");
+}
+
+TEST(FontTest, AFallbackAddedAfterATextWasLaidOutIsUsedAtOnce)
+{
+    Font latin, cjk;
+    ASSERT_TRUE(latin.loadFromFile(test::fontPath("NotoSans-Regular.ttf")));
+    ASSERT_TRUE(cjk.loadFromFile(test::fontPath("DroidSansFallbackFull.ttf")));
+    Text text("\xE4\xBD\xA0\xE5\xA5\xBD", latin, 20);
+    const float missingGlyphs = text.getLocalBounds().width;
+    latin.addFallback(cjk);
+    EXPECT_NE(text.getLocalBounds().width, missingGlyphs);
+    EXPECT_NEAR(text.getLocalBounds().width, 40.f, 4.f) << "two ideographs of an em each";
 }
 
 TEST(FontTest, MetricsScaleWithThePixelSize)

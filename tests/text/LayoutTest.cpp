@@ -106,9 +106,9 @@ TEST_F(LayoutTest, AFallbackThatIsGoneIsSkipped)
     lay("\xD9\x85", m_latin);
     EXPECT_EQ(m_layout.getGlyphs().at(0).face, 1u);
     dejavu.reset();
-    EXPECT_TRUE(m_layout.lostFace());
+    EXPECT_TRUE(m_layout.isStale());
     lay("\xD9\x85", m_latin);
-    EXPECT_FALSE(m_layout.lostFace());
+    EXPECT_FALSE(m_layout.isStale());
     ASSERT_EQ(m_layout.getFaces().size(), 2u);
     EXPECT_EQ(m_layout.getFaces()[m_layout.getGlyphs().at(0).face].lock(), m_arabic);
 }

@@ -128,6 +128,18 @@ TEST_F(TextPictureTest, AnOutlineShowsAroundTheGlyphsOverAnyBackground)
     EXPECT_GT(coverageSum(render(text)), 0) << "the white fill still shows over black";
 }
 
+// A glyph no atlas page can hold is laid out but neither rasterised nor drawn.
+TEST_F(TextPictureTest, GlyphsLargerThanAPageAreLaidOutButNotDrawn)
+{
+    Text text("W", m_font, 4000);
+    EXPECT_GT(text.getLocalBounds().width, 3000.f);
+    EXPECT_EQ(coverageSum(render(text)), 0);
+    text.setCharacterSize(20);
+    const long fillOnly = coverageSum(render(text));
+    text.setOutline(Color(255, 255, 255, 255), 900.f);
+    EXPECT_EQ(coverageSum(render(text)), fillOnly) << "the outline alone is too large";
+}
+
 TEST_F(TextPictureTest, ATextWhoseFontIsGoneDrawsNothing)
 {
     auto font = std::make_unique<Font>();

@@ -53,6 +53,8 @@ public:
 
     /// The string as UTF-8; each ill-formed sequence shows as U+FFFD.
     void setString(const std::string& utf8);
+    /// The same for a null-terminated string; null is the empty string.
+    void setString(const char* utf8) { setString(std::string(utf8 ? utf8 : "")); }
     /// The string as characters.
     void setString(const UnicodeString& string);
     /// The characters, in logical order.

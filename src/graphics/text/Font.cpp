@@ -41,12 +41,16 @@ bool readFile(const std::string& utf8Path, std::vector<std::uint8_t>& bytes, std
     return true;
 }
 
-void fail(const std::string& name, const std::string& reason)
+// A null name is a font from memory.
+void fail(const char* name, const std::string& reason)
 {
-    err() << "Failed to load font \"" << name << "\". Reason: " << reason << std::endl;
+    if (name)
+        err() << "Failed to load font \"" << name << "\". Reason: " << reason << std::endl;
+    else
+        err() << "Failed to load font from memory. Reason: " << reason << std::endl;
 }
 
-std::shared_ptr<priv::FontFace> loadFace(std::vector<std::uint8_t> bytes, const std::string& name)
+std::shared_ptr<priv::FontFace> loadFace(std::vector<std::uint8_t> bytes, const char* name)
 {
     std::string reason;
     std::shared_ptr<priv::FontFace> face = priv::FontFace::load(std::move(bytes), reason);
@@ -68,10 +72,10 @@ bool Font::loadFromFile(const std::string& utf8Path)
     std::string reason;
     if (!readFile(utf8Path, bytes, reason))
     {
-        fail(utf8Path, reason);
+        fail(utf8Path.c_str(), reason);
         return false;
     }
-    m_face = loadFace(std::move(bytes), utf8Path);
+    m_face = loadFace(std::move(bytes), utf8Path.c_str());
     return m_face != nullptr;
 }
 
@@ -80,11 +84,11 @@ bool Font::loadFromMemory(const void* data, std::size_t size)
     m_face.reset();
     if (!data || size == 0)
     {
-        fail("<memory>", "no data");
+        fail(nullptr, "no data");
         return false;
     }
     const auto* first = static_cast<const std::uint8_t*>(data);
-    m_face = loadFace(std::vector<std::uint8_t>(first, first + size), "<memory>");
+    m_face = loadFace(std::vector<std::uint8_t>(first, first + size), nullptr);
     return m_face != nullptr;
 }
 
@@ -95,17 +99,20 @@ bool Font::loadFromSystem(const std::string& family, bool bold, bool italic)
     std::string reason;
     if (!priv::readSystemFont(family, bold, italic, bytes, reason))
     {
-        fail(family, reason);
+        fail(family.c_str(), reason);
         return false;
     }
-    m_face = loadFace(std::move(bytes), family);
+    m_face = loadFace(std::move(bytes), family.c_str());
     return m_face != nullptr;
 }
 
 void Font::addFallback(const Font& other)
 {
     if (m_face && other.m_face && other.m_face != m_face)
+    {
         m_face->fallbacks.push_back(other.m_face);
+        ++m_face->fallbackGeneration;
+    }
 }
 
 std::string Font::getFamilyName() const

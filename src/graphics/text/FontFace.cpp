@@ -117,7 +117,8 @@ FontFace::Metrics FontFace::getMetrics(unsigned pixels)
     const float scale = static_cast<float>(pixels) / static_cast<float>(m_face->units_per_EM);
     const float ascent = static_cast<float>(m_face->ascender) * scale;
     const float descent = -static_cast<float>(m_face->descender) * scale;
-    return {ascent, descent, static_cast<float>(m_face->height) * scale};
+    const float height = static_cast<float>(m_face->height) * scale;
+    return {ascent, descent, height > 0.f ? height : ascent + descent};
 }
 
 const FontFace::Glyph& FontFace::getGlyph(std::uint32_t index, unsigned pixels, float outline)
@@ -143,7 +144,12 @@ FontFace::Glyph FontFace::rasterise(std::uint32_t index, unsigned pixels, float 
                        FT_STROKER_LINEJOIN_ROUND, 0);
         FT_Glyph_Stroke(&glyph, m_stroker, 1);
     }
-    if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0)
+    // A picture that no page could hold is not drawn, and never allocated.
+    FT_BBox box;
+    FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, &box);
+    const FT_Pos limit = GlyphAtlas::PageSize - 2;
+    const bool fits = box.xMax - box.xMin <= limit && box.yMax - box.yMin <= limit;
+    if (fits && FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0)
     {
         const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
         const FT_Bitmap& bitmap = bitmapGlyph->bitmap;

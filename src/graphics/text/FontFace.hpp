@@ -71,6 +71,8 @@ public:
     /// Fonts asked for glyphs this one lacks, in order. Weak, so that fonts
     /// may fall back on one another without keeping each other alive.
     std::vector<std::weak_ptr<FontFace>> fallbacks;
+    /// Counts changes of the fallbacks, so that texts laid out before see them.
+    std::uint32_t fallbackGeneration = 0;
 
 private:
     FontFace() = default;

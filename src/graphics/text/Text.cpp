@@ -112,7 +112,7 @@ bool Text::update() const
         m_needsLayout = m_needsVertices = true;
         return false;
     }
-    if (m_needsLayout || m_layout->lostFace())
+    if (m_needsLayout || m_layout->isStale())
     {
         m_layout->build(m_string.toUtf32(), font, priv::TextLayout::Settings{m_pixels, m_lineSpacing, m_wrapWidth});
         m_needsLayout = false;

@@ -55,6 +55,7 @@ void TextLayout::build(const std::u32string& text, const std::shared_ptr<FontFac
     if (!face)
         return;
     m_chain.push_back(face);
+    m_fallbackGeneration = face->fallbackGeneration;
     for (const std::weak_ptr<FontFace>& fallback : face->fallbacks)
         if (std::shared_ptr<FontFace> locked = fallback.lock())
             m_chain.push_back(std::move(locked));
@@ -82,12 +83,13 @@ void TextLayout::build(const std::u32string& text, const std::shared_ptr<FontFac
     m_chain.clear();
 }
 
-bool TextLayout::lostFace() const
+bool TextLayout::isStale() const
 {
     for (const std::weak_ptr<FontFace>& face : m_faces)
         if (face.expired())
             return true;
-    return false;
+    const std::shared_ptr<FontFace> own = m_faces.empty() ? nullptr : m_faces.front().lock();
+    return own && own->fallbackGeneration != m_fallbackGeneration;
 }
 
 void TextLayout::layParagraph(const std::u32string& text, std::size_t first, std::size_t end)

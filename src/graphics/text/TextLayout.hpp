@@ -49,8 +49,9 @@ public:
     /// without a face.
     void build(const std::u32string& text, const std::shared_ptr<FontFace>& face, const Settings& settings);
 
-    /// Whether a face used when building is gone, so the layout must be built again.
-    bool lostFace() const;
+    /// Whether a face used when building is gone, or the text's font has
+    /// fallbacks it had not then, so the layout must be built again.
+    bool isStale() const;
 
     const std::vector<Glyph>& getGlyphs() const { return m_glyphs; }
     const std::vector<Line>& getLines() const { return m_lines; }
@@ -101,6 +102,7 @@ private:
     Settings m_settings;
     std::vector<std::shared_ptr<FontFace>> m_chain; // while building
     std::vector<std::weak_ptr<FontFace>> m_faces;
+    std::uint32_t m_fallbackGeneration = 0; // of the text's font when built
     float m_ascent = 0.f, m_descent = 0.f, m_lineStep = 0.f;
     std::vector<Glyph> m_glyphs;
     std::vector<Line> m_lines;
