@@ -236,6 +236,6 @@ void SpriteBatch::add(const Text& text)
     if (!text.update())
         return;
     for (const Text::PageVertices& page : text.m_pages)
-        addTriangles(*page.texture, page.vertices.data(), page.vertices.size(), text.getTransform());
+        addQuads(*page.texture, page.vertices.data(), page.vertices.size() / 6, text.getTransform());
 }
 } // namespace qv
