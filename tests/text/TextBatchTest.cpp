@@ -74,7 +74,8 @@ TEST_F(TextBatchTest, LabelsBesideSpritesInABatchAreAFewDrawsAndTheSamePicture)
     m_window->clear(Color(20, 30, 40, 255));
     glSpy().reset();
     m_window->draw(batch);
-    EXPECT_EQ(glSpy().count("glDrawArrays"), 2) << "the sprites' texture, then the atlas page";
+    EXPECT_EQ(glSpy().count("glDrawArrays") + glSpy().count("glDrawElements"), 2)
+        << "the sprites' texture, then the atlas page";
     EXPECT_TRUE(pictureMatches(m_window->capture(),
                                [&](unsigned x, unsigned y) { return pixelAt(oneByOne, x, y); }, 3));
 }
