@@ -85,6 +85,8 @@ run "sprite draw: calls, processor cost, time per sprite (Wine)" \
 # rasterising on other threads, where the cost of submitting draws shows.
 run "sprite batch, render texture and peer times, LP_NUM_THREADS=4 (Wine)" \
   env LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK --only t5p
+run "texts against batch sprites, first use of a font (Wine)" \
+  env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-text.exe" $QUICK /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 run "SDL2 peer and native R1 (native)" \
   env LP_NUM_THREADS=0 "$QOVA_BUILD_DIR/native/bench-native" $QUICK
 
