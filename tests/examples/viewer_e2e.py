@@ -25,7 +25,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
 import demowindow  # noqa: E402
-import resizable_e2e  # noqa: E402
+from wineprogram import Failure, WineProgram, check, find_titled_window, pane_surfaces, report  # noqa: E402
 
 START_TIMEOUT = 90.0
 STEP_TIMEOUT = 30.0
@@ -34,19 +34,6 @@ PANE = (640, 480)
 RED, GREEN, BLUE, YELLOW = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
 BACKGROUND = (40, 40, 48)
 TOLERANCE = 8
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def report(message):
-    print(message, flush=True)
 
 
 def quadrants():
@@ -63,50 +50,26 @@ def close_to(actual, expected):
     return all(abs(a - e) <= TOLERANCE for a, e in zip(actual, expected))
 
 
-class ViewerRun:
+class ViewerRun(WineProgram):
+    """The viewer showing the quadrants, which it reads, and saving its
+    screenshots, in a folder of the test's own (Wine reaches it as Z:)."""
+
     def __init__(self, options):
         self._options = options
-
-    def __enter__(self):
-        self.loader = os.environ.get("WINELOADER")
-        check(self.loader and os.path.isfile(self.loader), "WINELOADER does not name Wine's loader; run scripts/test.sh")
-        check(os.path.isfile(self._options.viewer), "the viewer is missing: " + self._options.viewer)
-        self.directory = tempfile.mkdtemp(prefix="qova-viewer-")
-        quadrants().save_png(os.path.join(self.directory, "quadrants.png"))
-        self.display = demowindow.Display()
-        self._output = open(os.path.join(self.directory, "stdout.txt"), "w+b")
-        self._errors = open(os.path.join(self.directory, "stderr.txt"), "w+b")
-        self.process = subprocess.Popen(
-            [self.loader, os.path.abspath(self._options.viewer), "quadrants.png", "--screenshot", "shot.png"],
-            cwd=self.directory, env=dict(os.environ, WINEDEBUG="-all"), stdin=subprocess.DEVNULL,
-            stdout=self._output, stderr=self._errors)
-        return self
+        self.files = tempfile.mkdtemp(prefix="qova-viewer-files-")
+        quadrants().save_png(os.path.join(self.files, "quadrants.png"))
+        self.shot = os.path.join(self.files, "shot.png")
+        WineProgram.__init__(self, options.viewer, [os.path.join(self.files, "quadrants.png"), "--screenshot",
+                                                    self.shot], prefix="qova-viewer-")
 
     def __exit__(self, kind, error, trace):
         try:
-            if self.process.poll() is None:
-                self.process.terminate()
-                try:
-                    self.process.wait(10)
-                except subprocess.TimeoutExpired:
-                    self.process.kill()
-                    self.process.wait(10)
+            WineProgram.__exit__(self, kind, error, trace)
         finally:
-            self.display.close()
-            self._output.close()
-            self._errors.close()
-            shutil.rmtree(self.directory, ignore_errors=True)
-
-    def _text(self, stream):
-        stream.flush()
-        stream.seek(0)
-        return stream.read().decode("utf-8", "replace").replace("\r\n", "\n")
+            shutil.rmtree(self.files, ignore_errors=True)
 
     def lines(self):
-        return [line.strip() for line in self._text(self._output).split("\n") if line.strip()]
-
-    def error_lines(self):
-        return [line for line in self._text(self._errors).split("\n") if line]
+        return [line.strip() for line in WineProgram.lines(self) if line.strip()]
 
     def pane_handle(self):
         for line in self.lines():
@@ -135,13 +98,12 @@ class ViewerRun:
 
     def screenshot(self, name):
         """Presses S and reads the file the viewer saved."""
-        path = os.path.join(self.directory, "shot.png")
-        if os.path.exists(path):
-            os.remove(path)
+        if os.path.exists(self.shot):
+            os.remove(self.shot)
         before = len(self.lines())
         self.act("key", "S")
-        self.wait_for_line("saved shot.png", before)
-        picture = demowindow.Picture.from_file(path)
+        self.wait_for_line("saved ", before)
+        picture = demowindow.Picture.from_file(self.shot)
         check((picture.width, picture.height) == PANE, "the screenshot is %dx%d" % (picture.width, picture.height))
         if self._options.artifacts:
             os.makedirs(self._options.artifacts, exist_ok=True)
@@ -156,13 +118,9 @@ def expect(picture, probes, step):
 
 
 def pane_picture(run):
-    host = None
-    for window in demowindow.windows_of(run.display, run.process.pid):
-        shape = run.display.geometry(window)
-        if shape and shape[4] and run.display.title(window) == HOST_TITLE:
-            host = window
-    surface = resizable_e2e.pane_surface(run.display, host, PANE) if host else None
-    return run.display.capture(surface) if surface else None
+    host = find_titled_window(run.display, run.process.pid, HOST_TITLE)
+    surfaces = pane_surfaces(run.display, host, PANE) if host else []
+    return run.display.capture(surfaces[0]) if surfaces else None
 
 
 def run_case(options):
