@@ -194,6 +194,8 @@ void ShapeMesh::band(const std::vector<Vector2f>& rawPath, bool closed, float fr
 
     std::vector<Corner> fromCorners;
     std::vector<Corner> toCorners;
+    fromCorners.reserve(count);
+    toCorners.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
     {
         const Vector2f* incoming = closed || i > 0 ? &path[(i + count - 1) % count] : nullptr;
@@ -219,30 +221,38 @@ void ShapeMesh::band(const std::vector<Vector2f>& rawPath, bool closed, float fr
     // two rims of as many points.
     for (std::size_t i = 0; i < count; ++i)
     {
-        if (!fromCorners[i].patch || !toCorners[i].patch)
+        const Corner& f = fromCorners[i];
+        const Corner& t = toCorners[i];
+        if (!f.patch || !t.patch)
             continue;
-        const std::vector<Vector2f> fromRim = rim(fromCorners[i]);
-        const std::vector<Vector2f> toRim = rim(toCorners[i]);
-        if (fromRim.size() == 1 && toRim.size() > 1)
-            fan(fromRim[0], fromColor, toRim, toColor, false);
-        else if (toRim.size() == 1 && fromRim.size() > 1)
-            fan(toRim[0], toColor, fromRim, fromColor, false);
-        else if (fromRim.size() == toRim.size())
-            for (std::size_t k = 0; k + 1 < fromRim.size(); ++k)
+        const std::size_t fromSize = rimSize(f);
+        const std::size_t toSize = rimSize(t);
+        if (fromSize == 1 && toSize > 1)
+            for (std::size_t k = 0; k + 1 < toSize; ++k)
+                triangle(f.end, fromColor, rimPoint(t, k), toColor, rimPoint(t, k + 1), toColor);
+        else if (toSize == 1 && fromSize > 1)
+            for (std::size_t k = 0; k + 1 < fromSize; ++k)
+                triangle(t.end, toColor, rimPoint(f, k), fromColor, rimPoint(f, k + 1), fromColor);
+        else if (fromSize == toSize)
+            for (std::size_t k = 0; k + 1 < fromSize; ++k)
             {
-                triangle(fromRim[k], fromColor, toRim[k], toColor, toRim[k + 1], toColor);
-                triangle(fromRim[k], fromColor, toRim[k + 1], toColor, fromRim[k + 1], fromColor);
+                triangle(rimPoint(f, k), fromColor, rimPoint(t, k), toColor, rimPoint(t, k + 1), toColor);
+                triangle(rimPoint(f, k), fromColor, rimPoint(t, k + 1), toColor, rimPoint(f, k + 1), fromColor);
             }
     }
 }
 
-std::vector<Vector2f> ShapeMesh::rim(const Corner& corner)
+std::size_t ShapeMesh::rimSize(const Corner& corner)
 {
-    std::vector<Vector2f> points{corner.end};
-    points.insert(points.end(), corner.join.begin(), corner.join.end());
-    if (!(corner.start == corner.end) || !corner.join.empty())
-        points.push_back(corner.start);
-    return points;
+    const bool single = corner.start == corner.end && corner.join.empty();
+    return single ? 1 : 2 + corner.join.size();
+}
+
+const Vector2f& ShapeMesh::rimPoint(const Corner& corner, std::size_t index)
+{
+    if (index == 0)
+        return corner.end;
+    return index <= corner.join.size() ? corner.join[index - 1] : corner.start;
 }
 
 std::vector<Vector2f> ShapeMesh::arc(const Vector2f& center, const Vector2f& radii, float startRadians,

@@ -82,7 +82,8 @@ private:
 
     // The corner's points in order along the edge: one, or the end, the
     // join's points and the start.
-    static std::vector<Vector2f> rim(const Corner& corner);
+    static std::size_t rimSize(const Corner& corner);
+    static const Vector2f& rimPoint(const Corner& corner, std::size_t index);
 
     static Corner corner(const Vector2f& point, const Vector2f* incoming, const Vector2f* outgoing, float offset,
                          const JoinStyle& joins);
