@@ -223,8 +223,8 @@ private:
         {
             const qv::Vector2f a = m_window.mapPixelToCoords(m_dragFrom, m_view);
             const qv::Vector2f b = m_window.mapPixelToCoords(pixel, m_view);
-            m_selection = qv::FloatRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
-                                        std::fabs(b.y - a.y));
+            m_selection =
+                qv::FloatRect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
             if (released)
                 say("selection %.1f %.1f %.1f %.1f", m_selection.left, m_selection.top, m_selection.width,
                     m_selection.height);
@@ -260,15 +260,14 @@ private:
         m_window.pushClip(corner);
         m_window.clear(qv::Color(0, 0, 0, 255));
 
-        const float scale = std::min(static_cast<float>(overviewWidth) / picture.x,
-                                     static_cast<float>(overviewHeight) / picture.y);
+        const float scale =
+            std::min(static_cast<float>(overviewWidth) / picture.x, static_cast<float>(overviewHeight) / picture.y);
         qv::View overview;
         overview.setCenter(picture.x / 2.f, picture.y / 2.f);
         overview.setSize(overviewWidth / scale, overviewHeight / scale);
-        overview.setViewport(qv::FloatRect(static_cast<float>(corner.left) / pane.x,
-                                           static_cast<float>(corner.top) / pane.y,
-                                           static_cast<float>(overviewWidth) / pane.x,
-                                           static_cast<float>(overviewHeight) / pane.y));
+        overview.setViewport(
+            qv::FloatRect(static_cast<float>(corner.left) / pane.x, static_cast<float>(corner.top) / pane.y,
+                          static_cast<float>(overviewWidth) / pane.x, static_cast<float>(overviewHeight) / pane.y));
         m_window.setView(overview);
         m_window.draw(m_sprite);
 

@@ -9,7 +9,7 @@ const BlendMode BlendAdd(BlendMode::SrcAlpha, BlendMode::One, BlendMode::Add, Bl
 const BlendMode BlendMultiply(BlendMode::DstColor, BlendMode::Zero, BlendMode::Add, BlendMode::DstColor,
                               BlendMode::Zero, BlendMode::Add);
 const BlendMode BlendPremultipliedAlpha(BlendMode::One, BlendMode::OneMinusSrcAlpha, BlendMode::Add, BlendMode::One,
-                                       BlendMode::OneMinusSrcAlpha, BlendMode::Add);
+                                        BlendMode::OneMinusSrcAlpha, BlendMode::Add);
 const BlendMode BlendNone(BlendMode::One, BlendMode::Zero, BlendMode::Add, BlendMode::One, BlendMode::Zero,
                           BlendMode::Add);
 } // namespace qv

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <vector>
 #include <typeinfo>
+#include <vector>
 
 namespace qv
 {
@@ -100,6 +100,21 @@ bool isIdentityTransform(const Transform& transform)
     return transform == Transform::Identity;
 }
 
+// Set once an unbalanced popClip() has been reported.
+std::atomic<bool> unbalancedPopReported(false);
+
+// The rectangle both cover; empty (0 wide or high) when they do not meet.
+IntRect intersection(const IntRect& a, const IntRect& b)
+{
+    const std::int64_t left = std::max(a.left, b.left);
+    const std::int64_t top = std::max(a.top, b.top);
+    const std::int64_t right = std::min(std::int64_t(a.left) + a.width, std::int64_t(b.left) + b.width);
+    const std::int64_t bottom = std::min(std::int64_t(a.top) + a.height, std::int64_t(b.top) + b.height);
+    return IntRect(static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                   static_cast<std::int32_t>(std::max<std::int64_t>(right - left, 0)),
+                   static_cast<std::int32_t>(std::max<std::int64_t>(bottom - top, 0)));
+}
+
 // Truncates toward zero like a cast, but saturates at the ends of the 32-bit
 // range (and takes NaN to 0), where a cast would be undefined.
 std::int32_t toPixels(float value)
@@ -142,7 +157,8 @@ QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool for
     // A bind made by anyone else since ours advanced the generation: what is
     // bound may not be what the cache says.
     const std::uint64_t textureId = texture ? texture->m_cacheId : 0;
-    const bool boundElsewhere = Texture::s_bindGeneration.load(std::memory_order_relaxed) != m_cache.sent.bindGeneration;
+    const bool boundElsewhere =
+        Texture::s_bindGeneration.load(std::memory_order_relaxed) != m_cache.sent.bindGeneration;
     if (!force && !QOVA_RARELY(boundElsewhere) && textureId == m_cache.sent.textureId &&
         (textureId == 0 || normalized == m_cache.sent.textureNormalized))
         return;
@@ -252,9 +268,9 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
 
     // Small draws are transformed here, so the model-view matrix stays the
     // identity and the array pointers keep addressing the cache.
-    const DrawPath path = batch                                           ? DrawPath::Batch
+    const DrawPath path = batch                                         ? DrawPath::Batch
                           : vertexCount <= StatesCache::VertexCacheSize ? DrawPath::ViaCache
-                                                                          : DrawPath::Direct;
+                                                                        : DrawPath::Direct;
     if (path == DrawPath::ViaCache)
         transformIntoCache(vertices, vertexCount, transform);
     applyModelView(transform, path);
@@ -300,23 +316,6 @@ void RenderTarget::initialize()
     // OpenGL counts scissor rows from the bottom: a new height moves them.
     m_cache.clipChanged = !m_clips.empty();
 }
-
-namespace
-{
-IntRect intersection(const IntRect& a, const IntRect& b)
-{
-    const std::int64_t left = std::max(a.left, b.left);
-    const std::int64_t top = std::max(a.top, b.top);
-    const std::int64_t right = std::min(std::int64_t(a.left) + a.width, std::int64_t(b.left) + b.width);
-    const std::int64_t bottom = std::min(std::int64_t(a.top) + a.height, std::int64_t(b.top) + b.height);
-    return IntRect(static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                   static_cast<std::int32_t>(std::max<std::int64_t>(right - left, 0)),
-                   static_cast<std::int32_t>(std::max<std::int64_t>(bottom - top, 0)));
-}
-
-// Set once an unbalanced popClip() has been reported.
-std::atomic<bool> unbalancedPopReported(false);
-} // namespace
 
 void RenderTarget::pushClip(const IntRect& pixels)
 {

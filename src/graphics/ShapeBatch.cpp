@@ -63,8 +63,8 @@ BandProfile profile(float width, const Color& color, bool antialiased, float pix
 }
 
 // A band about the middle offset of a path, painted by its profile.
-void profiledBand(ShapeMesh& mesh, const std::vector<Vector2f>& path, bool closed, float middle,
-                  const BandProfile& p, const ShapeMesh::JoinStyle& joins)
+void profiledBand(ShapeMesh& mesh, const std::vector<Vector2f>& path, bool closed, float middle, const BandProfile& p,
+                  const ShapeMesh::JoinStyle& joins)
 {
     const float low = middle - p.coreHalf;
     const float high = middle + p.coreHalf;
@@ -200,9 +200,9 @@ void ShapeBatch::addRoundedRectangle(const FloatRect& r, float radius, const Sty
                                  Vector2f(left + radius, top + height - radius), Vector2f(left + radius, top + radius)};
     for (int corner = 0; corner < 4; ++corner)
     {
-        const std::vector<Vector2f> arc = ShapeMesh::arc(centers[corner], Vector2f(radius, radius),
-                                                         -Pi / 2.f + Pi / 2.f * static_cast<float>(corner), Pi / 2.f,
-                                                         quarter);
+        const std::vector<Vector2f> arc =
+            ShapeMesh::arc(centers[corner], Vector2f(radius, radius), -Pi / 2.f + Pi / 2.f * static_cast<float>(corner),
+                           Pi / 2.f, quarter);
         outline.insert(outline.end(), arc.begin(), arc.end());
     }
     addClosedShape(outline, Vector2f(left + width / 2.f, top + height / 2.f), style);
@@ -254,7 +254,8 @@ void ShapeBatch::addConvexPolygon(const Vector2f* points, std::size_t count, con
     std::vector<Vector2f> outline(points, points + count);
     Vector2f centroid;
     for (const Vector2f& point : outline)
-        centroid = Vector2f(centroid.x + point.x / static_cast<float>(count), centroid.y + point.y / static_cast<float>(count));
+        centroid = Vector2f(centroid.x + point.x / static_cast<float>(count),
+                            centroid.y + point.y / static_cast<float>(count));
     addClosedShape(outline, centroid, style);
 }
 
@@ -273,8 +274,9 @@ void ShapeBatch::addPolyline(const Vector2f* points, std::size_t count, const St
 void ShapeBatch::addArc(const Vector2f& center, float radius, float startAngle, float sweep, const Stroke& stroke)
 {
     const float turns = std::min(std::fabs(sweep), 360.f) / 360.f;
-    const std::size_t segments = std::max<std::size_t>(
-        1, static_cast<std::size_t>(std::ceil(getCircleSegmentCount(radius + stroke.thickness / 2.f) * turns)));
+    const std::size_t segments =
+        std::max<std::size_t>(1, static_cast<std::size_t>(
+                                     std::ceil(getCircleSegmentCount(radius + stroke.thickness / 2.f) * turns)));
     addStroke(ShapeMesh::arc(center, Vector2f(radius, radius), radians(startAngle), radians(sweep), segments), stroke,
               false);
 }
@@ -313,8 +315,7 @@ void ShapeBatch::addClosedShape(std::vector<Vector2f> outline, const Vector2f& p
     if (!outlined)
         return;
 
-    const ShapeMesh::JoinStyle joins{meshJoin(style.join), style.miterLimit,
-                                     getCircleSegmentCount(thickness + pixel)};
+    const ShapeMesh::JoinStyle joins{meshJoin(style.join), style.miterLimit, getCircleSegmentCount(thickness + pixel)};
     if (!m_antialiased || !style.filled)
     {
         profiledBand(mesh, outline, true, thickness / 2.f, profile(thickness, style.outline, m_antialiased, pixel),

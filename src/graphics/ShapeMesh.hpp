@@ -40,8 +40,8 @@ public:
     // Triangles from pivot to each pair of consecutive points (and from the
     // last to the first when closed): the inside of a shape that is
     // star-shaped about pivot.
-    void fan(const Vector2f& pivot, const Color& pivotColor, const std::vector<Vector2f>& points,
-             const Color& color, bool closed);
+    void fan(const Vector2f& pivot, const Color& pivotColor, const std::vector<Vector2f>& points, const Color& color,
+             bool closed);
 
     // The band between the offsets from and to (world units along each
     // segment's left normal; either may be negative) of a path, coloured

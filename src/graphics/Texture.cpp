@@ -111,9 +111,8 @@ bool checkSrgb(bool sRgb)
 void checkPaddedRepeat(bool repeated, const Vector2u& size, const Vector2u& actualSize)
 {
     if (repeated && size != actualSize && !paddedRepeatWarned.exchange(true))
-        err() << "Repeated texture of " << size.x << "x" << size.y << " repeats at its storage size "
-              << actualSize.x << "x" << actualSize.y << ": the driver has no non-power-of-two textures"
-              << std::endl;
+        err() << "Repeated texture of " << size.x << "x" << size.y << " repeats at its storage size " << actualSize.x
+              << "x" << actualSize.y << ": the driver has no non-power-of-two textures" << std::endl;
 }
 
 // Without non-power-of-two support the storage is larger than the texture,

@@ -61,8 +61,8 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[2], "wheel") == 0 && argc == 6)
         sent = wheel(pane, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     else if (std::strcmp(argv[2], "drag") == 0 && argc == 8)
-        sent = drag(pane, std::strcmp(argv[3], "left") == 0, std::atoi(argv[4]), std::atoi(argv[5]),
-                    std::atoi(argv[6]), std::atoi(argv[7]));
+        sent = drag(pane, std::strcmp(argv[3], "left") == 0, std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                    std::atoi(argv[7]));
     else if (std::strcmp(argv[2], "key") == 0 && argc == 4)
         sent = key(pane, argv[3][0]);
     if (!sent)

@@ -113,6 +113,7 @@ TEST_F(MipmapTest, UpdatesDropTheLevelsAndCreationComesFirst)
     ErrCapture capture;
     Texture never;
     EXPECT_FALSE(never.generateMipmap());
-    EXPECT_EQ(capture.lines(), std::vector<std::string>{"Failed to generate mipmaps: the texture has not been created"});
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{"Failed to generate mipmaps: the texture has not been created"});
 }
 } // namespace

@@ -97,8 +97,8 @@ Polygon turnedRectangle(const Vector2f& center, float width, float height, float
     const Vector2f u(std::cos(a), std::sin(a));
     const Vector2f v(-u.y, u.x);
     Polygon corners;
-    for (const auto& s : {std::make_pair(-1.f, -1.f), std::make_pair(1.f, -1.f), std::make_pair(1.f, 1.f),
-                          std::make_pair(-1.f, 1.f)})
+    for (const auto& s :
+         {std::make_pair(-1.f, -1.f), std::make_pair(1.f, -1.f), std::make_pair(1.f, 1.f), std::make_pair(-1.f, 1.f)})
         corners.push_back(Vector2f(center.x + s.first * width / 2 * u.x + s.second * height / 2 * v.x,
                                    center.y + s.first * width / 2 * u.y + s.second * height / 2 * v.y));
     return corners;
@@ -152,19 +152,31 @@ TEST_F(ShapeBatchTest, WithoutAntialiasingPixelCentresDecide)
         std::function<float(float, float)> distanceInside; // signed: positive inside
         float margin;
     } cases[] = {
-        {"rectangle", [](ShapeBatch& b) { b.addRectangle(FloatRect(10.3f, 5.6f, 20.4f, 10.2f), ShapeBatch::Style::filledWith(white)); },
-         [](float x, float y) { return std::min(std::min(x - 10.3f, 30.7f - x), std::min(y - 5.6f, 15.8f - y)); }, 0.001f},
-        {"circle", [](ShapeBatch& b) { b.addCircle(Vector2f(32.2f, 24.7f), 17.3f, ShapeBatch::Style::filledWith(white)); },
+        {"rectangle",
+         [](ShapeBatch& b) {
+             b.addRectangle(FloatRect(10.3f, 5.6f, 20.4f, 10.2f), ShapeBatch::Style::filledWith(white));
+         },
+         [](float x, float y) { return std::min(std::min(x - 10.3f, 30.7f - x), std::min(y - 5.6f, 15.8f - y)); },
+         0.001f},
+        {"circle",
+         [](ShapeBatch& b) { b.addCircle(Vector2f(32.2f, 24.7f), 17.3f, ShapeBatch::Style::filledWith(white)); },
          [](float x, float y) { return 17.3f - std::hypot(x - 32.2f, y - 24.7f); }, 0.26f},
-        {"ellipse", [](ShapeBatch& b) { b.addEllipse(Vector2f(30.5f, 20.f), Vector2f(25.f, 12.f), ShapeBatch::Style::filledWith(white)); },
+        {"ellipse",
+         [](ShapeBatch& b) {
+             b.addEllipse(Vector2f(30.5f, 20.f), Vector2f(25.f, 12.f), ShapeBatch::Style::filledWith(white));
+         },
          [](float x, float y) { return 12.f * (1.f - std::hypot((x - 30.5f) / 25.f, (y - 20.f) / 12.f)); }, 0.3f},
-        {"line", [](ShapeBatch& b) { b.addLine(Vector2f(5.f, 5.f), Vector2f(55.f, 40.f), ShapeBatch::Stroke{white, 6.f}); },
+        {"line",
+         [](ShapeBatch& b) {
+             b.addLine(Vector2f(5.f, 5.f), Vector2f(55.f, 40.f), ShapeBatch::Stroke{white, 6.f});
+         },
          [](float x, float y) {
              const float ux = 50.f / std::hypot(50.f, 35.f), uy = 35.f / std::hypot(50.f, 35.f);
              const float along = (x - 5.f) * ux + (y - 5.f) * uy;
              const float across = std::fabs(-(x - 5.f) * uy + (y - 5.f) * ux);
              return std::min(std::min(along, std::hypot(50.f, 35.f) - along), 3.f - across);
-         }, 0.001f},
+         },
+         0.001f},
     };
     for (const auto& c : cases)
     {
@@ -200,16 +212,20 @@ TEST_F(ShapeBatchTest, AntialiasedEdgesFollowTheExactCoverage)
         std::function<void(ShapeBatch&)> add;
         std::function<double(unsigned int, unsigned int)> coverage;
     } cases[] = {
-        {"disc of radius 17.3", [](ShapeBatch& b) { b.addCircle(Vector2f(31.6f, 23.2f), 17.3f, ShapeBatch::Style::filledWith(white)); },
+        {"disc of radius 17.3",
+         [](ShapeBatch& b) { b.addCircle(Vector2f(31.6f, 23.2f), 17.3f, ShapeBatch::Style::filledWith(white)); },
          [](unsigned int x, unsigned int y) { return discCoverage(Vector2f(31.6f, 23.2f), 17.3f, x, y); }},
-        {"disc of radius 3.4", [](ShapeBatch& b) { b.addCircle(Vector2f(20.3f, 20.8f), 3.4f, ShapeBatch::Style::filledWith(white)); },
+        {"disc of radius 3.4",
+         [](ShapeBatch& b) { b.addCircle(Vector2f(20.3f, 20.8f), 3.4f, ShapeBatch::Style::filledWith(white)); },
          [](unsigned int x, unsigned int y) { return discCoverage(Vector2f(20.3f, 20.8f), 3.4f, x, y); }},
         {"rectangle turned by 27 degrees",
          [](ShapeBatch& b) {
              const Polygon corners = turnedRectangle(Vector2f(32.4f, 24.1f), 36.f, 17.f, 27.f);
              b.addConvexPolygon(corners.data(), corners.size(), ShapeBatch::Style::filledWith(white));
          },
-         [](unsigned int x, unsigned int y) { return convexCoverage(turnedRectangle(Vector2f(32.4f, 24.1f), 36.f, 17.f, 27.f), x, y); }},
+         [](unsigned int x, unsigned int y) {
+             return convexCoverage(turnedRectangle(Vector2f(32.4f, 24.1f), 36.f, 17.f, 27.f), x, y);
+         }},
     };
     for (const auto& c : cases)
     {
@@ -243,7 +259,8 @@ TEST_F(ShapeBatchTest, AntialiasedEdgesFollowTheExactCoverage)
         double largest = 0;
         for (unsigned int y = 0; y < Height; ++y)
             for (unsigned int x = 0; x < Width; ++x)
-                largest = std::max(largest, std::fabs(pixelAt(picture, x, y).r / 255.0 - convexCoverage(corners, x, y)));
+                largest =
+                    std::max(largest, std::fabs(pixelAt(picture, x, y).r / 255.0 - convexCoverage(corners, x, y)));
         std::printf("line of width %.1f: largest coverage error %.3f\n", width, largest);
         EXPECT_LE(largest, 0.125);
     }

@@ -15,7 +15,7 @@ namespace priv
 {
 class ImageLoader;
 enum class SaveFormat;
-}
+} // namespace priv
 
 /// A picture in memory: 8-bit RGBA pixels, rows top to bottom, packed.
 class Image

@@ -77,7 +77,7 @@ private:
 
     std::vector<Vertex> m_vertices; // m_used of them hold sprites, the rest is room
     std::size_t m_used = 0;
-    std::vector<Placement> m_placements; // one per sprite, m_used / 4 of them in use
+    std::vector<Placement> m_placements;    // one per sprite, m_used / 4 of them in use
     mutable std::vector<Vertex> m_combined; // combinedVertices' result, kept for its storage
     std::vector<Run> m_runs;
     const Texture* m_runTexture = nullptr;

@@ -29,9 +29,10 @@ Image pattern(unsigned int width, unsigned int height)
     std::vector<std::uint8_t> pixels;
     for (unsigned int y = 0; y < height; ++y)
         for (unsigned int x = 0; x < width; ++x)
-            pixels.insert(pixels.end(), {static_cast<std::uint8_t>(17 * x + 3 * y), static_cast<std::uint8_t>(40 + 31 * y),
-                                         static_cast<std::uint8_t>(250 - 11 * (x + y)),
-                                         static_cast<std::uint8_t>((x + y) % 3 == 0 ? 255 : 60 * ((x * y) % 5))});
+            pixels.insert(pixels.end(),
+                          {static_cast<std::uint8_t>(17 * x + 3 * y), static_cast<std::uint8_t>(40 + 31 * y),
+                           static_cast<std::uint8_t>(250 - 11 * (x + y)),
+                           static_cast<std::uint8_t>((x + y) % 3 == 0 ? 255 : 60 * ((x * y) % 5))});
     Image image;
     image.create(width, height, pixels.data());
     return image;
@@ -184,10 +185,10 @@ TEST(ImageSave, FailuresWriteTheirLineAndLeaveNoFile)
     ErrCapture capture;
     EXPECT_TRUE(image.saveToMemory("gif").empty());
     EXPECT_TRUE(Image().saveToMemory("png").empty());
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
-                                   "Failed to save image to memory. Reason: Unknown format \"gif\" (use png, bmp, "
-                                   "tga, jpg or jpeg)",
-                                   "Failed to save image to memory. Reason: The image is empty"}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"Failed to save image to memory. Reason: Unknown format \"gif\" (use png, bmp, "
+                                        "tga, jpg or jpeg)",
+                                        "Failed to save image to memory. Reason: The image is empty"}));
 }
 
 // A file that cannot be replaced (held open by another program) keeps what

@@ -19,9 +19,9 @@ std::wstring widePath(const std::string& path)
     for (const UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)})
     {
         const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-        const int length = path.empty() ? 0
-                                        : MultiByteToWideChar(codePage, flags, path.data(),
-                                                              static_cast<int>(path.size()), nullptr, 0);
+        const int length =
+            path.empty() ? 0
+                         : MultiByteToWideChar(codePage, flags, path.data(), static_cast<int>(path.size()), nullptr, 0);
         if (length <= 0)
             continue;
         std::wstring wide(static_cast<std::size_t>(length), L'\0');
