@@ -65,7 +65,7 @@ bool Window::isOpen() const
 bool Window::activateContext(bool active)
 {
     const bool paneAlive = m_impl && m_impl->isOpen();
-    const bool succeeded = paneAlive ? m_context->setActive(active) : m_context->setActive(false) && !active;
+    const bool succeeded = paneAlive ? m_context->setActive(active) : (m_context->setActive(false) && !active);
     if (succeeded)
     {
         // Only an activation ends a run of failures: a program that releases
