@@ -11,7 +11,6 @@
 #include <qova/graphics/RenderWindow.hpp>
 #include <qova/graphics/SpriteBatch.hpp>
 #include <qova/graphics/Text.hpp>
-#include <qova/graphics/View.hpp>
 #include <qova/system/Clock.hpp>
 #include <qova/window/Event.hpp>
 
@@ -220,12 +219,8 @@ int main(int argc, char** argv)
             qv::Event event;
             while (window.pollEvent(event))
             {
-                if (event.type == qv::Event::Resized)
-                {
-                    const auto width = static_cast<float>(event.size.width);
-                    window.setView(qv::View(qv::FloatRect(0.f, 0.f, width, static_cast<float>(event.size.height))));
-                    scene.layOut(width);
-                }
+                if (event.type == qv::Event::Resized) // the default view follows the pane by itself
+                    scene.layOut(static_cast<float>(event.size.width));
                 else if (event.type == qv::Event::MouseMoved)
                 {
                     scene.mouseLabel.setString("(" + std::to_string(event.mouseMove.x) + ", " +

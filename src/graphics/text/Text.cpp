@@ -200,21 +200,7 @@ FloatRect Text::getLocalBounds() const
 
 FloatRect Text::getGlobalBounds() const
 {
-    const FloatRect local = getLocalBounds();
-    const Transform& transform = getTransform();
-    const Vector2f corners[4] = {transform.transformPoint({local.left, local.top}),
-                                 transform.transformPoint({local.left + local.width, local.top}),
-                                 transform.transformPoint({local.left, local.top + local.height}),
-                                 transform.transformPoint({local.left + local.width, local.top + local.height})};
-    float left = corners[0].x, top = corners[0].y, right = left, bottom = top;
-    for (const Vector2f& corner : corners)
-    {
-        left = std::min(left, corner.x);
-        top = std::min(top, corner.y);
-        right = std::max(right, corner.x);
-        bottom = std::max(bottom, corner.y);
-    }
-    return FloatRect(left, top, right - left, bottom - top);
+    return getTransform().transformRect(getLocalBounds());
 }
 
 Vector2f Text::getCaretPosition(std::size_t index) const
