@@ -94,7 +94,7 @@ TEST_F(TextBatchTest, LabelsBesideSpritesInABatchAreAFewDrawsAndTheSamePicture)
     m_window->draw(batch);
     EXPECT_EQ(glSpy().count("glDrawArrays") + glSpy().count("glDrawElements"), 2)
         << "the sprites' texture, then the atlas page";
-    EXPECT_TRUE(pictureMatches(m_window->capture(),
-                               [&](unsigned x, unsigned y) { return pixelAt(oneByOne, x, y); }, 3));
+    EXPECT_TRUE(pictureMatches(
+        m_window->capture(), [&](unsigned x, unsigned y) { return pixelAt(oneByOne, x, y); }, 3));
 }
 } // namespace

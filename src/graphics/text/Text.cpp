@@ -12,7 +12,9 @@
 
 namespace qv
 {
-Text::Text() : m_layout(std::make_unique<priv::TextLayout>()) {}
+Text::Text() : m_layout(std::make_unique<priv::TextLayout>())
+{
+}
 
 Text::Text(const std::string& utf8, const Font& font, unsigned pixels) : Text()
 {
@@ -25,10 +27,9 @@ Text::~Text() = default;
 
 // A copy lays itself out again on first use.
 Text::Text(const Text& other)
-    : Drawable(other), Transformable(other), m_string(other.m_string), m_font(other.m_font),
-      m_pixels(other.m_pixels), m_color(other.m_color), m_outlineColor(other.m_outlineColor),
-      m_outlineThickness(other.m_outlineThickness), m_lineSpacing(other.m_lineSpacing),
-      m_wrapWidth(other.m_wrapWidth), m_layout(std::make_unique<priv::TextLayout>())
+    : Drawable(other), Transformable(other), m_string(other.m_string), m_font(other.m_font), m_pixels(other.m_pixels),
+      m_color(other.m_color), m_outlineColor(other.m_outlineColor), m_outlineThickness(other.m_outlineThickness),
+      m_lineSpacing(other.m_lineSpacing), m_wrapWidth(other.m_wrapWidth), m_layout(std::make_unique<priv::TextLayout>())
 {
 }
 
@@ -174,7 +175,8 @@ void Text::appendGlyphs(float outline, const Color& color, std::vector<PageVerti
                                    {{left, bottom}, color, {u0, v1}},
                                    {{right, top}, color, {u1, v0}},
                                    {{right, bottom}, color, {u1, v1}}};
-        page->vertices.insert(page->vertices.end(), {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3]});
+        page->vertices.insert(page->vertices.end(),
+                              {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3]});
     }
 }
 
