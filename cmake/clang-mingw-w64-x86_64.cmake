@@ -30,7 +30,9 @@ set(CMAKE_C_FLAGS_INIT -femulated-tls)
 set(CMAKE_CXX_FLAGS_INIT -femulated-tls)
 # NOTE: GNU ld warns that clang's and GCC's copies of some libstdc++ type
 # names differ in size; lld merges them silently.
+# The posix GCC's libstdc++ and libgcc need winpthread in every program (the
+# GCC driver always links it): -pthread puts it after them on the link line.
 foreach(kind EXE SHARED MODULE)
-  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=lld -L${QOVA_MINGW_GCC_DIR}")
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=lld -L${QOVA_MINGW_GCC_DIR} -pthread")
 endforeach()
 

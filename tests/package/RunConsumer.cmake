@@ -16,9 +16,9 @@
 #   i686          QOVA, its examples and the consumer built for 32-bit
 #                 Windows (built, not run), and the package refuses a
 #                 consumer of the other bitness both ways
-# Everything under WORK_DIR is made afresh. The QOVA builds of the clang,
-# buildtypes and i686 modes live in BUILDS_DIR and are kept between runs;
-# builds of QOVA and of the consumer must write no warning.
+# Everything under WORK_DIR is made afresh. The QOVA builds of the
+# subdirectory, clang, buildtypes and i686 modes live in BUILDS_DIR and are
+# kept between runs; builds of QOVA and of the consumer must write no warning.
 cmake_minimum_required(VERSION 3.20)
 
 function(run)
@@ -48,16 +48,32 @@ endfunction()
 
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 
-# Configures (once) and builds QOVA's libraries from its sources with a
-# toolchain of its own, in BUILDS_DIR/name. Further arguments go to the
-# configure step.
+# Configures a build that is kept between runs, in folder build, with the
+# configure step's arguments: once, and again from scratch when the
+# arguments or the toolchain files changed (the cache keeps what they set).
+function(configure_kept build)
+  file(GLOB toolchains ${QOVA_SOURCE_DIR}/cmake/*mingw-w64*.cmake)
+  set(stamp "${ARGN}")
+  foreach(file ${toolchains})
+    file(SHA1 ${file} hash)
+    string(APPEND stamp " ${hash}")
+  endforeach()
+  if(EXISTS ${build}/qova-test-stamp.txt)
+    file(READ ${build}/qova-test-stamp.txt previous)
+  endif()
+  if(NOT EXISTS ${build}/CMakeCache.txt OR NOT previous STREQUAL stamp)
+    file(REMOVE_RECURSE ${build})
+    run_clean(${build} ${CMAKE_COMMAND} -S ${ARGN} -B ${build} -G ${GENERATOR})
+    file(WRITE ${build}/qova-test-stamp.txt "${stamp}")
+  endif()
+endfunction()
+
+# Builds QOVA's libraries from its sources with a toolchain of its own, in
+# the kept folder BUILDS_DIR/name. Further arguments go to the configure step.
 function(build_qova name toolchain config)
   set(build ${BUILDS_DIR}/${name})
-  if(NOT EXISTS ${build}/CMakeCache.txt)
-    run_clean(${build} ${CMAKE_COMMAND} -S ${QOVA_SOURCE_DIR} -B ${build} -G ${GENERATOR}
-              -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${config} -DQOVA_BUILD_TESTS=OFF
-              -DQOVA_BUILD_DEMO=OFF -DQOVA_BUILD_EXAMPLES=OFF -DQOVA_BUILD_DOCS=OFF ${ARGN})
-  endif()
+  configure_kept(${build} ${QOVA_SOURCE_DIR} -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${config}
+                 -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=OFF -DQOVA_BUILD_EXAMPLES=OFF -DQOVA_BUILD_DOCS=OFF ${ARGN})
   run_clean(${build} ${CMAKE_COMMAND} --build ${build} --parallel ${cores})
 endfunction()
 
@@ -95,8 +111,8 @@ function(expect_refusal prefix toolchain text)
   message(STATUS "refused as expected (${ARGN}): ${text}")
 endfunction()
 
-function(build_consumer name)
-  run_clean("" ${CMAKE_COMMAND} --build ${WORK_DIR}/${name} --parallel ${cores})
+function(build_consumer folder)
+  run_clean("" ${CMAKE_COMMAND} --build ${folder} --parallel ${cores})
 endfunction()
 
 # Fails unless the program's imports of the compiler's runtime DLLs
@@ -135,10 +151,10 @@ function(run_program program)
   run(${EMULATOR} ${program})
 endfunction()
 
-function(consumer_program name result)
-  file(GLOB_RECURSE program ${WORK_DIR}/${name}/consumer.exe)
+function(consumer_program folder result)
+  file(GLOB_RECURSE program ${folder}/consumer.exe)
   if(NOT program)
-    message(FATAL_ERROR "the consumer was not built in ${WORK_DIR}/${name}")
+    message(FATAL_ERROR "the consumer was not built in ${folder}")
   endif()
   set(${result} ${program} PARENT_SCOPE)
 endfunction()
@@ -162,8 +178,8 @@ function(test_package)
   expect_refusal(${prefix} ${TOOLCHAIN} "QOVA has no component named sound"
                  "-DQOVA_COMPONENTS=graphics\;sound")
   configure_consumer(build ${prefix} "${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=${CONFIG})
-  build_consumer(build)
-  consumer_program(build program)
+  build_consumer(${WORK_DIR}/build)
+  consumer_program(${WORK_DIR}/build program)
   check_runtime_imports(${program} some)
   run_program(${program})
 
@@ -184,12 +200,14 @@ function(test_package)
   run_program(${program})
 endfunction()
 
+# QOVA is built inside the consumer's build, which is kept: the sources and
+# the toolchain are those of the other cases' kept builds.
 function(test_subdirectory)
-  run_clean("" ${CMAKE_COMMAND} -S ${QOVA_SOURCE_DIR}/tests/package/consumer -B ${WORK_DIR}/build -G ${GENERATOR}
-            -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=${CONFIG} -DQOVA_FROM=subdirectory
-            -DQOVA_SOURCE_DIR=${QOVA_SOURCE_DIR})
-  build_consumer(build)
-  consumer_program(build program)
+  set(build ${BUILDS_DIR}/subdirectory)
+  configure_kept(${build} ${QOVA_SOURCE_DIR}/tests/package/consumer -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
+                 -DCMAKE_BUILD_TYPE=${CONFIG} -DQOVA_FROM=subdirectory -DQOVA_SOURCE_DIR=${QOVA_SOURCE_DIR})
+  run_clean(${build} ${CMAKE_COMMAND} --build ${build} --parallel ${cores})
+  consumer_program(${build} program)
   run_program(${program})
 endfunction()
 
@@ -198,8 +216,8 @@ function(test_clang)
   build_qova(clang ${toolchain} Release -DQOVA_MINGW_STATIC_RUNTIME=ON)
   install_qova(${BUILDS_DIR}/clang ${WORK_DIR}/prefix Release)
   configure_consumer(build ${WORK_DIR}/prefix ${toolchain} -DCMAKE_BUILD_TYPE=Release)
-  build_consumer(build)
-  consumer_program(build program)
+  build_consumer(${WORK_DIR}/build)
+  consumer_program(${WORK_DIR}/build program)
   check_runtime_imports(${program} none)
   run_program(${program})
 endfunction()
@@ -218,8 +236,8 @@ function(test_buildtypes)
     expect_linked(build "${type}" ${library})
   endforeach()
   # The last type set, no type at all, links and runs.
-  build_consumer(build)
-  consumer_program(build program)
+  build_consumer(${WORK_DIR}/build)
+  consumer_program(${WORK_DIR}/build program)
   run_program(${program})
 
   foreach(case "qova-graphics=-lqova-graphics -lqova-window" "qova-graphics-d=-lqova-graphics-d -lqova-window-d")
@@ -242,8 +260,8 @@ function(test_i686)
   build_qova(i686 ${toolchain} Release -DQOVA_BUILD_EXAMPLES=ON)
   install_qova(${build} ${WORK_DIR}/prefix Release)
   configure_consumer(build ${WORK_DIR}/prefix ${toolchain} -DCMAKE_BUILD_TYPE=Release)
-  build_consumer(build)
-  consumer_program(build program)
+  build_consumer(${WORK_DIR}/build)
+  consumer_program(${WORK_DIR}/build program)
   message(STATUS "built ${program} (32-bit programs are not run here)")
 
   # A 64-bit consumer finds the 32-bit package, and a 32-bit one the 64-bit
