@@ -205,8 +205,9 @@ qova_start_services() {
 qova_ubsan_suite() {
   local build="$QOVA_BUILD_DIR-ubsan"
   qova_log "undefined-behaviour build in $build"
-  # The package tests' own builds of QOVA do not depend on the trap: shared.
-  QOVA_BUILD_DIR="$build" qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_UBSAN=ON \
+  # The package tests' own builds of QOVA and the API reference do not depend
+  # on the trap: the first pass's serve.
+  QOVA_BUILD_DIR="$build" qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_UBSAN=ON -DQOVA_BUILD_DOCS=OFF \
     -DQOVA_PACKAGE_BUILDS_DIR="$QOVA_BUILD_DIR/package-builds"
   (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@")
 }
