@@ -1,12 +1,13 @@
 #pragma once
 
 /// @file
-/// Every public header of QOVA: the graphics library's, with the window and system libraries'.
+/// Every public header of the graphics library, with the window and system libraries'.
 
 /// @defgroup graphics Graphics
 /// The graphics library (QOVA::graphics, qova-graphics): transforms and views, render
 /// windows and render textures, textures and images, sprites, sprite batches, vertex arrays,
-/// blend modes and shader binding. Include <qova/Graphics.hpp> for all of QOVA.
+/// blend modes and shader binding. Include <qova/Graphics.hpp> for all of it (with the window
+/// and system libraries).
 
 #include <qova/Config.hpp>
 #include <qova/Window.hpp>
