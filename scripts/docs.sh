@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (Doxygen among it) and generates the API reference
 # from the public headers: HTML in $QOVA_BUILD_DIR/docs/html (the build's
-# qova-docs target). Fails on any Doxygen warning, among them a public class
-# or function without a comment.
+# qova-docs-check target). Fails on any Doxygen warning, among them a public
+# class or function without a comment.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -12,5 +12,5 @@ qova_install_packages doxygen
 cmake -S "$QOVA_ROOT" -B "$QOVA_BUILD_DIR" \
   -DCMAKE_TOOLCHAIN_FILE="$QOVA_ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DQOVA_BUILD_DOCS=ON >/dev/null
-cmake --build "$QOVA_BUILD_DIR" --target qova-docs
+cmake --build "$QOVA_BUILD_DIR" --target qova-docs-check
 echo "API reference: $QOVA_BUILD_DIR/docs/html/index.html"
