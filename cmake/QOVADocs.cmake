@@ -3,7 +3,7 @@
 # which the install puts under share/doc/qova/html; qova-docs-check writes
 # the same and fails on any Doxygen warning, among them a public class or
 # function without a comment. The modules are the libraries (cmake/DoxygenGroups.cmake
-# groups the headers), and every examples/<name> gets a page with its source.
+# groups the headers), and every source of examples/<name> gets a page.
 find_package(Doxygen QUIET)
 if(NOT DOXYGEN_FOUND)
   message(STATUS "QOVA: Doxygen not found, so no API reference")
@@ -12,8 +12,8 @@ endif()
 
 set(QOVA_DOCS_OUTPUT ${PROJECT_BINARY_DIR}/docs)
 
-# One @example per example program, described by its CMakeLists.txt's
-# opening comment.
+# One @example per source file of each example program, described by the
+# program's CMakeLists.txt's opening comment.
 file(GLOB QOVA_EXAMPLE_LISTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*/CMakeLists.txt)
 set(QOVA_EXAMPLE_PAGES "/// @file\n/// The example programs, one page each.\n")
 set(QOVA_EXAMPLE_SOURCES)
@@ -29,9 +29,12 @@ foreach(list ${QOVA_EXAMPLE_LISTS})
     string(REGEX REPLACE "^# ?" "" line "${line}")
     string(APPEND description " ${line}")
   endforeach()
-  string(APPEND QOVA_EXAMPLE_PAGES
-         "\n/** @example ${name}/main.cpp\n${description}\n\nBuilt into <tt>examples/${name}</tt> of the build folder. */\n")
-  list(APPEND QOVA_EXAMPLE_SOURCES ${folder}/main.cpp)
+  file(GLOB sources RELATIVE ${PROJECT_SOURCE_DIR}/examples CONFIGURE_DEPENDS ${folder}/*.cpp)
+  foreach(source ${sources})
+    string(APPEND QOVA_EXAMPLE_PAGES "\n/** @example ${source}\n${description}\n\n"
+                  "Built into <tt>examples/${name}</tt> of the build folder. */\n")
+    list(APPEND QOVA_EXAMPLE_SOURCES ${PROJECT_SOURCE_DIR}/examples/${source})
+  endforeach()
 endforeach()
 file(WRITE ${QOVA_DOCS_OUTPUT}/input/examples.dox.in "${QOVA_EXAMPLE_PAGES}")
 configure_file(${QOVA_DOCS_OUTPUT}/input/examples.dox.in ${QOVA_DOCS_OUTPUT}/input/examples.dox COPYONLY)
