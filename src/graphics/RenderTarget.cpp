@@ -6,9 +6,12 @@
 #include <qova/system/Err.hpp>
 
 #include "graphics/GlExtensionLoader.hpp"
+#include "window/ActivationGeneration.hpp"
+#include "window/GlContext.hpp"
 #include "window/GlHeaders.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -27,6 +30,9 @@ constexpr unsigned int primitiveModeCount = sizeof(primitiveModes) / sizeof(prim
 
 // Set once the missing blend-equation extensions have been reported.
 bool blendEquationWarningGiven = false;
+
+// Lock-free: the last render target id handed out.
+std::atomic<std::uint64_t> lastTargetId(0);
 
 GLenum factorToGl(BlendMode::Factor factor)
 {
@@ -110,6 +116,34 @@ static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 &&
 #define QOVA_RARELY(condition) (condition)
 #endif
 
+QOVA_DRAW_INLINE bool RenderTarget::isActiveHere() const
+{
+    return priv::ActivationGeneration::current() == m_activeGeneration;
+}
+
+bool RenderTarget::beginOperation()
+{
+    if (!activate(true))
+    {
+        endOperation();
+        return false;
+    }
+
+    // The context's states are another target's (or the cache describes
+    // another context): this target's cache is no longer what was sent last.
+    priv::GlContext* context = priv::GlContext::getActiveContext();
+    if (context && (context->getTarget() != m_id || m_cacheContext != context->getId()))
+    {
+        context->setTarget(m_id);
+        m_cacheContext = context->getId();
+        m_cache.glStatesSet = false;
+        priv::ActivationGeneration::advance();
+    }
+    // A borrowed context goes back at the end of the operation.
+    m_activeGeneration = m_contextBorrowed ? priv::ActivationGeneration::None : priv::ActivationGeneration::current();
+    return true;
+}
+
 QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool force, bool normalized)
 {
     // A bind made by anyone else since ours advanced the generation: what is
@@ -162,11 +196,11 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
                                                    const BlendMode& blendMode, const Texture* texture,
                                                    const Shader* shader, bool batch)
 {
-    if (QOVA_RARELY(!activate(true)))
+    if (QOVA_RARELY(!isActiveHere()) && !beginOperation())
         return;
 
     if (QOVA_RARELY(!m_cache.glStatesSet))
-        resetGLStates();
+        resetStates(Shader::isAvailable());
 
     // Small draws are transformed here, so the model-view matrix stays the
     // identity and the array pointers keep addressing the cache.
@@ -234,9 +268,12 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
         bindTexture(nullptr, true);
 
     m_cache.useVertexCache = useCache;
+    endOperation();
 }
 
-RenderTarget::RenderTarget() = default;
+RenderTarget::RenderTarget() : m_id(++lastTargetId)
+{
+}
 
 RenderTarget::~RenderTarget() = default;
 
@@ -246,17 +283,20 @@ void RenderTarget::initialize()
     m_defaultView.reset(FloatRect(0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y)));
     m_view = m_defaultView;
     m_cache.glStatesSet = false;
+    // The size, and so whether the target can be activated at all, may have changed.
+    m_activeGeneration = priv::ActivationGeneration::None;
 }
 
 void RenderTarget::clear(const Color& color)
 {
-    if (!activate(true))
+    if (!isActiveHere() && !beginOperation())
         return;
 
     bindTexture(nullptr, true);
 
     glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT);
+    endOperation();
 }
 
 void RenderTarget::setView(const View& view)
@@ -375,9 +415,14 @@ void RenderTarget::resetGLStates()
     // NOTE: asked before activating: the first answer may borrow a transient context.
     const bool shadersAvailable = Shader::isAvailable();
 
-    if (!activate(true))
+    if (!isActiveHere() && !beginOperation())
         return;
+    resetStates(shadersAvailable);
+    endOperation();
+}
 
+void RenderTarget::resetStates(bool shadersAvailable)
+{
     priv::GlExtensionLoader::ensureLoaded();
 
     if (ARB_multitexture && glClientActiveTextureARB && glActiveTextureARB)

@@ -34,7 +34,7 @@ Image RenderWindow::capture()
 {
     Image image;
     const Vector2u size = getSize();
-    if (size.x == 0 || size.y == 0 || !activate(true))
+    if (size.x == 0 || size.y == 0 || !beginOperation())
         return image;
 
     // OpenGL reads rows from the bottom up; images hold them top to bottom.

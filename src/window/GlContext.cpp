@@ -1,5 +1,7 @@
 #include "window/GlContext.hpp"
 
+#include "window/ActivationGeneration.hpp"
+#include "window/FramebufferFunctions.hpp"
 #include "window/GlExtensionList.hpp"
 #include "window/GlHeaders.hpp"
 #include "window/GlVersion.hpp"
@@ -11,6 +13,7 @@
 #include <qova/system/ThreadLocal.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <ios>
@@ -21,10 +24,28 @@ namespace
 using GlGetStringiFunction = const GLubyte*(APIENTRY*)(GLenum name, GLuint index);
 
 // Process-wide context state. The resource mutex, built before these, lives
-// with GlResource.
+// with GlResource; it is taken before sharedContextMutex, never after it.
 qv::Mutex sharedContextMutex;
 qv::ThreadLocal currentContext(nullptr);
 std::vector<std::string> extensions;
+
+// Guarded by sharedContextMutex: every context of the process, the ones
+// destroyed while current on another thread (that thread destroys them), and
+// the framebuffer objects that render textures left to contexts that were not
+// current on their thread, with their count, which is atomic so that an
+// activation can see that there are none without the lock.
+struct LeftoverFramebuffer
+{
+    std::uint64_t context;
+    unsigned int name;
+};
+std::vector<qv::priv::GlContext*> liveContexts;
+std::vector<qv::priv::GlContext*> abandonedContexts;
+std::vector<LeftoverFramebuffer> leftoverFramebuffers;
+std::atomic<std::size_t> leftoverCount(0);
+
+// Lock-free: the last context id handed out.
+std::atomic<std::uint64_t> lastContextId(0);
 
 // Created and destroyed by globalInit and globalCleanup, neither at start-up
 // nor at exit: a resource the application never released keeps it to the end.
@@ -55,6 +76,12 @@ std::vector<std::string> readIndexedExtensions(GlGetStringiFunction getStringi)
     return qv::priv::collectIndexedExtensions(static_cast<std::size_t>(count), [getStringi](std::size_t i) {
         return toText(getStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
     });
+}
+
+template <typename T>
+void eraseValue(std::vector<T>& values, const T& value)
+{
+    values.erase(std::remove(values.begin(), values.end(), value), values.end());
 }
 
 void writeSettingsLine(const char* label, const qv::ContextSettings& settings)
@@ -121,13 +148,21 @@ void GlContext::globalCleanup()
 bool GlContext::acquireTransientContext()
 {
     // The thread's own current context serves as it is.
-    if (getCurrentContext())
+    if (getActiveContext())
         return false;
 
     // NOTE: held until the matching release, so one thread at a time borrows the shared context.
     sharedContextMutex.lock();
     if (sharedContext)
+    {
+        // Switching away from an abandoned context destroys it.
         sharedContext->setActive(true);
+    }
+    else if (GlContext* abandoned = getCurrentContext())
+    {
+        abandoned->makeCurrent(false);
+        recordCurrent(nullptr);
+    }
     return true;
 }
 
@@ -170,6 +205,85 @@ GlContext* GlContext::create(const ContextSettings& settings, const WindowImpl* 
     return context;
 }
 
+void GlContext::destroy(GlContext* context)
+{
+    if (!context)
+        return;
+    Lock lock(sharedContextMutex);
+    // NOTE: the system refuses to delete a context current on another thread,
+    // and that thread's record must not be left pointing at freed memory.
+    if (context->m_holder != std::thread::id() && context->m_holder != std::this_thread::get_id())
+    {
+        context->m_abandoned = true;
+        abandonedContexts.push_back(context);
+        return;
+    }
+    delete context;
+}
+
+GlContext* GlContext::getActiveContext()
+{
+    GlContext* context = getCurrentContext();
+    return context && !context->m_abandoned ? context : nullptr;
+}
+
+void GlContext::releaseFramebuffer(std::uint64_t contextId, unsigned int name)
+{
+    GlContext* current = getActiveContext();
+    if (current && current->m_id == contextId)
+    {
+        const GLuint names[] = {name};
+        FramebufferFunctions::get()->deleteFramebuffers(1, names);
+        if (current->m_framebuffer == name)
+            current->m_framebuffer = 0;
+        return;
+    }
+
+    // An abandoned context takes its framebuffers with it.
+    Lock lock(sharedContextMutex);
+    for (GlContext* context : liveContexts)
+    {
+        if (context->m_id == contextId && !context->m_abandoned)
+        {
+            leftoverFramebuffers.push_back({contextId, name});
+            ++leftoverCount;
+            return;
+        }
+    }
+}
+
+void GlContext::deleteLeftoverFramebuffers()
+{
+    if (leftoverCount.load() == 0)
+        return;
+    Lock lock(sharedContextMutex);
+    for (auto it = leftoverFramebuffers.begin(); it != leftoverFramebuffers.end();)
+    {
+        if (it->context != m_id)
+        {
+            ++it;
+            continue;
+        }
+        const GLuint names[] = {it->name};
+        FramebufferFunctions::get()->deleteFramebuffers(1, names);
+        if (m_framebuffer == it->name)
+            m_framebuffer = 0;
+        it = leftoverFramebuffers.erase(it);
+        --leftoverCount;
+    }
+}
+
+void GlContext::bindFramebuffer(unsigned int name)
+{
+    if (m_framebuffer == name)
+        return;
+    if (const FramebufferFunctions* functions = FramebufferFunctions::get())
+    {
+        functions->bindFramebuffer(GL_FRAMEBUFFER_EXT, name);
+        m_framebuffer = name;
+    }
+}
+
 bool GlContext::isExtensionAvailable(const char* name)
 {
     if (!name)
@@ -202,14 +316,28 @@ int GlContext::evaluateFormat(int bitsPerPixel, const ContextSettings& settings,
     return static_cast<int>(std::min<std::int64_t>(score, std::numeric_limits<int>::max()));
 }
 
-GlContext::GlContext() = default;
+GlContext::GlContext() : m_id(++lastContextId)
+{
+    Lock lock(sharedContextMutex);
+    liveContexts.push_back(this);
+}
 
 GlContext::~GlContext()
 {
+    Lock lock(sharedContextMutex);
+    eraseValue(liveContexts, this);
+    const auto mine = [this](const LeftoverFramebuffer& leftover) { return leftover.context == m_id; };
+    const auto end = std::remove_if(leftoverFramebuffers.begin(), leftoverFramebuffers.end(), mine);
+    leftoverCount -= static_cast<std::size_t>(leftoverFramebuffers.end() - end);
+    leftoverFramebuffers.erase(end, leftoverFramebuffers.end());
+
     // The platform destructor has released the platform context already; the
     // record must not keep pointing at a dead context, shared one or not.
     if (getCurrentContext() == this)
+    {
         currentContext.setValue(nullptr);
+        ActivationGeneration::advance();
+    }
 }
 
 bool GlContext::setActive(bool active)
@@ -220,20 +348,45 @@ bool GlContext::setActive(bool active)
             return true;
 
         Lock lock(sharedContextMutex);
-        const bool succeeded = makeCurrent(true);
-        if (succeeded)
-            currentContext.setValue(this);
-        return succeeded;
+        if (!makeCurrent(true))
+            return false;
+        recordCurrent(this);
+        return true;
     }
 
     if (getCurrentContext() != this)
         return true;
 
     Lock lock(sharedContextMutex);
-    const bool succeeded = makeCurrent(false);
-    if (succeeded)
-        currentContext.setValue(nullptr);
-    return succeeded;
+    if (!makeCurrent(false))
+        return false;
+    recordCurrent(nullptr);
+    return true;
+}
+
+void GlContext::recordCurrent(GlContext* context)
+{
+    GlContext* previous = getCurrentContext();
+    currentContext.setValue(context);
+    if (context)
+        context->m_holder = std::this_thread::get_id();
+    if (previous && previous != context)
+    {
+        previous->m_holder = std::thread::id();
+        destroyIfAbandoned(previous);
+    }
+    ActivationGeneration::advance();
+    if (context)
+        context->deleteLeftoverFramebuffers();
+}
+
+// The thread has let the context go: now it can be deleted.
+void GlContext::destroyIfAbandoned(GlContext* context)
+{
+    if (!context->m_abandoned)
+        return;
+    eraseValue(abandonedContexts, context);
+    delete context;
 }
 
 void GlContext::initialize(const ContextSettings& requested)

@@ -28,10 +28,11 @@ Window::~Window()
     release();
 }
 
-// The context goes before the window it draws into.
+// The context goes before the window it draws into. One current on another
+// thread goes when that thread lets it go.
 void Window::release()
 {
-    m_context.reset();
+    priv::GlContext::destroy(m_context.release());
     m_impl.reset();
 }
 
@@ -52,9 +53,15 @@ void Window::display()
     if (m_context)
     {
         if (m_context->setActive(true))
+        {
             m_context->display();
+            // Once a frame: what render textures left to this context goes.
+            m_context->deleteLeftoverFramebuffers();
+        }
         else
+        {
             writeActivationFailure();
+        }
     }
 
     if (m_frameTimeLimit != Time::Zero)
@@ -69,7 +76,12 @@ bool Window::setActive(bool active)
     if (!m_context)
         return false;
     if (m_context->setActive(active))
+    {
+        // A render texture may have left its framebuffer bound in this context.
+        if (active)
+            m_context->bindFramebuffer(0);
         return true;
+    }
     writeActivationFailure();
     return false;
 }

@@ -74,6 +74,25 @@ protected:
     /// Make the target's context current on this thread, or release it.
     virtual bool activate(bool active) = 0;
 
+    /// Makes the target ready for OpenGL calls on this thread: activates it
+    /// unless it is known to be active here already, and, when another target
+    /// drew in the same context since, makes the next draw set the OpenGL
+    /// states again. False when the target cannot be activated. Pair it with
+    /// endOperation().
+    bool beginOperation();
+    /// Gives back a context that activate() borrowed for one operation.
+    void endOperation()
+    {
+        if (m_contextBorrowed)
+        {
+            m_contextBorrowed = false;
+            activate(false);
+        }
+    }
+    /// For activate(): the context it made current is only borrowed, and
+    /// endOperation() must give it back.
+    void setContextBorrowed(bool borrowed) { m_contextBorrowed = borrowed; }
+
     /// For derived classes, once their size is known: sizes the views and
     /// makes the next draw reset the OpenGL states.
     void initialize();
@@ -109,6 +128,11 @@ private:
                         const Transform& transform, const BlendMode& blendMode, const Texture* texture,
                         const Shader* shader, bool batch);
 
+    // Whether the target is active on this thread, as its last activation left it.
+    bool isActiveHere() const;
+    // resetGLStates() with the target active.
+    void resetStates(bool shadersAvailable);
+
     void drawDerivedSprite(const Sprite& sprite, const RenderStates& states);
     void drawCombinedSprite(const Sprite& sprite, const RenderStates& states);
 
@@ -132,5 +156,11 @@ private:
     View m_view;
     StatesCache m_cache;
     bool m_topRowFirst = false;
+    std::uint64_t m_id;               // never the same for two targets of the process
+    std::uint64_t m_cacheContext = 0; // the id of the context that m_cache describes
+    // The thread's activation generation after the last activation, or all
+    // ones while the target is not known to be active anywhere.
+    std::uintptr_t m_activeGeneration = ~std::uintptr_t(0);
+    bool m_contextBorrowed = false; // the current operation borrowed its context
 };
 } // namespace qv
