@@ -1,6 +1,6 @@
-#include "graphics/PnmFile.hpp"
+#include "graphics/image/PnmFile.hpp"
 
-#include "graphics/ImageFileChecks.hpp"
+#include "graphics/image/ImageFileChecks.hpp"
 
 #include <limits>
 

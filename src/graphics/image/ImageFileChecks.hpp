@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/ImageBytes.hpp"
+#include "graphics/image/ImageBytes.hpp"
 
 #include <string>
 

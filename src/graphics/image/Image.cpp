@@ -1,6 +1,6 @@
 #include <qova/graphics/Image.hpp>
 
-#include "graphics/ImageLoader.hpp"
+#include "graphics/image/ImageLoader.hpp"
 
 #include <qova/system/Err.hpp>
 

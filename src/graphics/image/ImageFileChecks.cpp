@@ -1,4 +1,4 @@
-#include "graphics/ImageFileChecks.hpp"
+#include "graphics/image/ImageFileChecks.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "graphics/ImageFileChecks.hpp"
-#include "graphics/PngFile.hpp"
-#include "graphics/PnmFile.hpp"
+#include "graphics/image/ImageFileChecks.hpp"
+#include "graphics/image/PngFile.hpp"
+#include "graphics/image/PnmFile.hpp"
 
 #include <qova/graphics/Image.hpp>
 

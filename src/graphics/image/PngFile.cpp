@@ -1,4 +1,4 @@
-#include "graphics/PngFile.hpp"
+#include "graphics/image/PngFile.hpp"
 
 #include <array>
 #include <cstring>

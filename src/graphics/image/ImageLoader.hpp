@@ -4,7 +4,7 @@
 #include <qova/system/NonCopyable.hpp>
 #include <qova/system/Vector2.hpp>
 
-#include "graphics/ImageBytes.hpp"
+#include "graphics/image/ImageBytes.hpp"
 
 #include <cstddef>
 #include <string>

@@ -1,9 +1,9 @@
-#include "graphics/ImageLoader.hpp"
+#include "graphics/image/ImageLoader.hpp"
 
-#include "graphics/ImageFileChecks.hpp"
-#include "graphics/PngFile.hpp"
-#include "graphics/PnmFile.hpp"
-#include "graphics/win32/FileReadImpl.hpp"
+#include "graphics/image/ImageFileChecks.hpp"
+#include "graphics/image/PngFile.hpp"
+#include "graphics/image/PnmFile.hpp"
+#include "graphics/image/win32/FileReadImpl.hpp"
 
 #include <qova/system/Err.hpp>
 

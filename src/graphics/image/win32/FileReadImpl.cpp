@@ -1,4 +1,4 @@
-#include "graphics/win32/FileReadImpl.hpp"
+#include "graphics/image/win32/FileReadImpl.hpp"
 
 #include <windows.h>
 
