@@ -379,7 +379,7 @@ void processorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options&
     row(section,
         "design floor: the same steps inline (states copy, combine, TLS check, 4 points, compares, draw), " + l,
         t[Floor], "ns/sprite");
-    ratio(section, "library / design floor, " + l, ratios(t[Library], t[Floor]), Goal::AtMost, 1.3);
+    ratio(section, "library / design floor, " + l, ratios(t[Library], t[Floor]), Goal::AtMost, 1.10);
     ratio(section, "design floor / baseline, " + l, ratios(t[Floor], t[Baseline]));
 }
 

@@ -287,16 +287,31 @@ void RenderTarget::initialize()
     m_activeGeneration = priv::ActivationGeneration::None;
 }
 
+// A clear of a target that is not active here may wait for its activation:
+// the texture it would unbind is then bound again by the next draw.
 void RenderTarget::clear(const Color& color)
 {
-    if (!isActiveHere() && !beginOperation())
-        return;
+    if (!isActiveHere())
+    {
+        if (deferClear(color))
+        {
+            m_cache.lastBindGeneration = ~std::uint64_t(0);
+            return;
+        }
+        if (!beginOperation())
+            return;
+    }
 
     bindTexture(nullptr, true);
 
     glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT);
     endOperation();
+}
+
+bool RenderTarget::deferClear(const Color&)
+{
+    return false;
 }
 
 void RenderTarget::setView(const View& view)

@@ -273,6 +273,30 @@ void GlContext::deleteLeftoverFramebuffers()
     }
 }
 
+bool GlContext::clearWhenActivated(float r, float g, float b, float a)
+{
+    Lock lock(sharedContextMutex);
+    if (m_holder != std::thread::id())
+        return false;
+    m_pendingClear = true;
+    m_clearColor[0] = r;
+    m_clearColor[1] = g;
+    m_clearColor[2] = b;
+    m_clearColor[3] = a;
+    return true;
+}
+
+bool GlContext::canDisplayFromHere() const
+{
+    const GlContext* current = getActiveContext();
+    if (current == this)
+        return true;
+    if (!current)
+        return false;
+    Lock lock(sharedContextMutex);
+    return m_holder == std::thread::id() && !m_pendingClear;
+}
+
 void GlContext::bindFramebuffer(unsigned int name)
 {
     if (m_framebuffer == name)
@@ -376,8 +400,18 @@ void GlContext::recordCurrent(GlContext* context)
         destroyIfAbandoned(previous);
     }
     ActivationGeneration::advance();
-    if (context)
-        context->deleteLeftoverFramebuffers();
+    if (!context)
+        return;
+    context->deleteLeftoverFramebuffers();
+    if (context->m_pendingClear)
+    {
+        // The clear was meant for the context's own surface.
+        context->m_pendingClear = false;
+        context->bindFramebuffer(0);
+        glClearColor(context->m_clearColor[0], context->m_clearColor[1], context->m_clearColor[2],
+                     context->m_clearColor[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 }
 
 // The thread has let the context go: now it can be deleted.

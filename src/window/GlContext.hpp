@@ -79,6 +79,17 @@ public:
     // The context must be current on the calling thread.
     void deleteLeftoverFramebuffers();
 
+    // Clears the context's own surface to (r, g, b, a) the next time the
+    // library makes it current, and true; or false, doing nothing, when it is
+    // current on a thread now (the caller then clears it itself).
+    bool clearWhenActivated(float r, float g, float b, float a);
+
+    // Whether display() may present this context's surface from the calling
+    // thread as things are: with it current here, or, with no clear waiting
+    // and current on no thread, while another of the library's contexts is
+    // current here (presenting needs a current context, not this one).
+    bool canDisplayFromHere() const;
+
     // The render target whose states the context holds now, 0 for none; set
     // by the target that activates itself in it. Read and written only by the
     // thread the context is current on.
@@ -112,6 +123,8 @@ private:
     std::atomic<bool> m_abandoned{false}; // destroyed by another thread while current on m_holder
     std::uint64_t m_target = 0;           // see getTarget()
     unsigned int m_framebuffer = 0;       // the framebuffer object bound now, 0 for the surface
+    bool m_pendingClear = false;          // guarded by the shared-context mutex, with m_clearColor
+    float m_clearColor[4] = {};
 };
 } // namespace priv
 } // namespace qv

@@ -50,9 +50,17 @@ void Window::create(WindowHandle handle, const ContextSettings& settings)
 
 void Window::display()
 {
+    // NOTE: a window drawn while another was current has finished drawing
+    // when that other one became current again (the switch flushes it), so
+    // it is presented without switching back: two windows drawn in turn
+    // switch once each per frame.
     if (m_context)
     {
-        if (m_context->setActive(true))
+        if (m_context->canDisplayFromHere())
+        {
+            m_context->display();
+        }
+        else if (m_context->setActive(true))
         {
             m_context->display();
             // Once a frame: what render textures left to this context goes.

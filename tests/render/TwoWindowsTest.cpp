@@ -44,7 +44,9 @@ TEST(TwoWindowsTest, EachKeepsItsOwnCacheAndDrawsIntoItsOwnContext)
     EXPECT_EQ(textureBinds, 2);
     EXPECT_EQ(glSpy().count("glViewport"), 2);
     EXPECT_EQ(glSpy().count("glDrawArrays"), 4);
-    EXPECT_EQ(glSpy().count("wglMakeCurrent"), 4) << "one activation per switch";
+    // The first draw finds its window's context current still: the second's
+    // clear waited for the second's draw, which activates its context.
+    EXPECT_EQ(glSpy().count("wglMakeCurrent"), 3) << "one activation per switch";
 
     const auto spriteAt = [&](float left, float top) {
         return [=](unsigned int x, unsigned int y) {
@@ -57,5 +59,56 @@ TEST(TwoWindowsTest, EachKeepsItsOwnCacheAndDrawsIntoItsOwnContext)
     };
     EXPECT_TRUE(pictureMatches(first.capture(), spriteAt(2.f, 3.f)));
     EXPECT_TRUE(pictureMatches(second.capture(), spriteAt(20.f, 10.f)));
+}
+
+// The demo's frame: both panes cleared, then both drawn, then both displayed.
+// A clear waits for its pane's draw, and a pane drawn while the other became
+// current is presented without switching back: one switch per pane.
+TEST(TwoWindowsTest, AFrameOfTwoPanesSwitchesOncePerPane)
+{
+    HostWindow host;
+    RenderWindow first(host.addPane(0, 0, 40, 30));
+    RenderWindow second(host.addPane(50, 0, 40, 30));
+    Texture texture;
+    fillTexture(texture, 8, 4);
+    Sprite sprite(texture);
+    const Color black(0, 0, 0, 255);
+    const auto frame = [&](const Color& firstColor, const Color& secondColor) {
+        first.clear(firstColor);
+        second.clear(secondColor);
+        sprite.setPosition(2.f, 3.f);
+        first.draw(sprite);
+        sprite.setPosition(20.f, 10.f);
+        second.draw(sprite);
+        first.display();
+        second.display();
+    };
+    frame(black, black);
+    glSpy().reset();
+    for (int i = 0; i < 5; ++i)
+        frame(black, black);
+    EXPECT_EQ(glSpy().count("wglMakeCurrent"), 10) << "two switches a frame";
+    EXPECT_EQ(glSpy().count("glClear"), 10);
+
+    // The waiting clears land in the right panes, under the sprites.
+    const Color red(255, 0, 0, 255);
+    const Color blue(0, 0, 255, 255);
+    first.clear(red);
+    second.clear(blue);
+    sprite.setPosition(2.f, 3.f);
+    first.draw(sprite);
+    sprite.setPosition(20.f, 10.f);
+    second.draw(sprite);
+    const auto spriteOn = [&](float left, float top, const Color& background) {
+        return [=](unsigned int x, unsigned int y) {
+            const float localX = x + 0.5f - left;
+            const float localY = y + 0.5f - top;
+            if (localX < 0.f || localY < 0.f || localX >= 8.f || localY >= 4.f)
+                return background;
+            return texel(static_cast<unsigned int>(localX), static_cast<unsigned int>(localY));
+        };
+    };
+    EXPECT_TRUE(pictureMatches(first.capture(), spriteOn(2.f, 3.f, red)));
+    EXPECT_TRUE(pictureMatches(second.capture(), spriteOn(20.f, 10.f, blue)));
 }
 } // namespace

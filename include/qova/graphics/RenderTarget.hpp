@@ -93,6 +93,11 @@ protected:
     /// endOperation() must give it back.
     void setContextBorrowed(bool borrowed) { m_contextBorrowed = borrowed; }
 
+    /// Asks the target's context to clear its surface the next time it is
+    /// activated, so that clearing does not switch contexts; false when the
+    /// clear must be made now (the default).
+    virtual bool deferClear(const Color& color);
+
     /// For derived classes, once their size is known: sizes the views and
     /// makes the next draw reset the OpenGL states.
     void initialize();

@@ -90,6 +90,9 @@ protected:
     /// size, for derived classes.
     virtual void onResize();
 
+    /// The window's context, null before create, for derived classes.
+    priv::GlContext* getContext() const { return m_context.get(); }
+
 private:
     void initialize();
     void release();
