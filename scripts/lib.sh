@@ -1,5 +1,6 @@
 # Shared set-up for the project's commands: packages, the build, a private
-# Wine prefix, one persistent wineserver and an Xvfb display. Source it.
+# Wine prefix, one persistent wineserver and an Xvfb display with a window
+# manager. Source it.
 # Everything started here is stopped by qova_stop_services, which the
 # commands run from an EXIT trap, so it also happens on failure.
 
@@ -11,7 +12,7 @@ QOVA_PACKAGES=(
   g++-mingw-w64-x86-64
   wine wine64
   libgl1 libglx-mesa0 libgl1-mesa-dri
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils libx11-6
   libstb-dev googletest
   imagemagick xdotool
   python3
@@ -56,9 +57,13 @@ qova_build() {
 
 QOVA_STARTED_XVFB=
 QOVA_STARTED_WINESERVER=
+QOVA_STARTED_WINDOW_MANAGER=
 
+# Uses the display named by DISPLAY when it answers, or starts Xvfb on a free
+# one; then the window manager (see qova_start_window_manager).
 qova_start_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    [ "${QOVA_WINDOW_MANAGER:-}" = 1 ] && qova_start_window_manager
     return 0
   fi
   # Several runs may start at once: take the first display number whose
@@ -73,6 +78,7 @@ qova_start_display() {
       if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
         export DISPLAY=":$number"
         qova_log "Xvfb running on $DISPLAY"
+        [ "${QOVA_WINDOW_MANAGER:-}" = 0 ] || qova_start_window_manager
         return 0
       fi
       tries=$((tries + 1))
@@ -83,6 +89,33 @@ qova_start_display() {
   done
   qova_log "no Xvfb display could be started"
   return 1
+}
+
+# Wine waits up to two seconds for a window manager's answer whenever a
+# visible top-level window is hidden or destroyed, which a bare Xvfb never
+# gives. scripts/window_manager.py gives only that answer: windows stay where
+# and as they are put, undecorated, and focus is left alone. Started on a
+# display that these scripts started (unless QOVA_WINDOW_MANAGER=0), and on a
+# display given in DISPLAY only with QOVA_WINDOW_MANAGER=1; where another
+# window manager already runs, that one answers and ours is not needed.
+qova_start_window_manager() {
+  local ready tries=0
+  ready=$(mktemp)
+  python3 "$QOVA_ROOT/scripts/window_manager.py" >"$ready" 2>&1 </dev/null &
+  QOVA_STARTED_WINDOW_MANAGER=$!
+  until grep -q ready "$ready"; do
+    if ! kill -0 "$QOVA_STARTED_WINDOW_MANAGER" 2>/dev/null || [ $tries -ge 100 ]; then
+      qova_log "no window manager of ours on $DISPLAY: $(cat "$ready")"
+      kill "$QOVA_STARTED_WINDOW_MANAGER" >/dev/null 2>&1 || true
+      wait "$QOVA_STARTED_WINDOW_MANAGER" 2>/dev/null || true
+      QOVA_STARTED_WINDOW_MANAGER=
+      rm -f "$ready"
+      return 0
+    fi
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  rm -f "$ready"
 }
 
 qova_start_wine() {
@@ -149,6 +182,11 @@ qova_stop_services() {
     wineserver -k >/dev/null 2>&1 || true
     QOVA_STARTED_WINESERVER=
   fi
+  if [ -n "$QOVA_STARTED_WINDOW_MANAGER" ]; then
+    kill "$QOVA_STARTED_WINDOW_MANAGER" >/dev/null 2>&1 || true
+    wait "$QOVA_STARTED_WINDOW_MANAGER" 2>/dev/null || true
+    QOVA_STARTED_WINDOW_MANAGER=
+  fi
   if [ -n "$QOVA_STARTED_XVFB" ]; then
     kill "$QOVA_STARTED_XVFB" >/dev/null 2>&1 || true
     wait "$QOVA_STARTED_XVFB" 2>/dev/null || true
@@ -169,4 +207,53 @@ qova_ubsan_suite() {
   qova_log "undefined-behaviour build in $build"
   QOVA_BUILD_DIR="$build" qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_UBSAN=ON
   (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@")
+}
+
+# The system's binary package sources as source entries, one line each, for
+# a source list of our own (deb822 .sources files and one-line .list files).
+qova_source_entries() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] && sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$file"
+  done
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    awk '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && uris != "" && enabled != "no") {
+          n = split(uris, u, " "); m = split(suites, s, " ")
+          for (i = 1; i <= n; i++)
+            for (j = 1; j <= m; j++)
+              printf "deb-src %s%s %s %s\n", (key != "" ? "[signed-by=" key "] " : ""), u[i], s[j], comps
+        }
+        types = uris = suites = comps = key = enabled = ""
+      }
+      /^[[:space:]]*#/ { next }
+      /^[[:space:]]*$/ { flush(); next }
+      { field = tolower($1); sub(/:$/, "", field); $1 = ""; sub(/^ +/, "") }
+      field == "types" { types = $0 } field == "uris" { uris = $0 } field == "suites" { suites = $0 }
+      field == "components" { comps = $0 } field == "signed-by" { key = $0 } field == "enabled" { enabled = tolower($0) }
+      END { flush() }
+    ' "$file"
+  done
+}
+
+# qova_fetch_source <source package> <folder>: unpacks the Debian source
+# package into <folder>/<package>-<version> once (needs dpkg-dev), through a
+# source list and apt state and cache folders of our own beside it, so the
+# system's apt configuration is left as it is. Prints the unpacked folder.
+qova_fetch_source() {
+  local name=$1 dir=$2 apt=$2/apt found
+  found=$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$name-[0-9]*" 2>/dev/null | head -n 1)
+  if [ -z "$found" ]; then
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
+    qova_source_entries > "$apt/sources.list"
+    local options=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+                   -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o APT::Sandbox::User=root)
+    qova_log "fetching the source package $name"
+    apt-get -qq "${options[@]}" update >&2
+    (cd "$dir" && apt-get -qq "${options[@]}" source "$name" >&2)
+    found=$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$name-[0-9]*" | head -n 1)
+  fi
+  [ -n "$found" ] && printf '%s\n' "$found"
 }
