@@ -34,14 +34,24 @@ std::vector<std::string> extensions;
 // the framebuffer objects that render textures left to contexts that were not
 // current on their thread, with their count, which is atomic so that an
 // activation can see that there are none without the lock.
+// Built on first use and never destroyed: a context may outlive the statics
+// (a resource the application never released goes, if at all, after them).
 struct LeftoverFramebuffer
 {
     std::uint64_t context;
     unsigned int name;
 };
-std::vector<qv::priv::GlContext*> liveContexts;
-std::vector<qv::priv::GlContext*> abandonedContexts;
-std::vector<LeftoverFramebuffer> leftoverFramebuffers;
+struct ContextRegistry
+{
+    std::vector<qv::priv::GlContext*> live;
+    std::vector<qv::priv::GlContext*> abandoned;
+    std::vector<LeftoverFramebuffer> leftovers;
+};
+ContextRegistry& registry()
+{
+    static ContextRegistry* const contexts = new ContextRegistry;
+    return *contexts;
+}
 std::atomic<std::size_t> leftoverCount(0);
 
 // Lock-free: the last context id handed out.
@@ -215,7 +225,7 @@ void GlContext::destroy(GlContext* context)
     if (context->m_holder != std::thread::id() && context->m_holder != std::this_thread::get_id())
     {
         context->m_abandoned = true;
-        abandonedContexts.push_back(context);
+        registry().abandoned.push_back(context);
         return;
     }
     delete context;
@@ -241,11 +251,11 @@ void GlContext::releaseFramebuffer(std::uint64_t contextId, unsigned int name)
 
     // An abandoned context takes its framebuffers with it.
     Lock lock(sharedContextMutex);
-    for (GlContext* context : liveContexts)
+    for (GlContext* context : registry().live)
     {
         if (context->m_id == contextId && !context->m_abandoned)
         {
-            leftoverFramebuffers.push_back({contextId, name});
+            registry().leftovers.push_back({contextId, name});
             ++leftoverCount;
             return;
         }
@@ -257,7 +267,8 @@ void GlContext::deleteLeftoverFramebuffers()
     if (leftoverCount.load() == 0)
         return;
     Lock lock(sharedContextMutex);
-    for (auto it = leftoverFramebuffers.begin(); it != leftoverFramebuffers.end();)
+    std::vector<LeftoverFramebuffer>& leftovers = registry().leftovers;
+    for (auto it = leftovers.begin(); it != leftovers.end();)
     {
         if (it->context != m_id)
         {
@@ -268,7 +279,7 @@ void GlContext::deleteLeftoverFramebuffers()
         FramebufferFunctions::get()->deleteFramebuffers(1, names);
         if (m_framebuffer == it->name)
             m_framebuffer = 0;
-        it = leftoverFramebuffers.erase(it);
+        it = leftovers.erase(it);
         --leftoverCount;
     }
 }
@@ -343,17 +354,18 @@ int GlContext::evaluateFormat(int bitsPerPixel, const ContextSettings& settings,
 GlContext::GlContext() : m_id(++lastContextId)
 {
     Lock lock(sharedContextMutex);
-    liveContexts.push_back(this);
+    registry().live.push_back(this);
 }
 
 GlContext::~GlContext()
 {
     Lock lock(sharedContextMutex);
-    eraseValue(liveContexts, this);
+    eraseValue(registry().live, this);
+    std::vector<LeftoverFramebuffer>& leftovers = registry().leftovers;
     const auto mine = [this](const LeftoverFramebuffer& leftover) { return leftover.context == m_id; };
-    const auto end = std::remove_if(leftoverFramebuffers.begin(), leftoverFramebuffers.end(), mine);
-    leftoverCount -= static_cast<std::size_t>(leftoverFramebuffers.end() - end);
-    leftoverFramebuffers.erase(end, leftoverFramebuffers.end());
+    const auto end = std::remove_if(leftovers.begin(), leftovers.end(), mine);
+    leftoverCount -= static_cast<std::size_t>(leftovers.end() - end);
+    leftovers.erase(end, leftovers.end());
 
     // The platform destructor has released the platform context already; the
     // record must not keep pointing at a dead context, shared one or not.
@@ -419,7 +431,7 @@ void GlContext::destroyIfAbandoned(GlContext* context)
 {
     if (!context->m_abandoned)
         return;
-    eraseValue(abandonedContexts, context);
+    eraseValue(registry().abandoned, context);
     delete context;
 }
 

@@ -56,20 +56,13 @@ void Window::display()
     // switch once each per frame.
     if (m_context)
     {
-        if (m_context->canDisplayFromHere())
-        {
+        if (m_context->canDisplayFromHere() || m_context->setActive(true))
             m_context->display();
-        }
-        else if (m_context->setActive(true))
-        {
-            m_context->display();
-            // Once a frame: what render textures left to this context goes.
-            m_context->deleteLeftoverFramebuffers();
-        }
         else
-        {
             writeActivationFailure();
-        }
+        // Once a frame: what render textures left to this context goes.
+        if (priv::GlContext::getActiveContext() == m_context.get())
+            m_context->deleteLeftoverFramebuffers();
     }
 
     if (m_frameTimeLimit != Time::Zero)

@@ -31,7 +31,10 @@ public:
     /// The size of the surface in pixels.
     virtual Vector2u getSize() const = 0;
 
-    /// Fills the whole surface with color.
+    /// Fills the whole surface with color. A render window whose context is
+    /// current on no thread is filled at its next activation instead (its
+    /// next draw, display() or setActive(true)), so that clearing switches no
+    /// context.
     void clear(const Color& color = Color(0, 0, 0, 255));
 
     /// Draws through a copy of view from the next draw on.
