@@ -53,8 +53,9 @@ const GLushort* batchIndices()
     return indices.data();
 }
 
-// Set once the missing blend-equation extensions have been reported.
-bool blendEquationWarningGiven = false;
+// Set once the missing blend-equation extensions have been reported; render
+// targets on any thread may find them missing, so it is atomic.
+std::atomic<bool> blendEquationWarningGiven(false);
 
 // Lock-free: the last render target id handed out.
 std::atomic<std::uint64_t> lastTargetId(0);
@@ -143,7 +144,8 @@ static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 &&
 
 QOVA_DRAW_INLINE bool RenderTarget::isActiveHere() const
 {
-    return priv::ActivationGeneration::current() == m_activeGeneration;
+    return priv::ActivationGeneration::current() == m_activeGeneration &&
+           priv::ActivationGeneration::platformContext() == m_activeContext;
 }
 
 bool RenderTarget::beginOperation()
@@ -166,6 +168,7 @@ bool RenderTarget::beginOperation()
     }
     // A borrowed context goes back at the end of the operation.
     m_activeGeneration = m_contextBorrowed ? priv::ActivationGeneration::None : priv::ActivationGeneration::current();
+    m_activeContext = priv::ActivationGeneration::platformContext();
     return true;
 }
 
@@ -573,13 +576,12 @@ void RenderTarget::applyBlendMode(const BlendMode& mode)
         glBlendEquationEXT(equationToGl(mode.colorEquation));
     }
     else if ((mode.colorEquation != BlendMode::Add || mode.alphaEquation != BlendMode::Add) &&
-             !blendEquationWarningGiven)
+             !blendEquationWarningGiven.exchange(true))
     {
         // OpenGL keeps adding: the equation cannot be selected.
         err() << "OpenGL extension EXT_blend_minmax and/or EXT_blend_subtract unavailable" << std::endl;
         err() << "Selecting a blend equation not possible" << std::endl;
         err() << "Ensure that hardware acceleration is enabled if available" << std::endl;
-        blendEquationWarningGiven = true;
     }
 
     m_cache.sent.blendMode = mode;

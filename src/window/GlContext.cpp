@@ -23,9 +23,21 @@ namespace
 {
 using GlGetStringiFunction = const GLubyte*(APIENTRY*)(GLenum name, GLuint index);
 
-// Process-wide context state. The resource mutex, built before these, lives
-// with GlResource; it is taken before sharedContextMutex, never after it.
+// Process-wide context state, and the locks that guard process-wide state.
+// Lock order: the resource mutex (GlResource.cpp: the resource count), then
+// the shared-context mutex below, then WGL's two sharing mutexes
+// (WglContext.cpp); the mutexes of textures, shaders and the graphics
+// extension table (Texture.cpp, Shader.cpp, GlExtensionLoader.cpp) are taken
+// inside a transient context lock and hold nothing else, the joystick
+// manager's (JoystickManager.hpp) is taken alone. Once-only warnings are
+// atomic flags.
+//
+// The shared-context mutex guards the shared context, its creation and
+// destruction, every platform activation, context creation, entry-point
+// lookup and the WGL state (WglContext.cpp). The extension list is written by
+// globalInit under it and read without it.
 qv::Mutex sharedContextMutex;
+// Per thread: written only by the thread itself.
 qv::ThreadLocal currentContext(nullptr);
 std::vector<std::string> extensions;
 
@@ -65,6 +77,7 @@ qv::priv::GlContext* getCurrentContext()
 {
     return static_cast<qv::priv::GlContext*>(currentContext.getValue());
 }
+
 
 GlGetStringiFunction lookUpGetStringi()
 {
@@ -233,8 +246,24 @@ void GlContext::destroy(GlContext* context)
 
 GlContext* GlContext::getActiveContext()
 {
-    GlContext* context = getCurrentContext();
+    GlContext* context = getConfirmedRecord();
     return context && !context->m_abandoned ? context : nullptr;
+}
+
+// The record, believed only while the platform agrees. NOTE: a host that
+// draws with OpenGL itself, or a plugin with a copy of this library of its
+// own, changes the thread's current context behind the record; the record is
+// then dropped, so the next activation calls the platform again.
+GlContext* GlContext::getConfirmedRecord()
+{
+    GlContext* const context = getCurrentContext();
+    if (context && !context->isCurrentOnPlatform())
+    {
+        Lock lock(sharedContextMutex);
+        recordCurrent(nullptr);
+        return nullptr;
+    }
+    return context;
 }
 
 void GlContext::releaseFramebuffer(std::uint64_t contextId, unsigned int name)
@@ -351,6 +380,11 @@ int GlContext::evaluateFormat(int bitsPerPixel, const ContextSettings& settings,
     return static_cast<int>(std::min<std::int64_t>(score, std::numeric_limits<int>::max()));
 }
 
+Mutex& GlContext::getSharedContextMutex()
+{
+    return sharedContextMutex;
+}
+
 GlContext::GlContext() : m_id(++lastContextId)
 {
     Lock lock(sharedContextMutex);
@@ -380,7 +414,7 @@ bool GlContext::setActive(bool active)
 {
     if (active)
     {
-        if (getCurrentContext() == this)
+        if (getConfirmedRecord() == this)
             return true;
 
         Lock lock(sharedContextMutex);
@@ -390,7 +424,7 @@ bool GlContext::setActive(bool active)
         return true;
     }
 
-    if (getCurrentContext() != this)
+    if (getConfirmedRecord() != this)
         return true;
 
     Lock lock(sharedContextMutex);

@@ -11,6 +11,8 @@
 
 namespace qv
 {
+class Mutex;
+
 namespace priv
 {
 class WindowImpl;
@@ -99,10 +101,16 @@ public:
     virtual void display() = 0;
     virtual void setVerticalSyncEnabled(bool enabled) = 0;
 
+    // Whether the platform has this context current on the calling thread.
+    virtual bool isCurrentOnPlatform() const = 0;
+
 protected:
     GlContext();
 
     virtual bool makeCurrent(bool current) = 0;
+
+    // The shared-context mutex, for the platform state written under it.
+    static Mutex& getSharedContextMutex();
 
     void initialize(const ContextSettings& requested);
 
@@ -112,6 +120,7 @@ private:
     // Under the shared-context mutex: the calling thread's record becomes
     // context, and the contexts concerned learn which thread holds them.
     static void recordCurrent(GlContext* context);
+    static GlContext* getConfirmedRecord();
     static void destroyIfAbandoned(GlContext* context);
 
     void readVersion();

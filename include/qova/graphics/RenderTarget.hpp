@@ -201,6 +201,7 @@ private:
     // The thread's activation generation after the last activation, or all
     // ones while the target is not known to be active anywhere.
     std::uintptr_t m_activeGeneration = ~std::uintptr_t(0);
+    const void* m_activeContext = nullptr; // the platform's current context after the last activation
     bool m_contextBorrowed = false; // the current operation borrowed its context
 };
 } // namespace qv
