@@ -55,12 +55,12 @@ public:
     /// How a closed shape is painted: filled, outlined outside its edge, or both.
     struct Style
     {
-        Color fill = Color(255, 255, 255, 255);
-        bool filled = true;
-        Color outline = Color(0, 0, 0, 255);
-        float outlineThickness = 0.f; ///< world units beyond the edge; 0 for no outline
-        Join join = Join::Miter;
-        float miterLimit = 4.f; ///< longest miter, in thicknesses, before a bevel
+        Color fill = Color(255, 255, 255, 255); ///< the inside's colour
+        bool filled = true;                     ///< whether the inside is painted
+        Color outline = Color(0, 0, 0, 255);    ///< the outline's colour
+        float outlineThickness = 0.f;           ///< world units beyond the edge; 0 for no outline
+        Join join = Join::Miter;                ///< how the outline's sides meet
+        float miterLimit = 4.f;                 ///< longest miter, in thicknesses, before a bevel
 
         /// Filled with color, no outline.
         static Style filledWith(const Color& color);
@@ -71,11 +71,11 @@ public:
     /// How a line or polyline is painted, centred on its points.
     struct Stroke
     {
-        Color color = Color(255, 255, 255, 255);
-        float thickness = 1.f;
-        Join join = Join::Miter;
-        Cap cap = Cap::Butt;
-        float miterLimit = 4.f;
+        Color color = Color(255, 255, 255, 255); ///< the stroke's colour
+        float thickness = 1.f;                   ///< world units across, centred on the points
+        Join join = Join::Miter;                 ///< how segments meet
+        Cap cap = Cap::Butt;                     ///< how an open stroke ends
+        float miterLimit = 4.f;                  ///< longest miter, in thicknesses, before a bevel
     };
 
     /// An empty batch, without antialiasing, for one pixel per unit.
@@ -83,18 +83,23 @@ public:
 
     /// Alpha fringes along the outer edges of shapes added from now on.
     void setAntialiasing(bool antialiased) { m_antialiased = antialiased; }
+    /// Whether shapes added now get alpha fringes.
     bool isAntialiased() const { return m_antialiased; }
 
     /// How many pixels one world unit covers where the batch is drawn, for
     /// shapes added from now on: curves are segmented and fringes sized for
     /// it. Values of 0 or below are ignored.
     void setPixelScale(float pixelsPerUnit);
+    /// Pixels per world unit for shapes added now.
     float getPixelScale() const { return m_pixelScale; }
 
+    /// An axis-aligned rectangle.
     void addRectangle(const FloatRect& rectangle, const Style& style);
     /// A rectangle whose corners are quarter circles of radius (at most half its shorter side).
     void addRoundedRectangle(const FloatRect& rectangle, float radius, const Style& style);
+    /// A circle of radius about center.
     void addCircle(const Vector2f& center, float radius, const Style& style);
+    /// An axis-aligned ellipse of radii (x, y) about center.
     void addEllipse(const Vector2f& center, const Vector2f& radii, const Style& style);
     /// A pie slice of the circle: from startAngle, sweep degrees clockwise on
     /// screen (negative sweeps turn the other way); 0 degrees points along +x.
@@ -102,6 +107,7 @@ public:
     /// A convex polygon of count points, in either order.
     void addConvexPolygon(const Vector2f* points, std::size_t count, const Style& style);
 
+    /// A straight line from one point to the other.
     void addLine(const Vector2f& from, const Vector2f& to, const Stroke& stroke);
     /// count points joined in order; closed joins the last to the first (no caps then).
     void addPolyline(const Vector2f* points, std::size_t count, const Stroke& stroke, bool closed = false);

@@ -18,18 +18,13 @@ class Transform;
 /// share a texture. add() takes a sprite as it is at that moment: its corners
 /// go through its transform on the processor, so later changes to the sprite
 /// show only once it is added again (clear() and refill each frame). The
-<<<<<<< HEAD
 /// picture is the one the same sprites drawn one by one would give, in order,
 /// with the same render states, pixel for pixel: under a caller's transform
 /// other than the identity the batch combines it with each sprite's transform
 /// on the processor, as a sprite drawn alone does, at a cost per sprite at
 /// each such draw. Textures are not owned and must outlive the batch's draws.
-=======
-/// picture is the one the same sprites drawn one by one would give, in order.
-/// Textures are not owned and must outlive the batch's draws. Draw it with
-/// target.draw(batch), or target.draw(batch, states), on a render window or
-/// render texture.
->>>>>>> main
+/// Draw it with target.draw(batch), or target.draw(batch, states), on a
+/// render window or render texture.
 class SpriteBatch : public Drawable
 {
 public:
