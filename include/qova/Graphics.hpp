@@ -5,8 +5,8 @@
 
 /// @defgroup graphics Graphics
 /// The graphics library (QOVA::graphics, qova-graphics): transforms and views, render
-/// windows and render textures, textures and images, sprites, sprite batches, vertex arrays,
-/// blend modes and shader binding. Include <qova/Graphics.hpp> for all of it (with the window
+/// windows and render textures, textures and images, sprites, sprite batches, shape batches,
+/// vertex arrays, clip rectangles, blend modes and shader binding. Include <qova/Graphics.hpp> for all of it (with the window
 /// and system libraries).
 
 #include <qova/Config.hpp>
@@ -22,6 +22,7 @@
 #include <qova/graphics/RenderTexture.hpp>
 #include <qova/graphics/RenderWindow.hpp>
 #include <qova/graphics/Shader.hpp>
+#include <qova/graphics/ShapeBatch.hpp>
 #include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/SpriteBatch.hpp>
 #include <qova/graphics/Texture.hpp>
