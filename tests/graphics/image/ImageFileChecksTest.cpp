@@ -4,6 +4,7 @@
 
 #include <qova/graphics/Image.hpp>
 
+#include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,11 @@ struct CheckCase
     std::string reason; // when refused
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FileChecks : public testing::TestWithParam<CheckCase>
 {
 };
@@ -70,11 +76,6 @@ TEST_P(FileChecks, AcceptSoundFilesAndRefuseTheFaultTheyAreNamedAfter)
     std::string reason;
     EXPECT_EQ(GetParam().check(GetParam().file, reason), GetParam().accepted);
     EXPECT_EQ(reason, GetParam().accepted ? std::string() : GetParam().reason);
-}
-
-std::string caseName(const testing::TestParamInfo<CheckCase>& info)
-{
-    return info.param.name;
 }
 
 // ---------------------------------------------------------------- HDR
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         CheckCase{"notHdr", hdrDecodingEndsInsideFile, text("P6\n8 1\n255\n"), true, ""},
         CheckCase{"empty", hdrDecodingEndsInsideFile, {}, true, ""}),
-    caseName);
+    qv::test::CaseName());
 
 // ---------------------------------------------------------------- BMP
 
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"coreHeaderOneEntry", bmpPaletteCoversPixels, coreBmp(14 + 24 + 3), true, ""},
         CheckCase{"trueColour", bmpPaletteCoversPixels, bmp(24, 1, 1, 0, {{9, 9, 9}}), true, ""},
         CheckCase{"notBmp", bmpPaletteCoversPixels, text("GIF89a"), true, ""}),
-    caseName);
+    qv::test::CaseName());
 
 const std::string tooLarge = "Very large image (corrupt?)";
 
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(BmpSize, FileChecks,
                                                    withSize(bmp8, (1 << 24) + 1, 1), false, tooLarge},
                                          CheckCase{"tallTopDownBeyondTheLimit", bmpSizeWithinDecoderLimits,
                                                    withSize(bmp8, 1, 0xFEFFFFFFu), false, tooLarge}),
-                         caseName);
+                         qv::test::CaseName());
 
 const Bytes bmp24 = bmp(24, 3, 2, 0, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
 
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"tinyFileHugeClaim", bmpPixelDataFitsFile, withSize(bmp24, 23170, 23170), false,
                               "Corrupt BMP (the file is too short for its 23170x23170 pixels)"},
                     CheckCase{"noPixels", bmpPixelDataFitsFile, cut(withSize(bmp24, 0, 5), 54), true, ""}),
-    caseName);
+    qv::test::CaseName());
 
 // ---------------------------------------------------------------- PSD, TGA
 
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"tinyFileHugeClaim", psdPixelDataFitsFile, psd(23170, 23170, 0, Bytes(300, 5)), false,
                               "Corrupt PSD (the file is too short for its 23170x23170 pixels)"},
                     CheckCase{"notPsd", psdPixelDataFitsFile, text("8BPX"), true, ""}),
-    caseName);
+    qv::test::CaseName());
 
 // A true-colour TGA of 24 bits, raw (type 2) or run-length (type 10).
 Bytes tga(std::uint32_t width, std::uint32_t height, std::uint8_t type, const Bytes& data)
@@ -285,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "Corrupt TGA (the file is too short for its 129x2 pixels)"},
                     CheckCase{"tinyFileHugeClaim", tgaPixelDataFitsFile, tga(23170, 23170, 2, Bytes(300, 5)), false,
                               "Corrupt TGA (the file is too short for its 23170x23170 pixels)"}),
-    caseName);
+    qv::test::CaseName());
 
 // ---------------------------------------------------------------- JPEG
 
@@ -318,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"tinyFileHugeClaim", jpegDataCoversBlocks, jpeg(0xC0, 16384, 16384, 463), false,
                               "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
                     CheckCase{"notJpeg", jpegDataCoversBlocks, text("GIF89a"), true, ""}),
-    caseName);
+    qv::test::CaseName());
 
 // ---------------------------------------------------------------- PNM
 
@@ -340,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Corrupt PNM (the file is too short for its 2x1 pixels)"},
         CheckCase{"tinyFileHugeClaim", pnmPixelDataFitsFile, text("P6 23170 23170 255\n") + Bytes(300, 9), false,
                   "Corrupt PNM (the file is too short for its 23170x23170 pixels)"}),
-    caseName);
+    qv::test::CaseName());
 
 TEST(PnmSamples, SixteenBitFilesBecomeEightBitOnesScaledByTheirMaximum)
 {
@@ -432,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
                               flipped(palettePng({0, 1}, 2, 1), 51 + 8 + 1 + 2), true, ""},
                     CheckCase{"cutInTheData", pngCriticalChunkCrcsMatch, cut(png2, idatData + 3), true, ""},
                     CheckCase{"notPng", pngCriticalChunkCrcsMatch, text("GIF89a"), true, ""}),
-    caseName);
+    qv::test::CaseName());
 
 TEST(PngPalettes, GrowToEveryIndexAndKeepTheirTransparencyCheck)
 {
@@ -472,6 +473,11 @@ struct LoaderCase
     std::string reason; // empty: loads
 };
 
+void PrintTo(const LoaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ImageLoaderChecks : public testing::TestWithParam<LoaderCase>
 {
 };
@@ -509,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"gifCodeSize13", gif(13), "Corrupt GIF"}, LoaderCase{"gifCodeSize255", gif(255), "Corrupt GIF"},
         LoaderCase{"gifSound", gif(2), ""},
         LoaderCase{"unknown", text("not an image"), "Image not of any known type, or corrupt"}),
-    [](const testing::TestParamInfo<LoaderCase>& info) { return info.param.name; });
+    qv::test::CaseName());
 
 // Pixels past a short PNG palette come out opaque black, every time.
 TEST(ImageLoaderChecks, PngIndicesPastThePaletteAreOpaqueBlack)

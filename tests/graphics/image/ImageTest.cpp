@@ -1,5 +1,6 @@
 #include <qova/graphics/Image.hpp>
 
+#include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,11 @@ struct DecodeCase
     std::vector<Color> pixels;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ImageDecoding : public testing::TestWithParam<DecodeCase>
 {
 };
@@ -89,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"palettePng", "palette.png", {4, 2}, colours},
                     DecodeCase{"greyPng", "grey.png", {4, 2}, greyLevels({0, 40, 80, 120, 160, 200, 240, 255})},
                     DecodeCase{"alphaPng", "alpha.png", {2, 1}, {{255, 0, 0, 255}, {0, 0, 255, 102}}}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    qv::test::CaseName());
 
 // JPEG is lossy: the centre of each 8 x 8 block keeps its colour closely.
 TEST(Image, DecodesJpegAsOpaqueRgba)
@@ -121,6 +127,11 @@ struct FailureCase
     std::string reason;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ImageLoadFailure : public testing::TestWithParam<FailureCase>
 {
 };
@@ -142,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"missingDotted", "./fixtures/../fixtures/none.png", "Unable to open file"},
                     FailureCase{"emptyPath", "", "Unable to open file"},
                     FailureCase{"notAnImage", "fixtures/corrupt.png", "Image not of any known type, or corrupt"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    qv::test::CaseName());
 
 TEST(Image, FailedLoadAfterAGoodOneKeepsTheSizeAndEmptiesThePixels)
 {
@@ -307,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"tga", "colours.tga", {4, 2}, colours},
                     DecodeCase{"palettePng", "palette.png", {4, 2}, colours},
                     DecodeCase{"alphaPng", "alpha.png", {2, 1}, {{255, 0, 0, 255}, {0, 0, 255, 102}}}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    qv::test::CaseName());
 
 TEST(ImageFromMemory, RefusesNoDataAndDamagedDataWithALine)
 {
