@@ -23,14 +23,14 @@ frame while the size stays (the timer of the modal loop).
 import argparse
 import os
 import re
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
 import demowindow  # noqa: E402
+import e2e  # noqa: E402
+from e2e import WineProgram, check, report, save  # noqa: E402
 
 START_TIMEOUT = 90.0
 FRAME_TIMEOUT = 30.0
@@ -48,70 +48,13 @@ SIZE_MOVE_FRAMES_AT_LEAST = 3
 FRAME_LINE = re.compile(r"frame (\d+) (loop|refresh) (\d+)x(\d+) sprite (-?[\d.]+) (-?[\d.]+) sizemove ([01])$")
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def report(message):
-    print(message, flush=True)
-
-
-class ExampleRun:
+class ExampleRun(WineProgram):
     def __init__(self, options):
-        self._options = options
-
-    def __enter__(self):
-        check(os.path.isfile(self._options.example), "the example is missing: " + self._options.example)
-        self.loader = os.environ.get("WINELOADER")
-        check(self.loader and os.path.isfile(self.loader), "WINELOADER does not name Wine's loader; run scripts/test.sh")
-        self.display = demowindow.Display()
-        self._directory = tempfile.mkdtemp(prefix="qova-resizable-")
-        self._output = open(os.path.join(self._directory, "stdout.txt"), "w+b")
-        self._errors = open(os.path.join(self._directory, "stderr.txt"), "w+b")
-        environment = dict(os.environ, WINEDEBUG="-all")
-        self.process = subprocess.Popen([self.loader, os.path.abspath(self._options.example)], cwd=self._directory,
-                                        env=environment, stdin=subprocess.DEVNULL, stdout=self._output,
-                                        stderr=self._errors)
-        return self
-
-    def __exit__(self, kind, error, trace):
-        try:
-            if self.process.poll() is None:
-                self.process.terminate()
-                try:
-                    self.process.wait(10)
-                except subprocess.TimeoutExpired:
-                    self.process.kill()
-                    self.process.wait(10)
-        finally:
-            self.display.close()
-            self._output.close()
-            self._errors.close()
-            for name in ("stdout.txt", "stderr.txt"):
-                try:
-                    os.remove(os.path.join(self._directory, name))
-                except OSError:
-                    pass
-            os.rmdir(self._directory)
-
-    def _text(self, stream):
-        stream.flush()
-        stream.seek(0)
-        return stream.read().decode("utf-8", "replace").replace("\r\n", "\n")
-
-    def lines(self):
-        return self._text(self._output).split("\n")
-
-    def error_lines(self):
-        return [line for line in self._text(self._errors).split("\n") if line]
+        super().__init__(options.example)
+        self._resizer = options.resizer
 
     def host_handle(self):
-        for line in self.lines():
+        for line in self.output_lines():
             if line.startswith("host "):
                 return line.split()[1]
         return None
@@ -119,7 +62,7 @@ class ExampleRun:
     def frames(self):
         """(number, source, (width, height), (x, y), sizemove) for every frame line written so far."""
         result = []
-        for line in self.lines():
+        for line in self.output_lines():
             match = FRAME_LINE.match(line.strip())
             if match:
                 number, source, width, height, x, y, sizemove = match.groups()
@@ -129,35 +72,18 @@ class ExampleRun:
 
     def resize(self, *sizes, size_move=False):
         started = time.monotonic()
-        completed = subprocess.run([self.loader, os.path.abspath(self._options.resizer), self.host_handle()] +
+        completed = subprocess.run([self.loader, os.path.abspath(self._resizer), self.host_handle()] +
                                    (["--sizemove"] if size_move else []) + ["%dx%d" % size for size in sizes],
-                                   env=dict(os.environ, WINEDEBUG="-all"),
+                                   env=self.environment(),
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RESIZER_TIMEOUT)
         check(completed.returncode == 0, "the resizer failed: %s" % completed.stdout.decode("utf-8", "replace"))
         return time.monotonic() - started
 
 
-def find_host(display, pid):
-    for window in demowindow.windows_of(display, pid):
-        shape = display.geometry(window)
-        if shape and shape[4] and display.title(window) == HOST_TITLE:
-            return window
-    return None
-
-
 def pane_surface(display, host, size):
     """The off-screen X window that Wine renders the pane's OpenGL into, at the given size."""
-    anchors = display.numbers(host, "_NET_WM_USER_TIME_WINDOW")
-    if not anchors:
-        return None
-    for top in display.children(display.root):
-        if not display.same_client(top, anchors[0]):
-            continue
-        for child in display.children(top):
-            shape = display.geometry(child)
-            if shape and (shape[2], shape[3]) == size:
-                return child
-    return None
+    surfaces = demowindow.pane_surfaces(display, host, size)
+    return surfaces[0] if surfaces else None
 
 
 def square_centre(picture):
@@ -188,17 +114,10 @@ def photograph(run, host, size):
     return result
 
 
-def save(options, name, picture):
-    if options.artifacts:
-        os.makedirs(options.artifacts, exist_ok=True)
-        path = os.path.join(options.artifacts, name)
-        picture.save_png(path)
-        report("saved " + path)
-
-
 def run_case(options):
     with ExampleRun(options) as run:
-        host = demowindow.wait_for(lambda: run.host_handle() and find_host(run.display, run.process.pid),
+        host = demowindow.wait_for(lambda: run.host_handle() and
+                                   demowindow.find_host_window(run.display, run.process.pid, HOST_TITLE),
                                    START_TIMEOUT)
         check(host, "no \"%s\" window within %g s (exit code %s)" % (HOST_TITLE, START_TIMEOUT,
                                                                        run.process.poll()))
@@ -255,15 +174,7 @@ def main(arguments):
     parser.add_argument("--resizer", required=True)
     parser.add_argument("--artifacts")
     options = parser.parse_args(arguments)
-    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("FAILED: stopped by signal %d" % number))
-    try:
-        run_case(options)
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr, flush=True)
-        return 1
-    report("passed")
-    return 0
-
+    return e2e.run(run_case, options)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))
