@@ -190,72 +190,56 @@ const std::uint8_t* quietPixels(const qv::Image& image)
     return image.getPixels();
 }
 
-// The checks shared by the corpus and the odd paths. expected, when not
-// null, holds the pixels a correct decoder gives.
-Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& tally, const Bytes* expected = nullptr,
-                     std::uint32_t expectedWidth = 0, std::uint32_t expectedHeight = 0)
+// A load that failed: exactly one line, the loader's, and the new image
+// still empty. The line's reason is counted.
+void expectTheLoaderLine(const Load& load, const std::string& path, const qv::Image& image, Tally& tally)
 {
-    SCOPED_TRACE(path + " (" + what + ")");
-    // A crash leaves this line as the last one of the test's output.
-    std::printf("[corpus] %s: %s\n", path.c_str(), what.c_str());
-    std::fflush(stdout);
+    EXPECT_EQ(load.lines.size(), 1u);
+    EXPECT_TRUE(startsWith(firstLine(load.lines), loaderLine(path))) << firstLine(load.lines);
+    const std::string line = firstLine(load.lines);
+    const std::string reason = line.substr(std::min(line.size(), loaderLine(path).size()));
+    ++tally.reasons[reason.empty() ? "(no reason given)" : reason];
+    EXPECT_EQ(image.getSize(), qv::Vector2u(0, 0)) << "a failed load into a new image keeps its empty size";
+}
 
-    auto* kept = new qv::Image;
-    const Load load = loadOnFreshThread(*kept, path);
-    if (!load.finished)
-    {
-        ADD_FAILURE() << "the image load did not return: the decoder loops on this file";
-        ++tally.hung;
-        return Verdict::Hung; // the image stays allocated for the stopped thread
-    }
-    std::unique_ptr<qv::Image> owner(kept);
-    if (readBytes(path).size() < 1024)
-        tally.slowestSmall = std::max(tally.slowestSmall, load.milliseconds);
-    qv::Image& image = *kept;
-    EXPECT_TRUE(load.streamGood) << "the load left the error stream unable to write";
+// A load that succeeded: no line, pixels exactly when both dimensions are
+// non-zero, the pixels a correct decoder gives when they are known
+// (expected), and the same picture again whatever the heap held.
+void expectAConsistentImage(const Load& load, const std::string& path, const qv::Image& image, const Bytes* expected,
+                            std::uint32_t expectedWidth, std::uint32_t expectedHeight)
+{
+    EXPECT_TRUE(load.lines.empty()) << firstLine(load.lines);
     const qv::Vector2u size = image.getSize();
     const std::uint64_t pixels = std::uint64_t(size.x) * size.y;
-    if (!load.loaded)
+    if (expectedWidth)
     {
-        EXPECT_EQ(load.lines.size(), 1u);
-        EXPECT_TRUE(startsWith(firstLine(load.lines), loaderLine(path))) << firstLine(load.lines);
-        const std::string line = firstLine(load.lines);
-        const std::string reason = line.substr(std::min(line.size(), loaderLine(path).size()));
-        ++tally.reasons[reason.empty() ? "(no reason given)" : reason];
-        EXPECT_EQ(size, qv::Vector2u(0, 0)) << "a failed load into a new image keeps its empty size";
+        EXPECT_EQ(size, qv::Vector2u(expectedWidth, expectedHeight));
     }
-    else
+    EXPECT_EQ(quietPixels(image) != nullptr, pixels != 0);
+    if (expected && !expected->empty() && quietPixels(image))
     {
-        EXPECT_TRUE(load.lines.empty()) << firstLine(load.lines);
-        if (expectedWidth)
+        EXPECT_EQ(std::memcmp(image.getPixels(), expected->data(), expected->size()), 0)
+            << "the fixture decodes to other pixels than it was made from";
+    }
+    if (pixels != 0 && pixels <= (1u << 22))
+    {
+        poisonHeap(pixels * 4);
+        qv::Image again;
+        EXPECT_TRUE(again.loadFromFile(path));
+        EXPECT_EQ(again.getSize(), size);
+        if (again.getSize() == size && quietPixels(again))
         {
-            EXPECT_EQ(size, qv::Vector2u(expectedWidth, expectedHeight));
-        }
-        // No pixels exactly when a dimension is 0.
-        EXPECT_EQ(quietPixels(image) != nullptr, pixels != 0);
-        if (expected && !expected->empty() && quietPixels(image))
-        {
-            EXPECT_EQ(std::memcmp(image.getPixels(), expected->data(), expected->size()), 0)
-                << "the fixture decodes to other pixels than it was made from";
-        }
-        // The same bytes decode to the same picture, whatever the heap held.
-        if (pixels != 0 && pixels <= (1u << 22))
-        {
-            poisonHeap(pixels * 4);
-            qv::Image again;
-            EXPECT_TRUE(again.loadFromFile(path));
-            EXPECT_EQ(again.getSize(), size);
-            if (again.getSize() == size && quietPixels(again))
-            {
-                EXPECT_EQ(std::memcmp(again.getPixels(), image.getPixels(), pixels * 4), 0)
-                    << "a second decode of the same file gives other pixels: the decoder left part of the "
-                       "picture unwritten";
-            }
+            EXPECT_EQ(std::memcmp(again.getPixels(), image.getPixels(), pixels * 4), 0)
+                << "a second decode of the same file gives other pixels: the decoder left part of the "
+                   "picture unwritten";
         }
     }
+}
 
-    // The same file through a texture: the verdict of the image, or the
-    // texture's own size checks; on success the texture holds the image.
+// The same file through a texture: the verdict of the image, or the
+// texture's own size checks; on success the texture holds the image.
+Verdict expectTheTextureAgrees(const std::string& path, const Load& load, const qv::Image& image, Tally& tally)
+{
     qv::Texture texture;
     bool textureLoaded = false;
     std::vector<std::string> lines;
@@ -265,6 +249,8 @@ Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& ta
         EXPECT_TRUE(qv::err().good()) << "the texture load left the error stream unable to write";
         lines = capture.lines();
     }
+    const qv::Vector2u size = image.getSize();
+    const std::uint64_t pixels = std::uint64_t(size.x) * size.y;
     const std::uint32_t maximum = qv::Texture::getMaximumSize();
     if (!load.loaded)
     {
@@ -309,6 +295,36 @@ Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& ta
     }
     ++tally.accepted;
     return Verdict::Accepted;
+}
+
+// The checks shared by the corpus and the odd paths: the file into an image
+// on a fresh thread, then into a texture. expected, when not null, holds the
+// pixels a correct decoder gives.
+Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& tally, const Bytes* expected = nullptr,
+                     std::uint32_t expectedWidth = 0, std::uint32_t expectedHeight = 0)
+{
+    SCOPED_TRACE(path + " (" + what + ")");
+    // A crash leaves this line as the last one of the test's output.
+    std::printf("[corpus] %s: %s\n", path.c_str(), what.c_str());
+    std::fflush(stdout);
+
+    auto* kept = new qv::Image;
+    const Load load = loadOnFreshThread(*kept, path);
+    if (!load.finished)
+    {
+        ADD_FAILURE() << "the image load did not return: the decoder loops on this file";
+        ++tally.hung;
+        return Verdict::Hung; // the image stays allocated for the stopped thread
+    }
+    std::unique_ptr<qv::Image> image(kept);
+    if (readBytes(path).size() < 1024)
+        tally.slowestSmall = std::max(tally.slowestSmall, load.milliseconds);
+    EXPECT_TRUE(load.streamGood) << "the load left the error stream unable to write";
+    if (load.loaded)
+        expectAConsistentImage(load, path, *image, expected, expectedWidth, expectedHeight);
+    else
+        expectTheLoaderLine(load, path, *image, tally);
+    return expectTheTextureAgrees(path, load, *image, tally);
 }
 
 std::string memoryLine(const std::string& fileLine, const std::string& path)

@@ -4,7 +4,6 @@
 
 #include <qova/graphics/Image.hpp>
 
-#include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -78,6 +77,11 @@ TEST_P(FileChecks, AcceptSoundFilesAndRefuseTheFaultTheyAreNamedAfter)
     EXPECT_EQ(reason, GetParam().accepted ? std::string() : GetParam().reason);
 }
 
+std::string caseName(const testing::TestParamInfo<CheckCase>& info)
+{
+    return info.param.name;
+}
+
 // ---------------------------------------------------------------- HDR
 
 // A run-length HDR file: header, resolution, then scanline bytes.
@@ -120,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         CheckCase{"notHdr", hdrDecodingEndsInsideFile, text("P6\n8 1\n255\n"), true, ""},
         CheckCase{"empty", hdrDecodingEndsInsideFile, {}, true, ""}),
-    qv::test::CaseName());
+    caseName);
 
 // ---------------------------------------------------------------- BMP
 
@@ -196,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"coreHeaderOneEntry", bmpPaletteCoversPixels, coreBmp(14 + 24 + 3), true, ""},
         CheckCase{"trueColour", bmpPaletteCoversPixels, bmp(24, 1, 1, 0, {{9, 9, 9}}), true, ""},
         CheckCase{"notBmp", bmpPaletteCoversPixels, text("GIF89a"), true, ""}),
-    qv::test::CaseName());
+    caseName);
 
 const std::string tooLarge = "Very large image (corrupt?)";
 
@@ -212,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(BmpSize, FileChecks,
                                                    withSize(bmp8, (1 << 24) + 1, 1), false, tooLarge},
                                          CheckCase{"tallTopDownBeyondTheLimit", bmpSizeWithinDecoderLimits,
                                                    withSize(bmp8, 1, 0xFEFFFFFFu), false, tooLarge}),
-                         qv::test::CaseName());
+                         caseName);
 
 const Bytes bmp24 = bmp(24, 3, 2, 0, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
 
@@ -227,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"tinyFileHugeClaim", bmpPixelDataFitsFile, withSize(bmp24, 23170, 23170), false,
                               "Corrupt BMP (the file is too short for its 23170x23170 pixels)"},
                     CheckCase{"noPixels", bmpPixelDataFitsFile, cut(withSize(bmp24, 0, 5), 54), true, ""}),
-    qv::test::CaseName());
+    caseName);
 
 // ---------------------------------------------------------------- PSD, TGA
 
@@ -262,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"tinyFileHugeClaim", psdPixelDataFitsFile, psd(23170, 23170, 0, Bytes(300, 5)), false,
                               "Corrupt PSD (the file is too short for its 23170x23170 pixels)"},
                     CheckCase{"notPsd", psdPixelDataFitsFile, text("8BPX"), true, ""}),
-    qv::test::CaseName());
+    caseName);
 
 // A true-colour TGA of 24 bits, raw (type 2) or run-length (type 10).
 Bytes tga(std::uint32_t width, std::uint32_t height, std::uint8_t type, const Bytes& data)
@@ -286,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "Corrupt TGA (the file is too short for its 129x2 pixels)"},
                     CheckCase{"tinyFileHugeClaim", tgaPixelDataFitsFile, tga(23170, 23170, 2, Bytes(300, 5)), false,
                               "Corrupt TGA (the file is too short for its 23170x23170 pixels)"}),
-    qv::test::CaseName());
+    caseName);
 
 // ---------------------------------------------------------------- JPEG
 
@@ -319,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"tinyFileHugeClaim", jpegDataCoversBlocks, jpeg(0xC0, 16384, 16384, 463), false,
                               "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
                     CheckCase{"notJpeg", jpegDataCoversBlocks, text("GIF89a"), true, ""}),
-    qv::test::CaseName());
+    caseName);
 
 // ---------------------------------------------------------------- PNM
 
@@ -341,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Corrupt PNM (the file is too short for its 2x1 pixels)"},
         CheckCase{"tinyFileHugeClaim", pnmPixelDataFitsFile, text("P6 23170 23170 255\n") + Bytes(300, 9), false,
                   "Corrupt PNM (the file is too short for its 23170x23170 pixels)"}),
-    qv::test::CaseName());
+    caseName);
 
 TEST(PnmSamples, SixteenBitFilesBecomeEightBitOnesScaledByTheirMaximum)
 {
@@ -433,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
                               flipped(palettePng({0, 1}, 2, 1), 51 + 8 + 1 + 2), true, ""},
                     CheckCase{"cutInTheData", pngCriticalChunkCrcsMatch, cut(png2, idatData + 3), true, ""},
                     CheckCase{"notPng", pngCriticalChunkCrcsMatch, text("GIF89a"), true, ""}),
-    qv::test::CaseName());
+    caseName);
 
 TEST(PngPalettes, GrowToEveryIndexAndKeepTheirTransparencyCheck)
 {
@@ -515,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"gifCodeSize13", gif(13), "Corrupt GIF"}, LoaderCase{"gifCodeSize255", gif(255), "Corrupt GIF"},
         LoaderCase{"gifSound", gif(2), ""},
         LoaderCase{"unknown", text("not an image"), "Image not of any known type, or corrupt"}),
-    qv::test::CaseName());
+    [](const testing::TestParamInfo<LoaderCase>& info) { return info.param.name; });
 
 // Pixels past a short PNG palette come out opaque black, every time.
 TEST(ImageLoaderChecks, PngIndicesPastThePaletteAreOpaqueBlack)

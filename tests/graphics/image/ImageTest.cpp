@@ -1,6 +1,5 @@
 #include <qova/graphics/Image.hpp>
 
-#include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -95,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"palettePng", "palette.png", {4, 2}, colours},
                     DecodeCase{"greyPng", "grey.png", {4, 2}, greyLevels({0, 40, 80, 120, 160, 200, 240, 255})},
                     DecodeCase{"alphaPng", "alpha.png", {2, 1}, {{255, 0, 0, 255}, {0, 0, 255, 102}}}),
-    qv::test::CaseName());
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 // JPEG is lossy: the centre of each 8 x 8 block keeps its colour closely.
 TEST(Image, DecodesJpegAsOpaqueRgba)
@@ -153,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"missingDotted", "./fixtures/../fixtures/none.png", "Unable to open file"},
                     FailureCase{"emptyPath", "", "Unable to open file"},
                     FailureCase{"notAnImage", "fixtures/corrupt.png", "Image not of any known type, or corrupt"}),
-    qv::test::CaseName());
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(Image, FailedLoadAfterAGoodOneKeepsTheSizeAndEmptiesThePixels)
 {
@@ -318,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"tga", "colours.tga", {4, 2}, colours},
                     DecodeCase{"palettePng", "palette.png", {4, 2}, colours},
                     DecodeCase{"alphaPng", "alpha.png", {2, 1}, {{255, 0, 0, 255}, {0, 0, 255, 102}}}),
-    qv::test::CaseName());
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 TEST(ImageFromMemory, RefusesNoDataAndDamagedDataWithALine)
 {
