@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
 #include <typeinfo>
 
 namespace qv
@@ -24,6 +25,30 @@ using namespace priv::GlExtensions;
 constexpr GLenum primitiveModes[] = {GL_POINTS,         GL_LINES,        GL_LINE_STRIP, GL_TRIANGLES,
                                      GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS};
 constexpr unsigned int primitiveModeCount = sizeof(primitiveModes) / sizeof(primitiveModes[0]);
+
+// A sprite batch's sprites are four vertices each, drawn as two indexed
+// triangles: on a driver that shades each vertex once (llvmpipe), a third
+// fewer vertices than six per sprite, and faster than GL_QUADS. 16-bit
+// indices reach one chunk of batchChunkSprites sprites at a time.
+constexpr std::uint64_t batchChunkSprites = 65536 / 4;
+
+// The triangles of each sprite's strip (0 1 2, then 2 1 3), for a whole
+// chunk; built once, on the first batch draw, and never changed.
+const GLushort* batchIndices()
+{
+    static const std::vector<GLushort> indices = [] {
+        std::vector<GLushort> list;
+        list.reserve(batchChunkSprites * 6);
+        for (std::uint64_t sprite = 0; sprite < batchChunkSprites; ++sprite)
+        {
+            const auto first = static_cast<GLushort>(sprite * 4);
+            for (GLushort corner : {0, 1, 2, 2, 1, 3})
+                list.push_back(static_cast<GLushort>(first + corner));
+        }
+        return list;
+    }();
+    return indices.data();
+}
 
 // Set once the missing blend-equation extensions have been reported.
 bool blendEquationWarningGiven = false;
@@ -225,7 +250,10 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
         setVertexPointers(vertices);
     }
 
-    glDrawArrays(primitiveModes[type], 0, static_cast<GLsizei>(vertexCount));
+    if (batch)
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertexCount / 4 * 6), GL_UNSIGNED_SHORT, batchIndices());
+    else
+        glDrawArrays(primitiveModes[type], 0, static_cast<GLsizei>(vertexCount));
 
     if (QOVA_RARELY(shader != nullptr))
         Shader::bind(nullptr);
@@ -364,10 +392,11 @@ void RenderTarget::draw(const Vertex* vertices, std::uint64_t vertexCount, Primi
 
 void RenderTarget::drawBatch(const Vertex* vertices, std::uint64_t vertexCount, const RenderStates& states)
 {
-    if (!vertices || vertexCount == 0)
+    if (!vertices)
         return;
-    drawPrimitives(vertices, vertexCount, Triangles, states.transform, states.blendMode, states.texture, states.shader,
-                   true);
+    for (std::uint64_t first = 0; first < vertexCount; first += batchChunkSprites * 4)
+        drawPrimitives(vertices + first, std::min(vertexCount - first, batchChunkSprites * 4), Triangles,
+                       states.transform, states.blendMode, states.texture, states.shader, true);
 }
 
 void RenderTarget::resetGLStates()

@@ -15,7 +15,7 @@ void SpriteBatch::startRun(const Texture* texture)
 
 void SpriteBatch::grow()
 {
-    m_vertices.resize(std::max<std::size_t>(m_vertices.size() * 2, 6 * 256));
+    m_vertices.resize(std::max<std::size_t>(m_vertices.size() * 2, 4 * 256));
 }
 
 void SpriteBatch::clear()

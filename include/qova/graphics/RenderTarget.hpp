@@ -112,8 +112,9 @@ private:
     void drawDerivedSprite(const Sprite& sprite, const RenderStates& states);
     void drawCombinedSprite(const Sprite& sprite, const RenderStates& states);
 
-    // Pre-transformed vertices of a sprite batch, drawn as triangles, their
-    // texture coordinates already divided by the texture's storage size.
+    // Pre-transformed sprites of a sprite batch, four vertices each in strip
+    // order, their texture coordinates already divided by the texture's
+    // storage size; each is drawn as the two triangles of its strip.
     void drawBatch(const Vertex* vertices, std::uint64_t vertexCount, const RenderStates& states);
 
     // What a sprite batch multiplies texel coordinates by: one over the

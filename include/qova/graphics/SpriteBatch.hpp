@@ -32,7 +32,7 @@ public:
     void clear();
 
     /// How many sprites were added since the last clear().
-    std::size_t getSpriteCount() const { return m_used / 6; }
+    std::size_t getSpriteCount() const { return m_used / 4; }
 
 private:
     void draw(RenderTarget& target, RenderStates states) const override;
@@ -40,8 +40,8 @@ private:
     void startRun(const Texture* texture);
     void grow();
 
-    // Consecutive sprites with one texture: their triangles, six vertices
-    // each, from first up to the next run's first.
+    // Consecutive sprites with one texture: their four corners each, from
+    // first up to the next run's first.
     struct Run
     {
         const Texture* texture;
@@ -57,9 +57,10 @@ private:
 
 // Inline: a program adds every sprite of every frame.
 // The sprite's strip (top-left, bottom-left, top-right, bottom-right) goes in
-// as the two triangles OpenGL makes of it, in the same vertex order. Texture
-// coordinates are divided here by the storage size, as the texture matrix
-// does for a single sprite, so the batch needs no texture matrix.
+// as it is, four vertices; the target draws it as the two triangles OpenGL
+// makes of a strip, in the same vertex order. Texture coordinates are
+// divided here by the storage size, as the texture matrix does for a single
+// sprite, so the batch needs no texture matrix.
 inline void SpriteBatch::add(const Sprite& sprite)
 {
     const Texture* texture = sprite.m_texture;
@@ -67,30 +68,22 @@ inline void SpriteBatch::add(const Sprite& sprite)
         return;
     if (texture != m_runTexture)
         startRun(texture);
-    if (m_used + 6 > m_vertices.size())
+    if (m_used + 4 > m_vertices.size())
         grow();
 
     const float* m = sprite.getTransform().getMatrix();
     const float scaleX = m_texelScale.x;
     const float scaleY = m_texelScale.y;
-    Vertex corners[4];
+    Vertex* out = m_vertices.data() + m_used;
     for (int i = 0; i < 4; ++i)
     {
         const Vertex& local = sprite.m_vertices[i];
-        corners[i].position.x = (m[0] * local.position.x + m[4] * local.position.y) + m[12];
-        corners[i].position.y = (m[1] * local.position.x + m[5] * local.position.y) + m[13];
-        corners[i].color = local.color;
-        corners[i].texCoords.x = local.texCoords.x * scaleX;
-        corners[i].texCoords.y = local.texCoords.y * scaleY;
+        out[i].position.x = (m[0] * local.position.x + m[4] * local.position.y) + m[12];
+        out[i].position.y = (m[1] * local.position.x + m[5] * local.position.y) + m[13];
+        out[i].color = local.color;
+        out[i].texCoords.x = local.texCoords.x * scaleX;
+        out[i].texCoords.y = local.texCoords.y * scaleY;
     }
-
-    Vertex* out = m_vertices.data() + m_used;
-    out[0] = corners[0];
-    out[1] = corners[1];
-    out[2] = corners[2];
-    out[3] = corners[2];
-    out[4] = corners[1];
-    out[5] = corners[3];
-    m_used += 6;
+    m_used += 4;
 }
 } // namespace qv
