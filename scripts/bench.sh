@@ -6,7 +6,8 @@
 # one table. Nothing here passes or fails on a figure.
 #   scripts/bench.sh            the full run (about 7 minutes on 15 cores after the first build)
 #   scripts/bench.sh --quick    fewer repetitions (about 2 minutes), for trying the programs out
-# QOVA_BENCH_OUTPUT=<file> also keeps the raw result lines there.
+# QOVA_BENCH_OUTPUT=<file> also keeps the raw result lines there, and
+# QOVA_BENCH_PLOT=<file.png> puts the plot of time per sprite there.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 qova_fix_address_layout "$@"
@@ -36,7 +37,7 @@ build_sdl2() {
   cmake --install "$QOVA_BUILD_DIR/sdl2-build" >/dev/null
 }
 
-qova_install_packages libsdl2-dev libgl-dev g++ procps dpkg-dev
+qova_install_packages libsdl2-dev libgl-dev g++ procps dpkg-dev gnuplot-nox
 build_sdl2 "$QOVA_BUILD_DIR/sdl2"
 qova_log "building the Windows programs in $QOVA_BUILD_DIR"
 QOVA_BUILD_DIR=$QOVA_BUILD_DIR qova_build -DQOVA_BUILD_BENCH=ON -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=ON \
@@ -85,6 +86,8 @@ run "sprite draw: calls, processor cost, time per sprite (Wine)" \
 # rasterising on other threads, where the cost of submitting draws shows.
 run "sprite batch, render texture and peer times, LP_NUM_THREADS=4 (Wine)" \
   env LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK --only t5p
+run "texts against batch sprites, first use of a font (Wine)" \
+  env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-text.exe" $QUICK /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 run "SDL2 peer and native R1 (native)" \
   env LP_NUM_THREADS=0 "$QOVA_BUILD_DIR/native/bench-native" $QUICK
 
@@ -137,3 +140,9 @@ grep -v '^PID|' "$QOVA_BUILD_DIR/memory.txt" >> "$RESULTS" || true
 emit "INFO|load average at end|$(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 awk -f "$QOVA_ROOT/bench/table.awk" "$RESULTS"
+
+# The plot of time per sprite against N, from the same result lines.
+PLOT=${QOVA_BENCH_PLOT:-$QOVA_BUILD_DIR/bench-sprites.png}
+awk -f "$QOVA_ROOT/bench/plot.awk" "$RESULTS" > "$QOVA_BUILD_DIR/bench-sprites.dat"
+gnuplot -e "data='$QOVA_BUILD_DIR/bench-sprites.dat'; output='$PLOT'" "$QOVA_ROOT/bench/plot.gp"
+qova_log "plot of time per sprite: $PLOT"

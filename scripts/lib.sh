@@ -18,6 +18,8 @@ QOVA_PACKAGES=(
   python3
 )
 
+source "$QOVA_ROOT/scripts/text-deps.sh"
+
 qova_log() { printf '[qova] %s\n' "$*" >&2; }
 
 # Wine's loader needs the fixed address of its shared user data (0x7ffe0000)
@@ -35,7 +37,7 @@ qova_fix_address_layout() {
 
 qova_install_packages() {
   local missing=() package
-  for package in "${QOVA_PACKAGES[@]}" "$@"; do
+  for package in "${QOVA_PACKAGES[@]}" "${QOVA_TEXT_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -48,10 +50,15 @@ qova_install_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Text is on in every build the scripts make (FreeType and HarfBuzz are
+# built first, once).
 qova_build() {
+  local text
+  text=$(qova_text_deps)
+  # shellcheck disable=SC2086 # two options, no spaces inside
   cmake -S "$QOVA_ROOT" -B "$QOVA_BUILD_DIR" \
     -DCMAKE_TOOLCHAIN_FILE="$QOVA_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release $text "$@" >/dev/null
   cmake --build "$QOVA_BUILD_DIR" --parallel "$(nproc)"
 }
 

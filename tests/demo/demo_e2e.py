@@ -45,7 +45,7 @@ class DemoRun(WineProgram):
             os.mkdir(os.path.join(directory, "resources"))
             for image in images:
                 shutil.copy(os.path.join(options.resources, image), os.path.join(directory, "resources", image))
-        super().__init__(options.demo, copy_images)
+        super().__init__(options.demo, prepare=copy_images)
 
     def __exit__(self, kind, error, trace):
         try:

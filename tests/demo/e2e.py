@@ -36,12 +36,14 @@ def report(message):
 
 
 class WineProgram:
-    """A Windows program under Wine on the X display, started from a working
-    folder of its own, which `prepare(folder)` may fill first. Stopped, and
-    its folder removed, when the `with` block ends on any path."""
+    """A Windows program under Wine on the X display, with its arguments,
+    started from a working folder of its own, which `prepare(folder)` may
+    fill first. Stopped, and its folder removed, when the `with` block ends on
+    any path."""
 
-    def __init__(self, executable, prepare=None):
+    def __init__(self, executable, arguments=(), prepare=None):
         self._executable = executable
+        self._arguments = list(arguments)
         self._prepare = prepare
         self.process = None
         self.display = None
@@ -59,7 +61,8 @@ class WineProgram:
             self._output = open(os.path.join(self.directory, "stdout.txt"), "w+b")
             self._errors = open(os.path.join(self.directory, "stderr.txt"), "w+b")
             self.started = time.monotonic()
-            self.process = subprocess.Popen([self.loader, os.path.abspath(self._executable)], cwd=self.directory,
+            self.process = subprocess.Popen([self.loader, os.path.abspath(self._executable)] + self._arguments,
+                                            cwd=self.directory,
                                             env=self.environment(), stdin=subprocess.DEVNULL, stdout=self._output,
                                             stderr=self._errors)
         except BaseException:

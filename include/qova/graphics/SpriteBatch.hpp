@@ -10,7 +10,9 @@
 
 namespace qv
 {
+class Text;
 class Texture;
+class Transform;
 
 /// Many sprites drawn with one OpenGL draw per run of consecutive sprites that
 /// share a texture. add() takes a sprite as it is at that moment: its corners
@@ -28,16 +30,24 @@ public:
     /// without a texture draws nothing, and is not added.
     void add(const Sprite& sprite);
 
+    /// Adds the text's glyphs as the text is now, after what was added
+    /// before, in as few runs as the text has atlas pages; nothing for a text
+    /// without a live font. Programs that call it link QOVA::text.
+    void add(const Text& text);
+
     /// Forgets the sprites, keeping the storage for the next fill.
     void clear();
 
-    /// How many sprites were added since the last clear().
+    /// How many quads (sprites, and glyphs of texts) were added since the last clear().
     std::size_t getSpriteCount() const { return m_used / 4; }
 
 private:
     void draw(RenderTarget& target, RenderStates states) const override;
 
     void startRun(const Texture* texture);
+    // Quads given as the two triangles of their strip (six vertices each, in
+    // the order a strip makes them), texture coordinates in texels, through transform.
+    void addQuads(const Texture& texture, const Vertex* triangles, std::size_t quadCount, const Transform& transform);
     void grow();
 
     // Consecutive sprites with one texture: their four corners each, from

@@ -1,32 +1,15 @@
 #include "window/win32/AdoptionChain.hpp"
 
+#include "system/win32/Win32ErrorText.hpp"
 #include "window/win32/AdoptionRecord.hpp"
 #include "window/win32/WindowImplWin32.hpp"
 
 #include <qova/system/Err.hpp>
-#include <qova/system/UnicodeString.hpp>
-
-#include <string>
 
 namespace qv
 {
 namespace priv
 {
-namespace
-{
-// The system's text for a Win32 error code, in narrow text.
-std::string systemErrorText(DWORD code)
-{
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_MAX_WIDTH_MASK;
-    if (FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr) == 0)
-        return "Unknown error.";
-    const UnicodeString message(text);
-    LocalFree(text);
-    return message.toAnsiString();
-}
-} // namespace
-
 AdoptionRecord* AdoptionChain::adopt(HWND window, WindowImplWin32& owner)
 {
     const int slot = freeAdoptionSlot(window);
@@ -47,7 +30,8 @@ AdoptionRecord* AdoptionChain::adopt(HWND window, WindowImplWin32& owner)
     {
         const DWORD code = GetLastError();
         discardAdoption(window, index, adoption);
-        err() << "Failed to adopt the window: " << systemErrorText(code) << std::endl;
+        err() << "Failed to adopt the window: "
+              << describeWin32Failure(code, "its procedure could not be replaced", Win32TextLines::Joined) << std::endl;
         return nullptr;
     }
     adoption->previous = reinterpret_cast<WNDPROC>(previous);
