@@ -31,7 +31,8 @@ class TextLayout;
 /// optionally wrapped. Glyphs sit on whole pixels of the text's own
 /// coordinates, so a text at an integer position under the identity is
 /// sharp; rotated or scaled it stays smooth. It draws with one OpenGL draw
-/// per atlas page it uses (two with an outline), or goes into a SpriteBatch.
+/// per atlas page it uses (twice that with an outline), or goes into a
+/// SpriteBatch.
 /// Part of QOVA::text.
 ///
 /// Lines start at the text's left. Lines are broken at line feeds and, with
