@@ -56,12 +56,14 @@ bool readResolution(const std::string& line, long& width, long& height)
     if (line.compare(0, 3, "-Y ") != 0)
         return false;
     char* rest = nullptr;
-    height = std::strtol(line.c_str() + 3, &rest, 10);
+    // NOTE: the decoder keeps strtol's long in an int, which a long of 64
+    // bits does not fit.
+    height = static_cast<int>(std::strtol(line.c_str() + 3, &rest, 10));
     while (*rest == ' ')
         ++rest;
     if (std::strncmp(rest, "+X ", 3) != 0)
         return false;
-    width = std::strtol(rest + 3, nullptr, 10);
+    width = static_cast<int>(std::strtol(rest + 3, nullptr, 10));
     return true;
 }
 
@@ -288,6 +290,12 @@ bool picDataCoversRows(ImageBytes file, std::string& reason)
     if (width == 0 || height == 0 || in.atEnd() || in.remaining() >= height * rowBytes)
         return true; // nothing to read, or the decoder's to refuse
     return refuse(reason, tooShortReason("PIC", width, height));
+}
+
+std::string tooLargeReason(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels)
+{
+    return "Image too large (" + std::to_string(width) + "x" + std::to_string(height) + " pixels, limit " +
+           std::to_string(maxPixels) + ")";
 }
 
 std::string tooShortReason(const char* format, std::uint64_t width, std::uint64_t height)

@@ -48,6 +48,9 @@ bool gifHoldsAnImage(ImageBytes file, std::string& reason);
 // allocates and fills the whole picture before it reads a row.
 bool picDataCoversRows(ImageBytes file, std::string& reason);
 
+// The reason given for a picture of more pixels than the limit.
+std::string tooLargeReason(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels);
+
 // The reason given for a file too short for its pixels.
 std::string tooShortReason(const char* format, std::uint64_t width, std::uint64_t height);
 } // namespace priv

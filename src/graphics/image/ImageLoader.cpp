@@ -1,5 +1,6 @@
 #include "graphics/image/ImageLoader.hpp"
 
+#include "graphics/image/BmpFile.hpp"
 #include "graphics/image/DecoderBudget.hpp"
 #include "graphics/image/ImageFileChecks.hpp"
 #include "graphics/image/JpegFile.hpp"
@@ -107,7 +108,8 @@ bool passes(std::initializer_list<Check> checks, ImageBytes bytes, std::string& 
 
 // Runs the checks of the file's format. Some files are handed to the
 // decoder rewritten (into storage, which bytes then views).
-bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::uint8_t>& storage, std::string& reason)
+bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::uint8_t>& storage,
+                       std::uint64_t maxPixels, std::string& reason)
 {
     switch (format)
     {
@@ -117,6 +119,12 @@ bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::u
                 return false;
             break;
         case ImageFormat::Bmp:
+            if (!bmpRunLengthDecoded(bytes, maxPixels, storage, reason))
+                return false;
+            if (storage.empty())
+                storage = bmpWithPixelsAfterHeaders(bytes);
+            if (!storage.empty())
+                bytes = ImageBytes(storage);
             return passes({bmpSizeWithinDecoderLimits, bmpPixelDataFitsFile, bmpPaletteCoversPixels}, bytes, reason);
         case ImageFormat::Psd:
             if (!psdPixelDataFitsFile(bytes, reason))
@@ -138,6 +146,12 @@ bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::u
     if (!storage.empty())
         bytes = ImageBytes(storage);
     return true;
+}
+
+// NOTE: the decoder's size query gives a top-down BMP a negative height.
+std::uint64_t magnitude(int value)
+{
+    return static_cast<std::uint64_t>(value < 0 ? -static_cast<std::int64_t>(value) : value);
 }
 
 // The bytes per pixel the decoder's largest buffers take for a format: RGBA
@@ -162,18 +176,17 @@ std::uint64_t largestAllocation(ImageFormat format, bool sized, int width, int h
 {
     const std::uint64_t padding = 64;
     const std::uint64_t pixels =
-        sized ? (static_cast<std::uint64_t>(width) + padding) * (static_cast<std::uint64_t>(height) + padding)
+        sized ? (magnitude(width) + padding) * (magnitude(height) + padding)
               : maxPixels + padding * padding;
     return decoderBytesPerPixel(format) * pixels + 2 * static_cast<std::uint64_t>(fileSize) + (1u << 20);
 }
 
 bool withinPixelLimit(int width, int height, std::uint64_t maxPixels, std::string& reason)
 {
-    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t pixels = magnitude(width) * magnitude(height);
     if (pixels <= maxPixels)
         return true;
-    reason = "Image too large (" + std::to_string(width) + "x" + std::to_string(height) + " pixels, limit " +
-             std::to_string(maxPixels) + ")";
+    reason = tooLargeReason(magnitude(width), magnitude(height), maxPixels);
     return false;
 }
 
@@ -189,7 +202,8 @@ std::string failureReason(ImageFormat format, std::uint64_t refusedAllocation, b
 {
     if (refusedAllocation != 0)
     {
-        const std::string picture = sized ? " a " + std::to_string(width) + "x" + std::to_string(height) + " picture"
+        const std::string picture = sized ? " a " + std::to_string(magnitude(width)) + "x" +
+                                                std::to_string(magnitude(height)) + " picture"
                                           : " a picture within the size limit";
         return std::string(fallbackReason(format)) + " (the decoder asked for " + std::to_string(refusedAllocation) +
                " bytes at once, more than" + picture + " needs)";
@@ -249,8 +263,9 @@ bool ImageLoader::loadImageFromMemory(const void* data, std::size_t dataSize, Im
 bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u& size, std::string& reason)
 {
     const ImageFormat format = formatOf(bytes);
+    const std::uint64_t maxPixels = Image::getMaxPixels();
     std::vector<std::uint8_t> rewritten;
-    if (!prepareForDecoder(format, bytes, rewritten, reason))
+    if (!prepareForDecoder(format, bytes, rewritten, maxPixels, reason))
         return false;
 
     static const stbi_uc nothing = 0; // no null pointer arithmetic for an empty file
@@ -260,7 +275,6 @@ bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u&
     int declaredHeight = 0;
     int channels = 0;
     const bool sized = stbi_info_from_memory(data, dataSize, &declaredWidth, &declaredHeight, &channels) != 0;
-    const std::uint64_t maxPixels = Image::getMaxPixels();
     if (sized && !withinPixelLimit(declaredWidth, declaredHeight, maxPixels, reason))
         return false;
 

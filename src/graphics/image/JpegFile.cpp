@@ -206,8 +206,8 @@ Walk readScanHeader(ByteReader& in, const Frame& frame, std::uint64_t& neededBit
 }
 
 // Skips the entropy-coded data after a scan header, up to the marker that
-// ends it (restart markers and stuffed bytes are part of it); returns its
-// bytes.
+// ends it (restart markers, and stuffed bytes after any fill bytes, are part
+// of it, as the decoder's bit reader takes them); returns its bytes.
 std::uint64_t skipEntropyCodedData(ByteReader& in)
 {
     const std::size_t start = in.position();
@@ -216,7 +216,9 @@ std::uint64_t skipEntropyCodedData(ByteReader& in)
         const std::size_t at = in.position();
         if (in.next() != 0xFF)
             continue;
-        const std::uint32_t following = in.next();
+        std::uint32_t following = in.next();
+        while (following == 0xFF && !in.atEnd())
+            following = in.next();
         if (following == 0x00 || (following >= 0xD0 && following <= 0xD7))
             continue;
         in.seek(at);

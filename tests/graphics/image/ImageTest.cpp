@@ -341,3 +341,39 @@ TEST(Image, CreateRefusesASizeWhoseByteCountDoesNotFit)
               std::vector<std::string>{"Failed to create image, its size is too high (4294967295x4294967295)"});
 }
 } // namespace
+
+namespace
+{
+// Puts the pixel limit back however the test ends.
+struct MaxPixelsRestorer
+{
+    ~MaxPixelsRestorer() { Image::setMaxPixels(std::uint64_t(1) << 28); }
+};
+
+TEST(ImageLimits, PicturesOfMorePixelsThanTheLimitAreRefusedBeforeDecoding)
+{
+    EXPECT_EQ(Image::getMaxPixels(), std::uint64_t(1) << 28) << "16384 x 16384 by default";
+    const MaxPixelsRestorer restorer;
+    std::ifstream file(fixtures + "colours.bmp", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+
+    Image::setMaxPixels(7);
+    EXPECT_EQ(Image::getMaxPixels(), 7u);
+    ErrCapture capture;
+    Image image;
+    EXPECT_FALSE(image.loadFromFile(fixtures + "colours.bmp"));
+    EXPECT_FALSE(image.loadFromMemory(bytes.data(), bytes.size()));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{
+                  "Failed to load image \"fixtures/colours.bmp\". Reason: Image too large (4x2 pixels, limit 7)",
+                  "Failed to load image from memory. Reason: Image too large (4x2 pixels, limit 7)"}));
+    EXPECT_EQ(image.getSize(), Vector2u(0, 0));
+
+    capture.clear();
+    Image::setMaxPixels(8); // exactly the picture's pixels
+    EXPECT_TRUE(image.loadFromFile(fixtures + "colours.bmp"));
+    EXPECT_EQ(image.getSize(), Vector2u(4, 2));
+    EXPECT_EQ(capture.text(), "");
+}
+} // namespace
