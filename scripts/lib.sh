@@ -1,5 +1,6 @@
 # Shared set-up for the project's commands: packages, the build, a private
-# Wine prefix, one persistent wineserver and an Xvfb display. Source it.
+# Wine prefix, one persistent wineserver and an Xvfb display with a window
+# manager. Source it.
 # Everything started here is stopped by qova_stop_services, which the
 # commands run from an EXIT trap, so it also happens on failure.
 
@@ -11,7 +12,7 @@ QOVA_PACKAGES=(
   g++-mingw-w64-x86-64
   wine wine64
   libgl1 libglx-mesa0 libgl1-mesa-dri
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils libx11-6
   libstb-dev googletest
   imagemagick xdotool
   python3
@@ -56,9 +57,13 @@ qova_build() {
 
 QOVA_STARTED_XVFB=
 QOVA_STARTED_WINESERVER=
+QOVA_STARTED_WINDOW_MANAGER=
 
+# Uses the display named by DISPLAY when it answers, or starts Xvfb on a free
+# one; then the window manager (see qova_start_window_manager).
 qova_start_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    [ "${QOVA_WINDOW_MANAGER:-}" = 1 ] && qova_start_window_manager
     return 0
   fi
   # Several runs may start at once: take the first display number whose
@@ -73,6 +78,7 @@ qova_start_display() {
       if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
         export DISPLAY=":$number"
         qova_log "Xvfb running on $DISPLAY"
+        [ "${QOVA_WINDOW_MANAGER:-}" = 0 ] || qova_start_window_manager
         return 0
       fi
       tries=$((tries + 1))
@@ -83,6 +89,33 @@ qova_start_display() {
   done
   qova_log "no Xvfb display could be started"
   return 1
+}
+
+# Wine waits up to two seconds for a window manager's answer whenever a
+# visible top-level window is hidden or destroyed, which a bare Xvfb never
+# gives. scripts/window_manager.py gives only that answer: windows stay where
+# and as they are put, undecorated, and focus is left alone. Started on a
+# display that these scripts started (unless QOVA_WINDOW_MANAGER=0), and on a
+# display given in DISPLAY only with QOVA_WINDOW_MANAGER=1; where another
+# window manager already runs, that one answers and ours is not needed.
+qova_start_window_manager() {
+  local ready tries=0
+  ready=$(mktemp)
+  python3 "$QOVA_ROOT/scripts/window_manager.py" >"$ready" 2>&1 </dev/null &
+  QOVA_STARTED_WINDOW_MANAGER=$!
+  until grep -q ready "$ready"; do
+    if ! kill -0 "$QOVA_STARTED_WINDOW_MANAGER" 2>/dev/null || [ $tries -ge 100 ]; then
+      qova_log "no window manager of ours on $DISPLAY: $(cat "$ready")"
+      kill "$QOVA_STARTED_WINDOW_MANAGER" >/dev/null 2>&1 || true
+      wait "$QOVA_STARTED_WINDOW_MANAGER" 2>/dev/null || true
+      QOVA_STARTED_WINDOW_MANAGER=
+      rm -f "$ready"
+      return 0
+    fi
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  rm -f "$ready"
 }
 
 qova_start_wine() {
@@ -148,6 +181,11 @@ qova_stop_services() {
   if [ -n "$QOVA_STARTED_WINESERVER" ]; then
     wineserver -k >/dev/null 2>&1 || true
     QOVA_STARTED_WINESERVER=
+  fi
+  if [ -n "$QOVA_STARTED_WINDOW_MANAGER" ]; then
+    kill "$QOVA_STARTED_WINDOW_MANAGER" >/dev/null 2>&1 || true
+    wait "$QOVA_STARTED_WINDOW_MANAGER" 2>/dev/null || true
+    QOVA_STARTED_WINDOW_MANAGER=
   fi
   if [ -n "$QOVA_STARTED_XVFB" ]; then
     kill "$QOVA_STARTED_XVFB" >/dev/null 2>&1 || true

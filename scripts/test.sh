@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library and its tests for 64-bit
-# Windows, and runs every test under Wine on an Xvfb display with Mesa.
+# Windows, and runs every test under Wine on an Xvfb display with Mesa; then
+# the same tests again in a build that traps on undefined behaviour.
+#   scripts/test.sh                  both passes, every test (what CI runs)
+#   scripts/test.sh CTEST-ARGS...    the normal pass only, with ctest's arguments
+#   scripts/test.sh --ubsan [ARGS]   both passes, with ctest's arguments
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 qova_fix_address_layout "$@"
+
+arguments=() ubsan=
+[ $# -eq 0 ] && ubsan=1
+for argument in "$@"; do
+  if [ "$argument" = --ubsan ]; then
+    ubsan=1
+  else
+    arguments+=("$argument")
+  fi
+done
 
 qova_install_packages
 qova_build -DQOVA_BUILD_TESTS=ON
 qova_start_services
 
-cd "$QOVA_BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+(cd "$QOVA_BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "${arguments[@]}")
 # Both builds must pass: the same tests once more, trapping on undefined behaviour.
-qova_ubsan_suite "$@"
+[ -z "$ubsan" ] || qova_ubsan_suite "${arguments[@]}"

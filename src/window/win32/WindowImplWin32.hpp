@@ -19,13 +19,8 @@ struct AdoptionRecord;
 //
 // An adoption takes nothing the application owns: its record (this object
 // and the procedure it found) lives in a window property of the library's
-// own, never in GWLP_USERDATA. One window may be adopted several times at
-// once; each adoption installs its own procedure of a small set and chains
-// to the one it found. At release the found procedure is put back when the
-// library's is still the window's; when the application has subclassed the
-// window since, the library's procedure stays in the chain and only passes
-// messages on, until the window is destroyed or the application's subclass
-// hands the window back to it.
+// own, never in GWLP_USERDATA. AdoptionChain keeps the library's procedures
+// in the window's subclass chain.
 class WindowImplWin32 : public WindowImpl
 {
 public:
@@ -51,14 +46,7 @@ public:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    template <unsigned int Slot>
-    static LRESULT CALLBACK slotProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static WNDPROC slotProcedure(unsigned int slot);
-    static LRESULT routeMessage(unsigned int slot, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT answerUnadopted(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static int slotOfProcedure(LONG_PTR procedure);
-    static void forgetDestroyedWindow(HWND window, unsigned int slot);
-    static void unhookIdlePassThroughs(HWND window);
+    friend class AdoptionChain; // hands the messages over and forgets a destroyed window
 
     void adopt();
     void releaseAdoption();

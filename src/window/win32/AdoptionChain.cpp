@@ -1,0 +1,160 @@
+#include "window/win32/AdoptionChain.hpp"
+
+#include "window/win32/AdoptionRecord.hpp"
+#include "window/win32/WindowImplWin32.hpp"
+
+#include <qova/system/Err.hpp>
+#include <qova/system/UnicodeString.hpp>
+
+#include <string>
+
+namespace qv
+{
+namespace priv
+{
+namespace
+{
+// The system's text for a Win32 error code, in narrow text.
+std::string systemErrorText(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_MAX_WIDTH_MASK;
+    if (FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr) == 0)
+        return "Unknown error.";
+    const UnicodeString message(text);
+    LocalFree(text);
+    return message.toAnsiString();
+}
+} // namespace
+
+AdoptionRecord* AdoptionChain::adopt(HWND window, WindowImplWin32& owner)
+{
+    const int slot = freeAdoptionSlot(window);
+    if (slot < 0)
+    {
+        err() << "Failed to adopt the window: it carries " << AdoptionSlotCount << " adoptions already" << std::endl;
+        return nullptr;
+    }
+
+    // The record goes first, so that the first message reaching the new
+    // procedure already finds it.
+    auto* const adoption = new AdoptionRecord{&owner, nullptr};
+    const auto index = static_cast<unsigned int>(slot);
+    LONG_PTR previous = 0;
+    if (attachAdoption(window, index, adoption))
+        previous = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(slotProcedure(index)));
+    if (!previous)
+    {
+        const DWORD code = GetLastError();
+        discardAdoption(window, index, adoption);
+        err() << "Failed to adopt the window: " << systemErrorText(code) << std::endl;
+        return nullptr;
+    }
+    adoption->previous = reinterpret_cast<WNDPROC>(previous);
+    return adoption;
+}
+
+void AdoptionChain::release(HWND window, AdoptionRecord* adoption)
+{
+    adoption->owner = nullptr;
+    unhookIdlePassThroughs(window);
+}
+
+template <unsigned int Slot>
+LRESULT CALLBACK AdoptionChain::slotProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return routeMessage(Slot, window, message, wParam, lParam);
+}
+
+// Each adoption of a window has a procedure of its own, so that a procedure
+// always knows which record it serves, however the chain was built.
+WNDPROC AdoptionChain::slotProcedure(unsigned int slot)
+{
+    static_assert(AdoptionSlotCount == 8, "one procedure per slot");
+    // clang-format off
+    static const WNDPROC procedures[AdoptionSlotCount] = {
+        &WindowImplWin32::windowProc, &slotProc<1>, &slotProc<2>, &slotProc<3>,
+        &slotProc<4>,                 &slotProc<5>, &slotProc<6>, &slotProc<7>};
+    // clang-format on
+    return procedures[slot];
+}
+
+int AdoptionChain::slotOfProcedure(LONG_PTR procedure)
+{
+    for (unsigned int slot = 0; slot < AdoptionSlotCount; ++slot)
+    {
+        if (procedure == reinterpret_cast<LONG_PTR>(slotProcedure(slot)))
+            return static_cast<int>(slot);
+    }
+    return -1;
+}
+
+LRESULT AdoptionChain::routeMessage(unsigned int slot, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    AdoptionRecord* const adoption = window ? findAdoption(window, slot) : nullptr;
+    if (!adoption || !adoption->previous)
+        return answerUnadopted(window, message, wParam, lParam);
+
+    // NOTE: the application's procedure may release this adoption while it
+    // handles the message, so nothing of the record is read after the call.
+    const WNDPROC previous = adoption->previous;
+    if (WindowImplWin32* const owner = adoption->owner)
+    {
+        owner->handleMessage(message, wParam, lParam);
+        if (owner->answersItself(message, wParam, lParam))
+            return TRUE;
+    }
+    else
+    {
+        unhookIdlePassThroughs(window);
+    }
+
+    const LRESULT result = CallWindowProcW(previous, window, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        forgetDestroyedWindow(window, slot);
+    return result;
+}
+
+// A window without a record: closing is the application's decision, and Alt
+// alone must not open the system menu. NOTE: the low four bits of a
+// WM_SYSCOMMAND wParam are Windows' own.
+LRESULT AdoptionChain::answerUnadopted(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE)
+        return 0;
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU)
+        return 0;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Pass-through procedures that are the window's procedure give the window
+// the procedures they found, from the top of the chain down.
+void AdoptionChain::unhookIdlePassThroughs(HWND window)
+{
+    for (;;)
+    {
+        const int slot = slotOfProcedure(GetWindowLongPtrW(window, GWLP_WNDPROC));
+        if (slot < 0)
+            return;
+        const auto index = static_cast<unsigned int>(slot);
+        AdoptionRecord* const adoption = findAdoption(window, index);
+        if (!adoption || adoption->owner)
+            return;
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(adoption->previous));
+        discardAdoption(window, index, adoption);
+    }
+}
+
+// The last message of a window: its record goes, and an adoption still alive
+// keeps only its handle.
+void AdoptionChain::forgetDestroyedWindow(HWND window, unsigned int slot)
+{
+    AdoptionRecord* const adoption = findAdoption(window, slot);
+    if (!adoption)
+        return;
+    if (adoption->owner)
+        adoption->owner->m_adoption = nullptr;
+    discardAdoption(window, slot, adoption);
+}
+} // namespace priv
+} // namespace qv
