@@ -3,16 +3,20 @@
 
 #include "graphics/image/win32/FileReadImpl.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace qv
 {
 namespace priv
 {
-FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit)
+FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit,
+                      std::string& why)
 {
     bytes.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
+    why = file ? "" : std::strerror(errno);
     if (!file)
         return FileRead::Unopened;
     FileRead result = FileRead::Done;
@@ -27,7 +31,10 @@ FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes,
         bytes.insert(bytes.end(), piece, piece + read);
     }
     if (result == FileRead::Done && std::ferror(file))
+    {
+        why = std::strerror(errno);
         result = FileRead::Failed;
+    }
     std::fclose(file);
     return result;
 }

@@ -6,6 +6,7 @@
 #include "robustness/corpus/Corpus.hpp"
 #include "robustness/corpus/FaultClasses.hpp"
 #include "support/ErrCapture.hpp"
+#include "support/SystemText.hpp"
 
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/Texture.hpp>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -33,6 +35,11 @@ using qv::test::Bytes;
 using qv::test::CorpusEntry;
 
 const std::string corpusRoot = "robustness-corpus";
+
+// The corpus lies in the working folder: its paths are relative.
+const std::string missingFileReason = "Unable to open file: " +
+                                      qv::test::systemErrorText(qv::test::fileNotFound) + " (relative to " +
+                                      std::filesystem::current_path().u8string() + ")";
 
 std::string loaderLine(const std::string& path)
 {
@@ -511,7 +518,7 @@ TEST_F(OddPaths, AFileThatVanishesBetweenTheImageAndTheTextureIsRefusedWithALine
     qv::Texture texture;
     EXPECT_FALSE(texture.loadFromFile(path));
     ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0], loaderLine(path) + "Unable to open file");
+    EXPECT_EQ(capture.lines()[0], loaderLine(path) + missingFileReason);
     // And an image that had loaded keeps its pixels when a later load fails.
     capture.clear();
     EXPECT_FALSE(image.loadFromFile(path));
@@ -551,7 +558,7 @@ TEST_F(OddPaths, Utf8NamesLoadAndAnsiNamesStillDo)
     qv::test::ErrCapture capture;
     qv::Image image;
     EXPECT_FALSE(image.loadFromFile(missing));
-    EXPECT_EQ(capture.lines(), std::vector<std::string>{loaderLine(missing) + "Unable to open file"});
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{loaderLine(missing) + missingFileReason});
     report("non-ASCII paths", m_tally, 5);
 }
 

@@ -230,15 +230,16 @@ bool ImageLoader::loadImageFromFile(const std::string& path, Image::PixelBuffer&
 
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    switch (readFileImpl(path, bytes, INT_MAX))
+    std::string why;
+    switch (readFileImpl(path, bytes, INT_MAX, why))
     {
         case FileRead::Done:
             if (decode(bytes, pixels, size, reason))
                 return true;
             break;
-        case FileRead::Unopened: reason = "Unable to open file"; break;
+        case FileRead::Unopened: reason = "Unable to open file: " + why; break;
         case FileRead::TooLarge: reason = "Image file too large (2 GiB or more)"; break;
-        case FileRead::Failed: reason = "Unable to read file"; break;
+        case FileRead::Failed: reason = "Unable to read file: " + why; break;
     }
     writeFailure("\"" + path + "\"", reason);
     return false;

@@ -1,11 +1,13 @@
 #include <qova/graphics/Image.hpp>
 
 #include "support/ErrCapture.hpp"
+#include "support/SystemText.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -136,11 +138,26 @@ TEST_P(ImageLoadFailure, WritesThePathAndTheDecodersReason)
     EXPECT_EQ(image.getSize(), Vector2u(0, 0));
 }
 
+// The folder relative paths are resolved against, as the line gives it.
+std::string relativeToHere()
+{
+    return " (relative to " + std::filesystem::current_path().u8string() + ")";
+}
+
+using qv::test::systemErrorText;
+const std::string noFile = "Unable to open file: " + systemErrorText(qv::test::fileNotFound);
+const std::string noPath = "Unable to open file: " + systemErrorText(qv::test::pathNotFound);
+
+// The system's reason, and for a relative path the folder it was taken in.
 INSTANTIATE_TEST_SUITE_P(
     Files, ImageLoadFailure,
-    testing::Values(FailureCase{"missingRelative", "resources/image1.jpg", "Unable to open file"},
-                    FailureCase{"missingDotted", "./fixtures/../fixtures/none.png", "Unable to open file"},
-                    FailureCase{"emptyPath", "", "Unable to open file"},
+    testing::Values(FailureCase{"missingRelative", "fixtures/image1.jpg", noFile + relativeToHere()},
+                    FailureCase{"missingFolder", "resources/image1.jpg", noPath + relativeToHere()},
+                    FailureCase{"missingDotted", "./fixtures/../fixtures/none.png", noFile + relativeToHere()},
+                    FailureCase{"missingAbsolute", std::filesystem::current_path().u8string() + "\\none.png", noFile},
+                    FailureCase{"missingDrive", "Q:\\no-such-drive\\image.png", noPath},
+                    FailureCase{"directory", "fixtures", "Unable to open file: " + systemErrorText(qv::test::accessDenied) + relativeToHere()},
+                    FailureCase{"emptyPath", "", "Unable to open file: the path is empty"},
                     FailureCase{"notAnImage", "fixtures/corrupt.png", "Image not of any known type, or corrupt"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
@@ -155,7 +172,8 @@ TEST(Image, FailedLoadAfterAGoodOneKeepsTheSizeAndEmptiesThePixels)
     EXPECT_EQ(image.getSize(), Vector2u(4, 2));
     EXPECT_EQ(image.getPixels(), nullptr);
     EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{"Failed to load image \"fixtures/missing.bmp\". Reason: Unable to open file",
+              (std::vector<std::string>{"Failed to load image \"fixtures/missing.bmp\". Reason: " + noFile +
+                                            relativeToHere(),
                                         "Trying to access the pixels of an empty image"}));
 }
 

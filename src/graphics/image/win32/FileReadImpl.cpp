@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace qv
 {
 namespace priv
@@ -20,6 +22,52 @@ HANDLE openForReading(const std::string& path)
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), &wide[0], length);
     return CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The system's text for an error code, on one line, in the ANSI code page.
+std::string systemText(DWORD code)
+{
+    char* text = nullptr;
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    const DWORD length = FormatMessageA(flags, nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string result = length != 0 && text ? std::string(text, length) : "Unknown error " + std::to_string(code) + ".";
+    LocalFree(text);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
+        result.pop_back();
+    return result;
+}
+
+bool isRelative(const std::string& path)
+{
+    const bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');
+    const bool drive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    return !rooted && !drive;
+}
+
+// The folder relative paths are resolved against, in UTF-8.
+std::string currentDirectory()
+{
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring wide(size, L'\0');
+    const DWORD length = size ? GetCurrentDirectoryW(size, &wide[0]) : 0;
+    if (length == 0 || length >= size)
+        return "(unknown)";
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr,
+                                          nullptr);
+    std::string narrow(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), &narrow[0], bytes, nullptr, nullptr);
+    return narrow;
+}
+
+// Why the call that just failed on this thread failed, with the folder a
+// relative path was resolved against.
+std::string lastErrorFor(const std::string& path)
+{
+    std::string why = systemText(GetLastError());
+    if (isRelative(path))
+        why += " (relative to " + currentDirectory() + ")";
+    return why;
 }
 
 FileRead readAll(HANDLE file, std::vector<std::uint8_t>& bytes, std::uint64_t limit)
@@ -47,13 +95,25 @@ FileRead readAll(HANDLE file, std::vector<std::uint8_t>& bytes, std::uint64_t li
 }
 } // namespace
 
-FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit)
+FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit,
+                      std::string& why)
 {
     bytes.clear();
+    why.clear();
+    if (path.empty())
+    {
+        why = "the path is empty";
+        return FileRead::Unopened;
+    }
     HANDLE file = openForReading(path);
     if (file == INVALID_HANDLE_VALUE)
+    {
+        why = lastErrorFor(path);
         return FileRead::Unopened;
+    }
     const FileRead result = readAll(file, bytes, limit);
+    if (result == FileRead::Failed)
+        why = lastErrorFor(path);
     CloseHandle(file);
     return result;
 }
