@@ -8,8 +8,25 @@
 # build-fuzz/findings. Once a finding is fixed, add it to tests/fuzz/regression,
 # which ./scripts/test.sh replays.
 #   scripts/fuzz.sh [SECONDS]
+#   scripts/fuzz.sh --measure    the time and peak memory of loading each file
+#                                under 64 KiB of the corpus, natively, one
+#                                process a file, without sanitizers
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+if [ "${1:-}" = --measure ]; then
+  qova_install_packages
+  qova_fuzz_build
+  cd "$QOVA_FUZZ_BUILD_DIR"
+  baseline=$(./qova-image-measure /dev/null | cut -d' ' -f3)
+  find seeds "$QOVA_ROOT/tests/fuzz/regression" corpus findings -type f -size -64k 2>/dev/null |
+    xargs -P "$(nproc)" -n 1 ./qova-image-measure >measure.txt
+  qova_log "$(wc -l <measure.txt) files under 64 KiB; the process alone peaks at $baseline KiB"
+  qova_log "slowest: $(sort -k2 -g -r measure.txt | head -1)"
+  qova_log "most memory, refused: $(grep '^refused' measure.txt | sort -k3 -n -r | head -1)"
+  qova_log "most memory, loaded: $(grep '^loaded' measure.txt | sort -k3 -n -r | head -1)"
+  exit 0
+fi
 
 seconds=${1:-600}
 jobs=${QOVA_FUZZ_JOBS:-$(nproc)}

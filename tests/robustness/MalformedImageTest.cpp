@@ -74,6 +74,8 @@ struct Tally
     int textureTooLarge = 0;
     int hung = 0;
     double slowestSmall = 0; // milliseconds, of a file under 1 KiB
+    double slowestUnder64KiB = 0;
+    std::string slowestFile; // of those under 64 KiB
     std::map<std::string, int> reasons;
 };
 
@@ -216,8 +218,14 @@ Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& ta
         return Verdict::Hung; // the image stays allocated for the stopped thread
     }
     std::unique_ptr<qv::Image> owner(kept);
-    if (readBytes(path).size() < 1024)
+    const std::size_t fileSize = readBytes(path).size();
+    if (fileSize < 1024)
         tally.slowestSmall = std::max(tally.slowestSmall, load.milliseconds);
+    if (fileSize < 64 * 1024 && load.milliseconds >= tally.slowestUnder64KiB)
+    {
+        tally.slowestUnder64KiB = load.milliseconds;
+        tally.slowestFile = path;
+    }
     qv::Image& image = *kept;
     EXPECT_TRUE(load.streamGood) << "the load left the error stream unable to write";
     const qv::Vector2u size = image.getSize();
@@ -365,9 +373,9 @@ void report(const std::string& what, const Tally& tally, std::size_t files)
 {
     std::printf("[corpus] %s: %zu files, %d accepted, %d rejected by the loader, %d decoded with a zero dimension "
                 "(the texture refuses them), %d decoded but too large for a texture, %d never returned; slowest load "
-                "of a file under 1 KiB %.1f ms\n",
+                "of a file under 1 KiB %.1f ms, of one under 64 KiB %.1f ms (%s)\n",
                 what.c_str(), files, tally.accepted, tally.rejected, tally.zeroSized, tally.textureTooLarge, tally.hung,
-                tally.slowestSmall);
+                tally.slowestSmall, tally.slowestUnder64KiB, tally.slowestFile.c_str());
     for (const auto& reason : tally.reasons)
         std::printf("[corpus] %s:   %4d x %s\n", what.c_str(), reason.second, reason.first.c_str());
     std::fflush(stdout);
@@ -684,6 +692,7 @@ TEST_P(FaultClasses, RefusedWithTheirReasonOrLoadedTheSameEveryTime)
     ASSERT_TRUE(qv::test::makeDirectory(directory));
     qv::Texture keeper;
     double slowestSmall = 0;
+    double slowestUnder64KiB = 0;
     std::size_t largest = 0;
     int refused = 0;
     for (const qv::test::FaultCase& c : cases)
@@ -706,6 +715,8 @@ TEST_P(FaultClasses, RefusedWithTheirReasonOrLoadedTheSameEveryTime)
             ASSERT_TRUE(load.finished) << "the load did not return";
             if (c.bytes.size() < 1024)
                 slowestSmall = std::max(slowestSmall, load.milliseconds);
+            if (c.bytes.size() < 64 * 1024)
+                slowestUnder64KiB = std::max(slowestUnder64KiB, load.milliseconds);
             EXPECT_EQ(load.loaded, c.loads);
             if (!c.loads)
             {
@@ -742,10 +753,37 @@ TEST_P(FaultClasses, RefusedWithTheirReasonOrLoadedTheSameEveryTime)
         }
     }
     std::printf("[classes] %s: %zu files (largest %zu bytes), %d refused, %zu loaded; slowest load of a file under "
-                "1 KiB: %.1f ms\n",
-                GetParam().c_str(), cases.size(), largest, refused, cases.size() - refused, slowestSmall);
+                "1 KiB: %.1f ms, under 64 KiB: %.1f ms\n",
+                GetParam().c_str(), cases.size(), largest, refused, cases.size() - refused, slowestSmall,
+                slowestUnder64KiB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, FaultClasses, ::testing::ValuesIn(qv::test::faultClassIds()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ---------------------------------------------------------------- fuzzer findings
+
+// Every file the image fuzzer found (tests/fuzz/regression, copied beside
+// the tests) through the Windows build: refused with the loader's line or
+// loaded consistently, and quickly.
+TEST(FuzzerFindings, AreRefusedOrLoadedConsistently)
+{
+    const std::string folder = "fuzz-regression";
+    Tally tally;
+    std::size_t files = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "/*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << "the regression files were not copied beside the tests";
+    do
+    {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        EXPECT_NE(loadAndCheck(folder + "/" + found.cFileName, "a fuzzer finding", tally), Verdict::Hung);
+        ++files;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    EXPECT_GT(files, 0u);
+    report("fuzzer findings", tally, files);
+}
 } // namespace
+

@@ -260,13 +260,16 @@ bool jpegTablesAndScansSound(ImageBytes file, std::string& reason)
 
     std::uint64_t neededBits = 0;
     std::uint64_t dataBits = 0;
-    for (std::uint32_t marker = nextMarker(in); marker != 0xD9; marker = nextMarker(in))
+    int scans = 0;
+    std::uint32_t marker = nextMarker(in);
+    for (; marker != 0xD9; marker = nextMarker(in))
     {
         Walk walk = Walk::Sound;
         if (marker == 0xDA)
         {
             walk = readScanHeader(in, frame, neededBits);
             dataBits += 8 * skipEntropyCodedData(in);
+            ++scans;
         }
         else if (marker == 0xDC) // number of lines
             in.skip(4);
@@ -278,6 +281,10 @@ bool jpegTablesAndScansSound(ImageBytes file, std::string& reason)
             break; // the scans before are decoded all the same
 
     }
+    // NOTE: the decoder takes a file that ends without any scan for a
+    // picture, of whatever its memory held.
+    if (marker == 0xD9 && scans == 0)
+        return refuse(reason, "Corrupt JPEG (the file ends before its first scan)");
     if (neededBits <= dataBits)
         return true;
     return refuse(reason, tooShortReason("JPEG", frame.width, frame.height));

@@ -15,6 +15,8 @@ namespace priv
 // for one to refuse before the decoder sees it:
 // - a Huffman table of more than 256 codes, which overflows the decoder's
 //   table;
+// - a file that ends (with its end marker) before any scan: the decoder
+//   gives the whole picture without decoding a block;
 // - entropy-coded data too short for the blocks its scans decode: every
 //   scan decodes all its blocks again, reading zeros past the data, so a
 //   file of a few hundred bytes that claims a huge picture (or repeats its

@@ -387,6 +387,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"huffmanTableOf257Codes", jpegTablesAndScansSound,
                               jpeg(0xC0, 128, 128, {{0, 64}}, huffmanTable(257)), false,
                               "Corrupt JPEG (a Huffman table has 257 codes, more than 256)"},
+                    CheckCase{"noScan", jpegTablesAndScansSound, jpeg(0xC0, 65514, 235, {}), false,
+                              "Corrupt JPEG (the file ends before its first scan)"},
+                    CheckCase{"cutBeforeTheFirstScan", jpegTablesAndScansSound,
+                              cut(jpeg(0xC0, 128, 128, {}), 21), true, ""},
                     CheckCase{"notJpeg", jpegTablesAndScansSound, text("GIF89a"), true, ""}),
     caseName);
 
@@ -661,6 +665,7 @@ INSTANTIATE_TEST_SUITE_P(
         // a reason, and its test for PNG has left "Not a PNG" behind.
         LoaderCase{"jpegTableSegmentTooLong", jpeg(0xC0, 8, 8, {{0, 8}}, huffmanTableOneByteShort),
                    "Corrupt JPEG"},
+        LoaderCase{"jpegOfNoScan", jpeg(0xC0, 65514, 235, {}), "Corrupt JPEG (the file ends before its first scan)"},
         LoaderCase{"gifOfNoImage", gifHeader(16000, 16000) + Bytes{0x3B}, "Corrupt GIF (no image in the file)"},
         LoaderCase{"gifHugeScreen", gif(2, 23170, 23170), "Image too large (23170x23170 pixels, limit 268435456)"},
         LoaderCase{"gifLargeScreenWithinTheLimit", gif(2, 300, 200), ""},
