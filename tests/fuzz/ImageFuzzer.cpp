@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     qv::err().rdbuf(&quiet);
     // A lower limit than the default keeps every sound decode within the
-    // fuzzer's memory bound, so that exceeding it is a finding.
-    qv::Image::setMaxPixels(std::uint64_t(1) << 22);
+    // fuzzer's bounds (a megapixel decodes in tens of milliseconds natively,
+    // well under a second with the sanitizers, and in a few MiB), so that
+    // exceeding one is a finding.
+    qv::Image::setMaxPixels(std::uint64_t(1) << 20);
     return 0;
 }
 
