@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the benchmark programs (the Windows ones
-# with the cross toolchain, the native SDL2 peer with the host compiler), runs
+# with the cross toolchain, SDL2 for Windows from Debian's source package for
+# the peer in the same process, the native SDL2 peer with the host compiler), runs
 # them all under the same Wine, Xvfb and Mesa set-up as the tests and prints
 # one table. Nothing here passes or fails on a figure.
 #   scripts/bench.sh            the full run (about 5 to 10 minutes)
 #   scripts/bench.sh --quick    fewer repetitions, for trying the programs out
-# QOVA_BENCH_OUTPUT=<file> also keeps the raw result lines there.
+# QOVA_BENCH_OUTPUT=<file> also keeps the raw result lines there, and
+# QOVA_BENCH_PLOT=<file.png> puts the plot of time per sprite there.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 qova_fix_address_layout "$@"
@@ -18,9 +20,28 @@ QOVA_BUILD_DIR=${QOVA_BENCH_BUILD_DIR:-$QOVA_ROOT/build-bench}
 BIN=$QOVA_BUILD_DIR/bench
 RESULTS=${QOVA_BENCH_OUTPUT:-$QOVA_BUILD_DIR/bench-results.txt}
 
-qova_install_packages libsdl2-dev libgl-dev g++ procps
+# SDL2 for Windows, the peer that draws beside the library in one process:
+# built once from Debian's source package, static, with its OpenGL renderer
+# and without the subsystems the benchmark does not use.
+build_sdl2() {
+  local prefix=$1 source
+  [ -f "$prefix/lib/libSDL2.a" ] && return 0
+  source=$(qova_fetch_source libsdl2 "$QOVA_BUILD_DIR/sources")
+  qova_log "building SDL2 for Windows in $prefix"
+  cmake -S "$source" -B "$QOVA_BUILD_DIR/sdl2-build" \
+    -DCMAKE_TOOLCHAIN_FILE="$QOVA_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_AUDIO=OFF -DSDL_HAPTIC=OFF -DSDL_JOYSTICK=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
+    -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF -DSDL_VULKAN=OFF >/dev/null
+  cmake --build "$QOVA_BUILD_DIR/sdl2-build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
+  cmake --install "$QOVA_BUILD_DIR/sdl2-build" >/dev/null
+}
+
+qova_install_packages libsdl2-dev libgl-dev g++ procps dpkg-dev gnuplot-nox
+build_sdl2 "$QOVA_BUILD_DIR/sdl2"
 qova_log "building the Windows programs in $QOVA_BUILD_DIR"
-QOVA_BUILD_DIR=$QOVA_BUILD_DIR qova_build -DQOVA_BUILD_BENCH=ON -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=ON >/dev/null
+QOVA_BUILD_DIR=$QOVA_BUILD_DIR qova_build -DQOVA_BUILD_BENCH=ON -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=ON \
+  -DQOVA_BENCH_SDL2_PREFIX="$QOVA_BUILD_DIR/sdl2" >/dev/null
 qova_log "building the native programs"
 cmake -S "$QOVA_ROOT/bench/native" -B "$QOVA_BUILD_DIR/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$QOVA_BUILD_DIR/native" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
@@ -61,10 +82,12 @@ emit "INFO|LP_NUM_THREADS|0 for draw, texture and start-up costs; 4 for the demo
 
 run "sprite draw: calls, processor cost, time per sprite (Wine)" \
   env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK
-# The batch and render-texture time arms again with llvmpipe rasterising on
-# other threads, where the cost of submitting draws shows.
-run "sprite batch and render texture times, LP_NUM_THREADS=4 (Wine)" \
-  env LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK --only t5
+# The batch, render-texture and peer time arms again with llvmpipe
+# rasterising on other threads, where the cost of submitting draws shows.
+run "sprite batch, render texture and peer times, LP_NUM_THREADS=4 (Wine)" \
+  env LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK --only t5p
+run "texts against batch sprites, first use of a font (Wine)" \
+  env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-text.exe" $QUICK /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 run "SDL2 peer and native R1 (native)" \
   env LP_NUM_THREADS=0 "$QOVA_BUILD_DIR/native/bench-native" $QUICK
 
@@ -117,3 +140,9 @@ grep -v '^PID|' "$QOVA_BUILD_DIR/memory.txt" >> "$RESULTS" || true
 emit "INFO|load average at end|$(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 awk -f "$QOVA_ROOT/bench/table.awk" "$RESULTS"
+
+# The plot of time per sprite against N, from the same result lines.
+PLOT=${QOVA_BENCH_PLOT:-$QOVA_BUILD_DIR/bench-sprites.png}
+awk -f "$QOVA_ROOT/bench/plot.awk" "$RESULTS" > "$QOVA_BUILD_DIR/bench-sprites.dat"
+gnuplot -e "data='$QOVA_BUILD_DIR/bench-sprites.dat'; output='$PLOT'" "$QOVA_ROOT/bench/plot.gp"
+qova_log "plot of time per sprite: $PLOT"

@@ -6,18 +6,8 @@
 //   R2: every sprite's two triangles in one array and one glDrawArrays.
 #pragma once
 
+#include "gl.hpp"
 #include "scene.hpp"
-
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-#include <GL/gl.h>
 
 #include <vector>
 

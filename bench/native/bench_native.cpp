@@ -6,8 +6,7 @@
 #include "../common/bench.hpp"
 #include "../common/raw_arms.hpp"
 #include "../common/scene.hpp"
-
-#include <SDL.h>
+#include "../common/sdl_arm.hpp"
 
 #include <string>
 #include <vector>
@@ -15,67 +14,6 @@
 namespace
 {
 using namespace qvb;
-
-struct SdlArm
-{
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-
-    bool create(const char* title, bool batching, int x, const std::vector<std::uint8_t>& pixels)
-    {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-        SDL_SetHint(SDL_HINT_RENDER_BATCHING, batching ? "1" : "0");
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-        window = SDL_CreateWindow(title, x, 0, SceneWidth, SceneHeight, SDL_WINDOW_SHOWN);
-        if (!window)
-            return false;
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer)
-            return false;
-        SDL_RendererInfo rinfo;
-        SDL_GetRendererInfo(renderer, &rinfo);
-        info(std::string("SDL renderer (") + title + ")",
-             std::string(rinfo.name) + ((rinfo.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync on" : ", vsync off"));
-        if (std::string(rinfo.name) != "opengl")
-            return false;
-        texture =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, TextureSize, TextureSize);
-        if (!texture)
-            return false;
-        SDL_UpdateTexture(texture, nullptr, pixels.data(), TextureSize * 4);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-        // One flush makes the renderer's context current, to name its driver.
-        SDL_RenderClear(renderer);
-        SDL_RenderFlush(renderer);
-        const GLubyte* r = glGetString(GL_RENDERER);
-        const std::string renderer_name = r ? reinterpret_cast<const char*>(r) : "(null)";
-        info(std::string("GL_RENDERER (") + title + ")", renderer_name);
-        return renderer_name.find("llvmpipe") != std::string::npos;
-    }
-
-    double frame(const std::vector<SpriteInstance>& sprites, float size)
-    {
-        int left, top;
-        textureArea(size, left, top);
-        const int s = static_cast<int>(size);
-        const SDL_Rect src = {left, top, s, s};
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        SDL_RenderFlush(renderer);
-        glFinish();
-        const double t0 = now();
-        for (const SpriteInstance& sp : sprites)
-        {
-            const SDL_FRect dst = {sp.x - size * 0.5f, sp.y - size * 0.5f, size, size};
-            SDL_RenderCopyExF(renderer, texture, &src, &dst, sp.rotation, nullptr, SDL_FLIP_NONE);
-        }
-        SDL_RenderFlush(renderer);
-        glFinish();
-        return now() - t0;
-    }
-};
 
 struct NativeR1
 {

@@ -5,13 +5,18 @@
 // the same process, interleaved round by round.
 //   bench-draw.exe [--quick] [--only <sections>]
 // Sections: 1 calls, 2 processor cost, 3 draw time, 4 the sprite batch,
-// t the batch's time arms alone, 5 the render texture.
+// t the batch's time arms alone, 5 the render texture, p the peer (SDL2's
+// renderer in the same process, where the program is built with it).
 #include "../common/bench.hpp"
 #include "gl_spy.hpp"
 #include "raw_wgl.hpp"
 
 #include "../common/raw_arms.hpp"
 #include "../common/scene.hpp"
+#ifdef QVB_WITH_SDL2
+#define SDL_MAIN_HANDLED
+#include "../common/sdl_arm.hpp"
+#endif
 
 #include <qova/graphics/RenderTexture.hpp>
 #include <qova/graphics/RenderWindow.hpp>
@@ -33,7 +38,7 @@ struct Options
 {
     int rounds = 25;    // rounds of interleaved samples with the real driver
     int cpuRounds = 31; // rounds of the processor-cost comparisons
-    std::string only = "12345";
+    std::string only = "12345p";
 
     bool wants(char section) const { return only.find(section) != std::string::npos; }
 
@@ -450,6 +455,13 @@ void batchCalls(LibrarySide& lib, float size)
           "calls");
 }
 
+// 4. What a batch keeps per sprite: its four vertices.
+void batchStorage()
+{
+    ratio("9 sprite batch", "batch storage per sprite (4 vertices of " + std::to_string(sizeof(qv::Vertex)) + " bytes)",
+          {4.0 * sizeof(qv::Vertex)}, Goal::AtMost, 80.0);
+}
+
 // 4. The batch's processor cost with OpenGL doing nothing, against R2's own
 //    loop (the bare four-point transform into one array).
 void batchProcessorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options& options)
@@ -485,7 +497,7 @@ void batchProcessorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Opt
     const std::string l = label(n, size);
     row(section, "batch fill + draw, GL no-op, " + l, t[Batch], "ns/sprite");
     row(section, "R2 loop (four-point transform into one array), GL no-op, " + l, t[R2Loop], "ns/sprite");
-    ratio(section, "batch / R2 loop, GL no-op, " + l, ratios(t[Batch], t[R2Loop]), Goal::AtMost, 2.0);
+    ratio(section, "batch / R2 loop, GL no-op, " + l, ratios(t[Batch], t[R2Loop]), Goal::AtMost, 1.5);
     row(section, "  library draw(sprite) per sprite, GL no-op, " + l, t[PerSprite], "ns/sprite");
 }
 
@@ -511,7 +523,7 @@ void batchTimes(LibrarySide& lib, RawSide& raw, std::size_t n, float size, const
     row(section, "batch (filled each frame), " + l, t[Batch], "us/sprite");
     row(section, "R2 (one draw for all), " + l, t[R2], "us/sprite");
     row(section, "library one draw per sprite, " + l, t[PerSprite], "us/sprite");
-    ratio(section, "batch / R2, " + l, ratios(t[Batch], t[R2]), Goal::AtMost, 1.10);
+    ratio(section, "batch / R2, " + l, ratios(t[Batch], t[R2]), Goal::AtMost, size <= 8.f ? 0.8 : 1.0);
     ratio(section, "  batch / one draw per sprite, " + l, ratios(t[Batch], t[PerSprite]));
 }
 
@@ -535,6 +547,62 @@ void renderTextureTimes(LibrarySide& lib, float size, const Options& options)
     row(section, "straight into the window, " + l, t[Direct], "ms/frame");
     ratio(section, "render texture / straight, " + l, ratios(t[Through], t[Direct]));
 }
+
+#ifdef QVB_WITH_SDL2
+// SDL2's renderer on a top-level window of the same size that it adopts,
+// beside the library's and the raw arms' windows, on the same llvmpipe.
+struct PeerSide
+{
+    SdlArm sdl;
+    bool ready = false;
+
+    bool init(const std::vector<std::uint8_t>& pixels)
+    {
+        SDL_SetMainReady();
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return false;
+        HWND w = createTopLevel("SDL2", 2 * (SceneWidth + 40), 0, SceneWidth, SceneHeight);
+        ready = sdl.create("SDL2, adopted window", true, 0, pixels, w);
+        return ready;
+    }
+
+    ~PeerSide()
+    {
+        sdl.destroy();
+        SDL_Quit();
+    }
+};
+
+// 11. The library's batch and one draw per sprite against SDL2's renderer
+//     (its own batching on), with R2 for reference, interleaved.
+void peerTimes(LibrarySide& lib, RawSide& raw, PeerSide& peer, std::size_t n, float size, const Options& options)
+{
+    const char* section = "11 peer in the same process";
+    const std::vector<SpriteInstance> scene = makeScene(n, size);
+    lib.setScene(scene, size);
+    enum
+    {
+        Batch,
+        PerSprite,
+        Sdl,
+        R2
+    };
+    std::vector<std::vector<double>> t =
+        interleave({[&] { return lib.batchFrame(n); }, [&] { return lib.frame(n); },
+                    [&] { return peer.sdl.frame(scene, size); }, [&] { return raw.frame(true, scene, size); }},
+                   options.roundsFor(n));
+    for (auto& samples : t)
+        samples = perSpriteUs(samples, n);
+    const std::string l = label(n, size) + ", " + threadsLabel();
+    row(section, "library batch, " + l, t[Batch], "us/sprite");
+    row(section, "library one draw per sprite, " + l, t[PerSprite], "us/sprite");
+    row(section, "SDL2 renderer, batched, SDL_RenderCopyExF per sprite, " + l, t[Sdl], "us/sprite");
+    row(section, "R2 (one draw for all), " + l, t[R2], "us/sprite");
+    ratio(section, "library batch / SDL2, " + l, ratios(t[Batch], t[Sdl]), Goal::AtMost, 0.8);
+    ratio(section, "library one draw per sprite / SDL2, " + l, ratios(t[PerSprite], t[Sdl]), Goal::AtMost, 1.0);
+    ratio(section, "  SDL2 / R2, " + l, ratios(t[Sdl], t[R2]));
+}
+#endif
 
 void runSections(LibrarySide& lib, RawSide& raw, const Options& options)
 {
@@ -564,6 +632,7 @@ void runSections(LibrarySide& lib, RawSide& raw, const Options& options)
             batchCalls(lib, size);
         for (std::size_t n : Counts)
             batchProcessorCost(lib, raw, n, options);
+        batchStorage();
     }
     if (options.wants('4') || options.wants('t'))
         for (float size : Sizes)
@@ -579,6 +648,18 @@ void runSections(LibrarySide& lib, RawSide& raw, const Options& options)
                 renderTextureTimes(lib, size, options);
         lib.renderTexture.reset();
     }
+#ifdef QVB_WITH_SDL2
+    if (options.wants('p'))
+    {
+        PeerSide peer;
+        if (!peer.init(makeSpritePixels()))
+            note("11 peer in the same process", std::string("SDL2 could not be set up: ") + SDL_GetError());
+        else
+            for (float size : Sizes)
+                for (std::size_t n : Counts)
+                    peerTimes(lib, raw, peer, n, size, options);
+    }
+#endif
 }
 } // namespace
 

@@ -86,7 +86,7 @@ bool compare(const RawContext& raw, qv::RenderWindow& window, const char* path, 
         interleave({[&] { return libraryArm(window, path); }, [&] { return rawArm(raw, path); }}, rounds, 1);
     row(section, std::string("library Texture::loadFromFile, ") + what, t[Library], "ms");
     row(section, std::string("raw stbi_load + glTexImage2D, ") + what, t[Raw], "ms");
-    ratio(section, std::string("library / raw, ") + what, ratios(t[Library], t[Raw]), Goal::AtMost, 1.05);
+    ratio(section, std::string("library / raw, ") + what, ratios(t[Library], t[Raw]), Goal::AtMost, 1.02);
     return true;
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
 #include <typeinfo>
 
 namespace qv
@@ -24,6 +25,30 @@ using namespace priv::GlExtensions;
 constexpr GLenum primitiveModes[] = {GL_POINTS,         GL_LINES,        GL_LINE_STRIP, GL_TRIANGLES,
                                      GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS};
 constexpr unsigned int primitiveModeCount = sizeof(primitiveModes) / sizeof(primitiveModes[0]);
+
+// A sprite batch's sprites are four vertices each, drawn as two indexed
+// triangles: on a driver that shades each vertex once (llvmpipe), a third
+// fewer vertices than six per sprite, and faster than GL_QUADS. 16-bit
+// indices reach one chunk of batchChunkSprites sprites at a time.
+constexpr std::uint64_t batchChunkSprites = 65536 / 4;
+
+// The triangles of each sprite's strip (0 1 2, then 2 1 3), for a whole
+// chunk; built once, on the first batch draw, and never changed.
+const GLushort* batchIndices()
+{
+    static const std::vector<GLushort> indices = [] {
+        std::vector<GLushort> list;
+        list.reserve(batchChunkSprites * 6);
+        for (std::uint64_t sprite = 0; sprite < batchChunkSprites; ++sprite)
+        {
+            const auto first = static_cast<GLushort>(sprite * 4);
+            for (GLushort corner : {0, 1, 2, 2, 1, 3})
+                list.push_back(static_cast<GLushort>(first + corner));
+        }
+        return list;
+    }();
+    return indices.data();
+}
 
 // Set once the missing blend-equation extensions have been reported.
 bool blendEquationWarningGiven = false;
@@ -115,16 +140,16 @@ QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool for
     // A bind made by anyone else since ours advanced the generation: what is
     // bound may not be what the cache says.
     const std::uint64_t textureId = texture ? texture->m_cacheId : 0;
-    const bool boundElsewhere = Texture::s_bindGeneration.load(std::memory_order_relaxed) != m_cache.lastBindGeneration;
-    if (!force && !QOVA_RARELY(boundElsewhere) && textureId == m_cache.lastTextureId &&
-        (textureId == 0 || normalized == m_cache.lastTextureNormalized))
+    const bool boundElsewhere = Texture::s_bindGeneration.load(std::memory_order_relaxed) != m_cache.sent.bindGeneration;
+    if (!force && !QOVA_RARELY(boundElsewhere) && textureId == m_cache.sent.textureId &&
+        (textureId == 0 || normalized == m_cache.sent.textureNormalized))
         return;
 
     // Such a bind may have loaded a texture matrix too.
     if (boundElsewhere)
-        m_cache.textureMatrixIdentity = false;
+        m_cache.known.textureMatrixIdentity = false;
     const bool named = texture && texture->m_textureName;
-    if (normalized && named && !m_cache.textureMatrixIdentity)
+    if (normalized && named && !m_cache.known.textureMatrixIdentity)
     {
         // A binding in texels left its scale in the texture matrix.
         glMatrixMode(GL_TEXTURE);
@@ -132,10 +157,10 @@ QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool for
         glMatrixMode(GL_MODELVIEW);
     }
     Texture::applyBinding(texture, normalized ? Texture::Normalized : Texture::Pixels);
-    m_cache.lastTextureId = textureId;
-    m_cache.lastTextureNormalized = normalized;
-    m_cache.textureMatrixIdentity = !named || (normalized && !texture->m_pixelsFlipped);
-    m_cache.lastBindGeneration = Texture::s_bindGeneration.load(std::memory_order_relaxed);
+    m_cache.sent.textureId = textureId;
+    m_cache.sent.textureNormalized = normalized;
+    m_cache.known.textureMatrixIdentity = !named || (normalized && !texture->m_pixelsFlipped);
+    m_cache.sent.bindGeneration = Texture::s_bindGeneration.load(std::memory_order_relaxed);
 }
 
 Vector2f RenderTarget::texelScale(const Texture& texture)
@@ -152,7 +177,62 @@ void RenderTarget::setVertexPointers(const Vertex* vertices)
     glVertexPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, position));
     glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(Vertex, color));
     glTexCoordPointer(2, GL_FLOAT, stride, base + offsetof(Vertex, texCoords));
-    m_cache.lastArray = vertices;
+    m_cache.sent.vertexArray = vertices;
+}
+
+// NOTE: Transform::transformPoint's arithmetic, inlined: it runs for every
+// vertex of every sprite.
+QOVA_DRAW_INLINE void RenderTarget::transformIntoCache(const Vertex* vertices, std::uint64_t vertexCount,
+                                                       const Transform& transform)
+{
+    const float* m = transform.getMatrix();
+    for (std::uint64_t i = 0; i < vertexCount; ++i)
+    {
+        const Vector2f& position = vertices[i].position;
+        Vertex& cached = m_cache.vertexCache[i];
+        cached.position.x = (m[0] * position.x + m[4] * position.y) + m[12];
+        cached.position.y = (m[1] * position.x + m[5] * position.y) + m[13];
+        cached.color = vertices[i].color;
+        cached.texCoords = vertices[i].texCoords;
+    }
+}
+
+// The identity for the vertex cache (already there while the pointers
+// address it), the draw's transform for its own vertices, and for a batch
+// its transform unless both it and what is there are the identity.
+QOVA_DRAW_INLINE void RenderTarget::applyModelView(const Transform& transform, DrawPath path)
+{
+    switch (path)
+    {
+        case DrawPath::ViaCache:
+            if (QOVA_RARELY(m_cache.sent.vertexArray != m_cache.vertexCache))
+            {
+                glLoadMatrixf(Transform::Identity.getMatrix());
+                m_cache.known.modelViewIdentity = true;
+            }
+            break;
+        case DrawPath::Direct:
+            glLoadMatrixf(transform.getMatrix());
+            m_cache.known.modelViewIdentity = false;
+            break;
+        case DrawPath::Batch:
+        {
+            const bool identity = transform == Transform::Identity;
+            if (!identity || !m_cache.known.modelViewIdentity)
+                glLoadMatrixf(transform.getMatrix());
+            m_cache.known.modelViewIdentity = identity;
+            break;
+        }
+    }
+}
+
+// The cache's pointers stay as long as small draws follow each other; a
+// direct draw always points at its own vertices; a batch unless already there.
+QOVA_DRAW_INLINE void RenderTarget::applyVertexPointers(const Vertex* vertices, DrawPath path)
+{
+    const Vertex* array = path == DrawPath::ViaCache ? m_cache.vertexCache : vertices;
+    if (path == DrawPath::Direct || m_cache.sent.vertexArray != array)
+        setVertexPointers(array);
 }
 
 // The hot path: a run of sprite draws with one texture costs, after the
@@ -165,49 +245,22 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
     if (QOVA_RARELY(!activate(true)))
         return;
 
-    if (QOVA_RARELY(!m_cache.glStatesSet))
+    if (QOVA_RARELY(!m_cache.known.statesSet))
         resetGLStates();
 
     // Small draws are transformed here, so the model-view matrix stays the
     // identity and the array pointers keep addressing the cache.
-    const bool useCache = !batch && vertexCount <= StatesCache::VertexCacheSize;
-    if (useCache)
-    {
-        // NOTE: Transform::transformPoint's arithmetic, inlined: it runs for
-        // every vertex of every sprite.
-        const float* m = transform.getMatrix();
-        for (std::uint64_t i = 0; i < vertexCount; ++i)
-        {
-            const Vector2f& position = vertices[i].position;
-            Vertex& cached = m_cache.vertexCache[i];
-            cached.position.x = (m[0] * position.x + m[4] * position.y) + m[12];
-            cached.position.y = (m[1] * position.x + m[5] * position.y) + m[13];
-            cached.color = vertices[i].color;
-            cached.texCoords = vertices[i].texCoords;
-        }
-        if (QOVA_RARELY(!m_cache.useVertexCache))
-        {
-            glLoadMatrixf(Transform::Identity.getMatrix());
-            m_cache.modelViewIdentity = true;
-        }
-    }
-    else if (!batch)
-    {
-        glLoadMatrixf(transform.getMatrix());
-        m_cache.modelViewIdentity = false;
-    }
-    else
-    {
-        const bool identity = transform == Transform::Identity;
-        if (!identity || !m_cache.modelViewIdentity)
-            glLoadMatrixf(transform.getMatrix());
-        m_cache.modelViewIdentity = identity;
-    }
+    const DrawPath path = batch                                           ? DrawPath::Batch
+                          : vertexCount <= StatesCache::VertexCacheSize ? DrawPath::ViaCache
+                                                                          : DrawPath::Direct;
+    if (path == DrawPath::ViaCache)
+        transformIntoCache(vertices, vertexCount, transform);
+    applyModelView(transform, path);
 
     if (QOVA_RARELY(m_cache.viewChanged))
         applyCurrentView();
 
-    if (QOVA_RARELY(blendMode != m_cache.lastBlendMode))
+    if (QOVA_RARELY(blendMode != m_cache.sent.blendMode))
         applyBlendMode(blendMode);
 
     bindTexture(texture, false, batch);
@@ -215,25 +268,18 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
     if (QOVA_RARELY(shader != nullptr))
         Shader::bind(shader);
 
-    if (useCache)
-    {
-        if (QOVA_RARELY(!m_cache.useVertexCache))
-            setVertexPointers(m_cache.vertexCache);
-    }
-    else if (!batch || m_cache.lastArray != vertices)
-    {
-        setVertexPointers(vertices);
-    }
+    applyVertexPointers(vertices, path);
 
-    glDrawArrays(primitiveModes[type], 0, static_cast<GLsizei>(vertexCount));
+    if (batch)
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertexCount / 4 * 6), GL_UNSIGNED_SHORT, batchIndices());
+    else
+        glDrawArrays(primitiveModes[type], 0, static_cast<GLsizei>(vertexCount));
 
     if (QOVA_RARELY(shader != nullptr))
         Shader::bind(nullptr);
 
     if (QOVA_RARELY(texture && texture->m_unbindAfterDraw))
         bindTexture(nullptr, true);
-
-    m_cache.useVertexCache = useCache;
 }
 
 RenderTarget::RenderTarget() = default;
@@ -245,7 +291,7 @@ void RenderTarget::initialize()
     const Vector2u size = getSize();
     m_defaultView.reset(FloatRect(0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y)));
     m_view = m_defaultView;
-    m_cache.glStatesSet = false;
+    m_cache.known.statesSet = false;
 }
 
 void RenderTarget::clear(const Color& color)
@@ -364,10 +410,11 @@ void RenderTarget::draw(const Vertex* vertices, std::uint64_t vertexCount, Primi
 
 void RenderTarget::drawBatch(const Vertex* vertices, std::uint64_t vertexCount, const RenderStates& states)
 {
-    if (!vertices || vertexCount == 0)
+    if (!vertices)
         return;
-    drawPrimitives(vertices, vertexCount, Triangles, states.transform, states.blendMode, states.texture, states.shader,
-                   true);
+    for (std::uint64_t first = 0; first < vertexCount; first += batchChunkSprites * 4)
+        drawPrimitives(vertices + first, std::min(vertexCount - first, batchChunkSprites * 4), Triangles,
+                       states.transform, states.blendMode, states.texture, states.shader, true);
 }
 
 void RenderTarget::resetGLStates()
@@ -396,18 +443,17 @@ void RenderTarget::resetGLStates()
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    m_cache.glStatesSet = true;
+    m_cache.known.statesSet = true;
 
     applyBlendMode(BlendAlpha);
     glLoadMatrixf(Transform::Identity.getMatrix());
-    m_cache.modelViewIdentity = true;
+    m_cache.known.modelViewIdentity = true;
     bindTexture(nullptr, true);
 
     if (shadersAvailable)
         Shader::bind(nullptr);
 
-    m_cache.useVertexCache = false;
-    m_cache.lastArray = nullptr;
+    m_cache.sent.vertexArray = nullptr;
     setView(getView());
 }
 
@@ -476,6 +522,6 @@ void RenderTarget::applyBlendMode(const BlendMode& mode)
         blendEquationWarningGiven = true;
     }
 
-    m_cache.lastBlendMode = mode;
+    m_cache.sent.blendMode = mode;
 }
 } // namespace qv

@@ -15,7 +15,33 @@ void SpriteBatch::startRun(const Texture* texture)
 
 void SpriteBatch::grow()
 {
-    m_vertices.resize(std::max<std::size_t>(m_vertices.size() * 2, 6 * 256));
+    m_vertices.resize(std::max<std::size_t>(m_vertices.size() * 2, 4 * 256));
+}
+
+// Of each quad's six vertices (top-left, bottom-left, top-right, then
+// top-right, bottom-left, bottom-right) the batch keeps the strip's four.
+void SpriteBatch::addQuads(const Texture& texture, const Vertex* triangles, std::size_t quadCount,
+                           const Transform& transform)
+{
+    static constexpr int StripCorners[4] = {0, 1, 2, 5};
+    if (&texture != m_runTexture)
+        startRun(&texture);
+    while (m_used + 4 * quadCount > m_vertices.size())
+        grow();
+    const float* m = transform.getMatrix();
+    Vertex* out = m_vertices.data() + m_used;
+    for (std::size_t quad = 0; quad < quadCount; ++quad)
+        for (int corner : StripCorners)
+        {
+            const Vertex& local = triangles[6 * quad + static_cast<std::size_t>(corner)];
+            out->position.x = (m[0] * local.position.x + m[4] * local.position.y) + m[12];
+            out->position.y = (m[1] * local.position.x + m[5] * local.position.y) + m[13];
+            out->color = local.color;
+            out->texCoords.x = local.texCoords.x * m_texelScale.x;
+            out->texCoords.y = local.texCoords.y * m_texelScale.y;
+            ++out;
+        }
+    m_used += 4 * quadCount;
 }
 
 void SpriteBatch::clear()

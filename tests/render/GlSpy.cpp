@@ -107,6 +107,23 @@ QOVA_IMPORT_SPY("opengl32.dll", void, glDrawArrays, (GLenum mode, GLint first, G
     real(mode, first, count);
 }
 
+// glDrawElements keeps the vertices it draws too, in index order: the
+// triangles as OpenGL assembles them.
+QOVA_IMPORT_SPY("opengl32.dll", void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices))
+{
+    record("glDrawElements", {double(mode), double(count), double(type)});
+
+    qv::test::GlDraw draw;
+    draw.mode = mode;
+    const auto* vertices = static_cast<const qv::Vertex*>(glSpy().vertexPointer);
+    constexpr GLenum unsignedShort = 0x1403; // GL_UNSIGNED_SHORT, the only index type the library uses
+    if (vertices && type == unsignedShort)
+        for (GLsizei i = 0; i < count; ++i)
+            draw.vertices.push_back(vertices[static_cast<const unsigned short*>(indices)[i]]);
+    glSpy().draws.push_back(std::move(draw));
+    real(mode, count, type, indices);
+}
+
 namespace
 {
 // The extension entry points, wrapped around what the loader resolved.

@@ -95,7 +95,7 @@ TEST_F(SpriteBatchTest, EachRunOfOneTextureIsOneDraw)
     m_window->draw(batch);
 
     // first, first | second | first | second, second
-    ASSERT_EQ(glSpy().count("glDrawArrays"), 4);
+    ASSERT_EQ(glSpy().count("glDrawElements"), 4);
     for (const GlDraw& draw : glSpy().draws)
         EXPECT_EQ(draw.mode, static_cast<unsigned int>(GL_TRIANGLES));
     EXPECT_EQ(glSpy().draws[0].vertices.size(), 12u);
@@ -116,14 +116,14 @@ TEST_F(SpriteBatchTest, OneTextureCostsOneDrawAndTheRebindAfterAClear)
     m_window->draw(batch);
     glSpy().reset();
     m_window->draw(batch);
-    EXPECT_EQ(glSpy().names(), Names{"glDrawArrays"});
+    EXPECT_EQ(glSpy().names(), Names{"glDrawElements"});
     ASSERT_EQ(glSpy().draws.size(), 1u);
     EXPECT_EQ(glSpy().draws[0].vertices.size(), 3000u);
 
     m_window->clear();
     glSpy().reset();
     m_window->draw(batch);
-    EXPECT_EQ(glSpy().names(), (Names{"glBindTexture", "glDrawArrays"}))
+    EXPECT_EQ(glSpy().names(), (Names{"glBindTexture", "glDrawElements"}))
         << "no texture matrix: the clear left the identity";
 
     // A sprite in between binds the texture in texels, through the texture
@@ -133,12 +133,37 @@ TEST_F(SpriteBatchTest, OneTextureCostsOneDrawAndTheRebindAfterAClear)
     glSpy().reset();
     m_window->draw(batch);
     EXPECT_EQ(glSpy().names(), (Names{"glMatrixMode", "glLoadIdentity", "glMatrixMode", "glBindTexture",
-                                      "glVertexPointer", "glColorPointer", "glTexCoordPointer", "glDrawArrays"}));
+                                      "glVertexPointer", "glColorPointer", "glTexCoordPointer", "glDrawElements"}));
 
     // And the sprite after it binds in texels again.
     glSpy().reset();
     m_window->draw(sprite);
     EXPECT_TRUE(callsInOrder(glSpy().calls(), {{"glBindTexture", {}}, {"glLoadMatrixf", {}}, {"glDrawArrays", {}}}));
+}
+
+// Each sprite is four vertices, drawn as the two triangles of its strip
+// through 16-bit indices, so a batch larger than they reach goes in chunks.
+TEST_F(SpriteBatchTest, ALargeBatchIsDrawnInChunksThatEachStartAtTheirOwnSprite)
+{
+    SpriteBatch batch;
+    Sprite sprite(m_first);
+    const int count = 16384 + 2;
+    for (int i = 0; i < count; ++i)
+    {
+        sprite.setPosition(static_cast<float>(i % 50), static_cast<float>(i % 30));
+        batch.add(sprite);
+    }
+    m_window->draw(batch);
+    ASSERT_EQ(glSpy().count("glDrawElements"), 2);
+    ASSERT_EQ(glSpy().draws.size(), 2u);
+    EXPECT_EQ(glSpy().draws[0].vertices.size(), 16384u * 6);
+    ASSERT_EQ(glSpy().draws[1].vertices.size(), 12u);
+    // The second chunk's first triangle is sprite 16384's top-left, bottom-left, top-right.
+    const Vector2f topLeft(static_cast<float>(16384 % 50), static_cast<float>(16384 % 30));
+    EXPECT_EQ(glSpy().draws[1].vertices[0].position, topLeft);
+    EXPECT_EQ(glSpy().draws[1].vertices[1].position, topLeft + Vector2f(0.f, 4.f));
+    EXPECT_EQ(glSpy().draws[1].vertices[2].position, topLeft + Vector2f(8.f, 0.f));
+    EXPECT_EQ(glSpy().draws[1].vertices[5].position, topLeft + Vector2f(8.f, 4.f));
 }
 
 TEST_F(SpriteBatchTest, ClearForgetsAndSpritesWithoutTextureAreSkipped)
@@ -150,11 +175,11 @@ TEST_F(SpriteBatchTest, ClearForgetsAndSpritesWithoutTextureAreSkipped)
     batch.clear();
     EXPECT_EQ(batch.getSpriteCount(), 0u);
     m_window->draw(batch);
-    EXPECT_EQ(glSpy().count("glDrawArrays"), 0);
+    EXPECT_EQ(glSpy().count("glDrawElements"), 0);
 
     batch.add(m_sprites[0]);
     m_window->draw(batch);
-    EXPECT_EQ(glSpy().count("glDrawArrays"), 1);
+    EXPECT_EQ(glSpy().count("glDrawElements"), 1);
 }
 
 // The batch holds a sprite as it was when added.

@@ -85,22 +85,50 @@ protected:
 private:
     friend class SpriteBatch;
 
-    // What the target last sent to its OpenGL context.
+    // What the target last sent to its OpenGL context, and what it knows to
+    // hold there. Between two draws:
+    // - while known.statesSet is false nothing else is trusted: the next draw
+    //   resets every state (resetGLStates) before it sends anything;
+    // - sent.vertexArray is what the three client-array pointers address, and
+    //   when that is vertexCache the model-view matrix is the identity;
+    // - sent.textureId, sent.textureNormalized and known.textureMatrixIdentity
+    //   hold only while Texture's bind generation equals sent.bindGeneration
+    //   (anyone else's bind advances it).
     struct StatesCache
     {
         static constexpr std::uint64_t VertexCacheSize = 4;
 
-        bool glStatesSet = false;             // the persistent states have been set
-        bool viewChanged = false;             // the view must be applied before the next draw
-        BlendMode lastBlendMode;              // BlendAlpha until something else is applied
-        std::uint64_t lastTextureId = 0;      // cacheId of the texture bound last, 0 for none
-        bool useVertexCache = false;          // the previous draw went through vertexCache
-        Vertex vertexCache[VertexCacheSize];  // the last small draw, pre-transformed
-        std::uint64_t lastBindGeneration = 0; // Texture's bind generation after the target's own bind
-        bool modelViewIdentity = false;       // the model-view matrix is known to be the identity
-        const Vertex* lastArray = nullptr;    // what the vertex pointers address
-        bool lastTextureNormalized = false;   // the texture bound last was bound for 0-to-1 coordinates
-        bool textureMatrixIdentity = false;   // the texture matrix is known to be the identity
+        struct Sent
+        {
+            BlendMode blendMode;                 // BlendAlpha until something else is applied
+            std::uint64_t textureId = 0;         // cacheId of the texture bound last, 0 for none
+            bool textureNormalized = false;      // that texture was bound for 0-to-1 coordinates
+            std::uint64_t bindGeneration = 0;    // Texture's bind generation after the target's own bind
+            const Vertex* vertexArray = nullptr; // what the vertex pointers address
+        };
+
+        struct Known
+        {
+            bool statesSet = false;             // the persistent states have been set
+            bool modelViewIdentity = false;     // the model-view matrix is the identity
+            bool textureMatrixIdentity = false; // the texture matrix is the identity
+        };
+
+        Sent sent;
+        Known known;
+        bool viewChanged = false;            // the view must be applied before the next draw
+        Vertex vertexCache[VertexCacheSize]; // the last small draw, pre-transformed
+    };
+
+    // How a draw's vertices reach OpenGL: a few transformed here into the
+    // vertex cache (the model-view matrix stays the identity), all of them as
+    // they are under the draw's transform, or a sprite batch's, whose matrix
+    // and pointers are sent only when they differ from what was sent last.
+    enum class DrawPath
+    {
+        ViaCache,
+        Direct,
+        Batch
     };
 
     // The whole of a vertex draw. With batch, the model-view matrix and the
@@ -112,8 +140,9 @@ private:
     void drawDerivedSprite(const Sprite& sprite, const RenderStates& states);
     void drawCombinedSprite(const Sprite& sprite, const RenderStates& states);
 
-    // Pre-transformed vertices of a sprite batch, drawn as triangles, their
-    // texture coordinates already divided by the texture's storage size.
+    // Pre-transformed sprites of a sprite batch, four vertices each in strip
+    // order, their texture coordinates already divided by the texture's
+    // storage size; each is drawn as the two triangles of its strip.
     void drawBatch(const Vertex* vertices, std::uint64_t vertexCount, const RenderStates& states);
 
     // What a sprite batch multiplies texel coordinates by: one over the
@@ -125,6 +154,9 @@ private:
     // from 0 to 1, with the identity as texture matrix.
     void bindTexture(const Texture* texture, bool force, bool normalized = false);
     void setVertexPointers(const Vertex* vertices);
+    void transformIntoCache(const Vertex* vertices, std::uint64_t vertexCount, const Transform& transform);
+    void applyModelView(const Transform& transform, DrawPath path);
+    void applyVertexPointers(const Vertex* vertices, DrawPath path);
     void applyCurrentView();
     void applyBlendMode(const BlendMode& mode);
 

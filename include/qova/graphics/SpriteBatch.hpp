@@ -10,7 +10,9 @@
 
 namespace qv
 {
+class Text;
 class Texture;
+class Transform;
 
 /// Many sprites drawn with one OpenGL draw per run of consecutive sprites that
 /// share a texture. add() takes a sprite as it is at that moment: its corners
@@ -28,20 +30,28 @@ public:
     /// without a texture draws nothing, and is not added.
     void add(const Sprite& sprite);
 
+    /// Adds the text's glyphs as the text is now, after what was added
+    /// before, in as few runs as the text has atlas pages; nothing for a text
+    /// without a live font. Programs that call it link QOVA::text.
+    void add(const Text& text);
+
     /// Forgets the sprites, keeping the storage for the next fill.
     void clear();
 
-    /// How many sprites were added since the last clear().
-    std::size_t getSpriteCount() const { return m_used / 6; }
+    /// How many quads (sprites, and glyphs of texts) were added since the last clear().
+    std::size_t getSpriteCount() const { return m_used / 4; }
 
 private:
     void draw(RenderTarget& target, RenderStates states) const override;
 
     void startRun(const Texture* texture);
+    // Quads given as the two triangles of their strip (six vertices each, in
+    // the order a strip makes them), texture coordinates in texels, through transform.
+    void addQuads(const Texture& texture, const Vertex* triangles, std::size_t quadCount, const Transform& transform);
     void grow();
 
-    // Consecutive sprites with one texture: their triangles, six vertices
-    // each, from first up to the next run's first.
+    // Consecutive sprites with one texture: their four corners each, from
+    // first up to the next run's first.
     struct Run
     {
         const Texture* texture;
@@ -57,9 +67,10 @@ private:
 
 // Inline: a program adds every sprite of every frame.
 // The sprite's strip (top-left, bottom-left, top-right, bottom-right) goes in
-// as the two triangles OpenGL makes of it, in the same vertex order. Texture
-// coordinates are divided here by the storage size, as the texture matrix
-// does for a single sprite, so the batch needs no texture matrix.
+// as it is, four vertices; the target draws it as the two triangles OpenGL
+// makes of a strip, in the same vertex order. Texture coordinates are
+// divided here by the storage size, as the texture matrix does for a single
+// sprite, so the batch needs no texture matrix.
 inline void SpriteBatch::add(const Sprite& sprite)
 {
     const Texture* texture = sprite.m_texture;
@@ -67,30 +78,22 @@ inline void SpriteBatch::add(const Sprite& sprite)
         return;
     if (texture != m_runTexture)
         startRun(texture);
-    if (m_used + 6 > m_vertices.size())
+    if (m_used + 4 > m_vertices.size())
         grow();
 
     const float* m = sprite.getTransform().getMatrix();
     const float scaleX = m_texelScale.x;
     const float scaleY = m_texelScale.y;
-    Vertex corners[4];
+    Vertex* out = m_vertices.data() + m_used;
     for (int i = 0; i < 4; ++i)
     {
         const Vertex& local = sprite.m_vertices[i];
-        corners[i].position.x = (m[0] * local.position.x + m[4] * local.position.y) + m[12];
-        corners[i].position.y = (m[1] * local.position.x + m[5] * local.position.y) + m[13];
-        corners[i].color = local.color;
-        corners[i].texCoords.x = local.texCoords.x * scaleX;
-        corners[i].texCoords.y = local.texCoords.y * scaleY;
+        out[i].position.x = (m[0] * local.position.x + m[4] * local.position.y) + m[12];
+        out[i].position.y = (m[1] * local.position.x + m[5] * local.position.y) + m[13];
+        out[i].color = local.color;
+        out[i].texCoords.x = local.texCoords.x * scaleX;
+        out[i].texCoords.y = local.texCoords.y * scaleY;
     }
-
-    Vertex* out = m_vertices.data() + m_used;
-    out[0] = corners[0];
-    out[1] = corners[1];
-    out[2] = corners[2];
-    out[3] = corners[2];
-    out[4] = corners[1];
-    out[5] = corners[3];
-    m_used += 6;
+    m_used += 4;
 }
 } // namespace qv

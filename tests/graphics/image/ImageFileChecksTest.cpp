@@ -441,6 +441,37 @@ Bytes pngChunk(const std::string& type, const Bytes& data)
     return out;
 }
 
+// The PNG polynomial a bit at a time, as the format's definition reads.
+std::uint32_t bitwiseCrc32(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// The fixtures below take their CRCs from the library's own function, so it
+// is checked here on its own: the standard check value, and every length
+// and start within a buffer against the bitwise definition.
+TEST(PngCrc, MatchesTheBitwiseDefinitionForEveryLengthAndAlignment)
+{
+    const Bytes check = text("123456789");
+    EXPECT_EQ(crc32(check.data(), check.size()), 0xCBF43926u);
+    EXPECT_EQ(crc32(check.data(), 0), 0u);
+
+    Bytes buffer(200);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    for (std::size_t start = 0; start < 8; ++start)
+        for (std::size_t size = 0; start + size <= buffer.size(); ++size)
+            ASSERT_EQ(crc32(buffer.data() + start, size), bitwiseCrc32(buffer.data() + start, size))
+                << "start " << start << ", " << size << " bytes";
+}
+
 // A paletted 8-bit PNG of one row: IHDR, PLTE, optional tRNS, IDAT of one
 // stored deflate block, IEND.
 Bytes palettePng(const Bytes& indices, std::size_t entries, std::size_t transparent = 0)

@@ -1,0 +1,232 @@
+// Texts: 10,000 glyphs a frame (100 labels of 100 characters), static and
+// changing every frame, against the same number of sprites in one sprite
+// batch; OpenGL calls per frame; and the first use of a font at a size.
+// Prints result lines for bench/table.awk; nothing here passes or fails.
+#include "../common/bench.hpp"
+#include "gl_spy.hpp"
+#include "raw_wgl.hpp"
+
+#include <qova/graphics/Font.hpp>
+#include <qova/graphics/RenderWindow.hpp>
+#include <qova/graphics/Sprite.hpp>
+#include <qova/graphics/SpriteBatch.hpp>
+#include <qova/graphics/Text.hpp>
+#include <qova/graphics/Texture.hpp>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int Width = 800;
+constexpr int Height = 600;
+constexpr std::size_t Labels = 100;
+constexpr std::size_t Characters = 100;
+constexpr std::size_t Glyphs = Labels * Characters;
+const char* const Section = "11 text";
+
+// A hundred printable ASCII characters, different for each label and frame.
+std::string labelText(std::size_t label, std::size_t frame)
+{
+    std::string text;
+    for (std::size_t i = 0; i < Characters; ++i)
+        text += static_cast<char>('!' + (label * 7 + frame * 13 + i * 11) % 94);
+    return text;
+}
+
+struct Scene
+{
+    std::unique_ptr<qv::RenderWindow> window;
+    qv::Font font;
+    std::vector<qv::Text> labels;
+    qv::Texture texture;
+    qv::Texture sheet; // sampled linearly, as large as an atlas page
+    std::vector<qv::Sprite> sprites;
+    std::vector<qv::Sprite> sheetSprites;
+    qv::SpriteBatch batch;
+
+    bool init(const std::string& fontPath)
+    {
+        window = std::make_unique<qv::RenderWindow>(qvb::createTopLevel("text", 0, 0, Width, Height),
+                                                    qv::ContextSettings());
+        if (!window->setActive(true) || !qvb::checkRenderer("text") || !font.loadFromFile(fontPath))
+            return false;
+        for (std::size_t i = 0; i < Labels; ++i)
+        {
+            qv::Text label(labelText(i, 0), font, 8);
+            label.setPosition(0.f, static_cast<float>(i % 60) * 10.f);
+            labels.push_back(label);
+        }
+        // Sprites of about a glyph's size, one texture, laid out like the glyphs.
+        std::vector<std::uint8_t> pixels(16 * 16 * 4, 200);
+        texture.create(16, 16);
+        texture.update(pixels.data(), 16, 16, 0, 0);
+        for (std::size_t i = 0; i < Glyphs; ++i)
+        {
+            qv::Sprite sprite(texture);
+            sprite.setTextureRect(qv::IntRect(0, 0, 5, 8));
+            sprite.setPosition(static_cast<float>(i % Characters) * 5.f, static_cast<float>((i / Characters) % 60) * 10.f);
+            sprite.getTransform();
+            sprites.push_back(sprite);
+        }
+        std::vector<std::uint8_t> sheetPixels(1024 * 1024 * 4, 200);
+        sheet.create(1024, 1024);
+        sheet.update(sheetPixels.data(), 1024, 1024, 0, 0);
+        sheet.setSmooth(true);
+        for (std::size_t i = 0; i < Glyphs; ++i)
+        {
+            qv::Sprite sprite(sheet);
+            const int cell = static_cast<int>(i % 94);
+            sprite.setTextureRect(qv::IntRect((cell % 32) * 7, (cell / 32) * 10, 5, 8));
+            sprite.setPosition(sprites[i].getPosition());
+            sprite.getTransform();
+            sheetSprites.push_back(sprite);
+        }
+        return true;
+    }
+
+    void textFrame(std::size_t changeFrame)
+    {
+        batch.clear();
+        for (std::size_t i = 0; i < Labels; ++i)
+        {
+            if (changeFrame)
+                labels[i].setString(labelText(i, changeFrame));
+            batch.add(labels[i]);
+        }
+        window->draw(batch);
+    }
+
+    void spriteFrame(const std::vector<qv::Sprite>& which)
+    {
+        batch.clear();
+        for (const qv::Sprite& sprite : which)
+            batch.add(sprite);
+        window->draw(batch);
+    }
+
+    void directFrame()
+    {
+        for (const qv::Text& label : labels)
+            window->draw(label);
+    }
+};
+
+// NOTE: the start is kept in memory: a register the calling convention
+// preserves came back changed from glFinish under Wine.
+double timeFrame(const std::function<void()>& frame, bool finish)
+{
+    volatile double start = qvb::now();
+    frame();
+    if (finish)
+        glFinish();
+    return qvb::now() - start;
+}
+
+void reportCalls(Scene& scene)
+{
+    scene.textFrame(0);
+    const qvb::spy::Counted batched = qvb::spy::count([&] { scene.textFrame(0); });
+    qvb::value(Section, "OpenGL calls per frame, 100 static labels in one batch (goal: atlas pages + 1)",
+               static_cast<double>(batched.gl), "calls");
+    qvb::note(Section, "batched frame: " + batched.calls);
+    const qvb::spy::Counted direct = qvb::spy::count([&] { scene.directFrame(); });
+    qvb::value(Section, "OpenGL calls per frame, the 100 labels drawn one by one", static_cast<double>(direct.gl),
+               "calls");
+}
+
+// Processor cost: every gl* call does nothing, so only the library's work is timed.
+void reportProcessorCost(Scene& scene, int rounds)
+{
+    std::size_t frame = 1;
+    qvb::spy::setMode(qvb::spy::Mode::Noop);
+    const auto samples = qvb::interleave({[&] { return timeFrame([&] { scene.textFrame(0); }, false); },
+                                          [&] { return timeFrame([&] { scene.spriteFrame(scene.sprites); }, false); },
+                                          [&] { return timeFrame([&] { scene.textFrame(frame++); }, false); }},
+                                         rounds);
+    qvb::spy::setMode(qvb::spy::Mode::Real);
+    const auto perGlyph = [](std::vector<double> frames) {
+        for (double& f : frames)
+            f = f * 1e6 / static_cast<double>(Glyphs);
+        return frames;
+    };
+    qvb::row(Section, "processor: static text in a batch, per glyph", perGlyph(samples[0]), "us");
+    qvb::row(Section, "processor: sprite in a batch, per sprite", perGlyph(samples[1]), "us");
+    qvb::row(Section, "processor: text changing every frame (layout, shaping, batch), per glyph",
+             perGlyph(samples[2]), "us");
+    qvb::ratio(Section, "static text per glyph / batch sprite", qvb::ratios(samples[0], samples[1]), qvb::Goal::AtMost,
+               1.5);
+    std::vector<double> changing = perGlyph(samples[2]);
+    const std::vector<double> statics = perGlyph(samples[0]);
+    for (std::size_t i = 0; i < changing.size() && i < statics.size(); ++i)
+        changing[i] -= statics[i];
+    qvb::ratio(Section, "layout of changing Latin text, us per glyph", changing, qvb::Goal::AtMost, 1.0);
+}
+
+void reportDrawTime(Scene& scene, int rounds)
+{
+    const auto samples =
+        qvb::interleave({[&] { return timeFrame([&] { scene.textFrame(0); }, true); },
+                         [&] { return timeFrame([&] { scene.spriteFrame(scene.sprites); }, true); },
+                         [&] { return timeFrame([&] { scene.spriteFrame(scene.sheetSprites); }, true); }},
+                        rounds);
+    qvb::row(Section, "frame with 10,000 static glyphs (llvmpipe, finished)", samples[0], "s");
+    qvb::row(Section, "frame with 10,000 batch sprites, 16 x 16 texture, nearest", samples[1], "s");
+    qvb::row(Section, "frame with 10,000 batch sprites, 1024 x 1024 sheet, linear", samples[2], "s");
+    qvb::ratio(Section, "10,000 glyphs / sprites of a linear 1024 sheet, time", qvb::ratios(samples[0], samples[2]),
+               qvb::Goal::AtMost, 1.2);
+    qvb::ratio(Section, "10,000 glyphs / sprites of a small nearest texture, time",
+               qvb::ratios(samples[0], samples[1]));
+    qvb::note(Section, "glyphs sample their atlas page linearly (smooth when turned or scaled); the sprites of the "
+                       "goal sample a sheet of the page's size the same way");
+}
+
+// A fresh font each round: loading it, then the 95 printable ASCII glyphs at
+// 16 pixels laid out, rasterised into the atlas and drawn once.
+void reportFirstUse(Scene& scene, const std::string& fontPath, int rounds)
+{
+    std::string ascii;
+    for (char c = ' '; c <= '~'; ++c)
+        ascii += c;
+    std::vector<double> loads, firstUses;
+    for (int r = 0; r < rounds; ++r)
+    {
+        double start = qvb::now();
+        qv::Font font;
+        font.loadFromFile(fontPath);
+        loads.push_back((qvb::now() - start) * 1e3);
+        qv::Text text(ascii, font, 16);
+        start = qvb::now();
+        scene.window->draw(text);
+        glFinish();
+        firstUses.push_back((qvb::now() - start) * 1e3);
+    }
+    qvb::row(Section, "first use: loading the font file (DejaVu Sans, 740 KB)", loads, "ms");
+    qvb::row(Section, "first use: 95 ASCII glyphs at 16 px rasterised and drawn", firstUses, "ms");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 30;
+    std::string fontPath = "DejaVuSans.ttf";
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--quick") == 0)
+            rounds = 8;
+        else
+            fontPath = argv[i];
+    Scene scene;
+    if (!scene.init(fontPath))
+    {
+        std::fprintf(stderr, "bench-text: the window or the font %s could not be set up\n", fontPath.c_str());
+        return 1;
+    }
+    qvb::pumpMessages();
+    reportCalls(scene);
+    reportProcessorCost(scene, rounds);
+    reportDrawTime(scene, rounds);
+    reportFirstUse(scene, fontPath, rounds / 2);
+    return 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace qv
+{
+namespace priv
+{
+class FontFace;
+}
+
+/// A scalable font (TrueType, OpenType, a TrueType collection's first face)
+/// with fallbacks for the characters it lacks. Glyphs are rasterised once per
+/// size into atlas textures that the font keeps. Part of QOVA::text.
+///
+/// A font must outlive the texts that use it. A text whose font was
+/// destroyed, or loaded again, sees that and draws nothing until it is given
+/// a font again. A font and its texts are used from one thread at a time.
+class Font
+{
+public:
+    /// A font with nothing loaded.
+    Font();
+    ~Font();
+
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    /// Takes other's face, fallbacks and glyphs; texts that used other use
+    /// this font from now on. other is left with nothing loaded.
+    Font(Font&& other) noexcept;
+    Font& operator=(Font&& other) noexcept;
+
+    /// Loads the font file at the UTF-8 path; false (with a line on err())
+    /// when it cannot be read or is no font.
+    bool loadFromFile(const std::string& utf8Path);
+    /// Loads a font file's bytes, which are copied.
+    bool loadFromMemory(const void* data, std::size_t size);
+    /// Loads an installed font by family name ("Segoe UI", "Arial"), in the
+    /// nearest weight and slant the family has; false when no installed
+    /// family has that name.
+    bool loadFromSystem(const std::string& family, bool bold = false, bool italic = false);
+
+    /// Makes characters this font lacks come from other, after the
+    /// fallbacks added before. other is taken as it is loaded now, and is
+    /// skipped once it is destroyed or loaded again; fallbacks of other are
+    /// not searched.
+    void addFallback(const Font& other);
+
+    /// Whether a font is loaded.
+    bool isLoaded() const { return m_face != nullptr; }
+    /// The family name the font file gives; empty when nothing is loaded.
+    std::string getFamilyName() const;
+    /// Whether the font itself (not its fallbacks) has a glyph for c.
+    bool hasGlyph(char32_t c) const;
+
+    /// @{
+    /// At a size of pixels per em, in pixels: the distance between two
+    /// baselines, the height above the baseline and the depth below it
+    /// (positive); 0 when nothing is loaded.
+    float getLineSpacing(unsigned pixels) const;
+    float getAscent(unsigned pixels) const;
+    float getDescent(unsigned pixels) const;
+    /// @}
+
+private:
+    friend class Text;
+
+    std::shared_ptr<priv::FontFace> m_face;
+};
+} // namespace qv

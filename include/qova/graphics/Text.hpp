@@ -1,0 +1,130 @@
+#pragma once
+
+#include <qova/graphics/Color.hpp>
+#include <qova/graphics/Drawable.hpp>
+#include <qova/graphics/Rect.hpp>
+#include <qova/graphics/Transformable.hpp>
+#include <qova/graphics/Vertex.hpp>
+#include <qova/system/UnicodeString.hpp>
+#include <qova/system/Vector2.hpp>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv
+{
+class Font;
+class SpriteBatch;
+class Texture;
+
+namespace priv
+{
+class FontFace;
+class TextLayout;
+} // namespace priv
+
+/// A string drawn with a font: shaped for its scripts (joined Arabic, Indic
+/// conjuncts, ligatures, kerning, marks), in right-to-left order where the
+/// text says so, with the font's fallbacks for characters it lacks, and
+/// optionally wrapped. Glyphs sit on whole pixels of the text's own
+/// coordinates, so a text at an integer position under the identity is
+/// sharp; rotated or scaled it stays smooth. It draws with one OpenGL draw
+/// per atlas page it uses (two with an outline), or goes into a SpriteBatch.
+/// Part of QOVA::text.
+///
+/// Lines start at the text's left. Lines are broken at line feeds and, with
+/// a wrap width, between words and beside ideographs (Thai and other scripts
+/// without spaces break only at spaces). Vertical text is not supported.
+class Text : public Drawable, public Transformable
+{
+public:
+    /// An empty text without a font, 30 pixels high, white.
+    Text();
+    /// utf8 (as setString takes it) with font at pixels per em.
+    Text(const std::string& utf8, const Font& font, unsigned pixels = 30);
+    ~Text() override;
+
+    Text(const Text& other);
+    Text& operator=(const Text& other);
+    Text(Text&& other) noexcept;
+    Text& operator=(Text&& other) noexcept;
+
+    /// The string as UTF-8; each ill-formed sequence shows as U+FFFD.
+    void setString(const std::string& utf8);
+    /// The same for a null-terminated string; null is the empty string.
+    void setString(const char* utf8) { setString(std::string(utf8 ? utf8 : "")); }
+    /// The string as characters.
+    void setString(const UnicodeString& string);
+    /// The characters, in logical order.
+    const UnicodeString& getString() const { return m_string; }
+
+    /// The font the text is drawn with, which must outlive the text's draws
+    /// (a text whose font is gone draws nothing).
+    void setFont(const Font& font);
+    /// Pixels per em (at least 1).
+    void setCharacterSize(unsigned pixels);
+    unsigned getCharacterSize() const { return m_pixels; }
+    /// The fill colour.
+    void setColor(const Color& color);
+    const Color& getColor() const { return m_color; }
+    /// An outline of thickness pixels around each glyph, drawn below the fill
+    /// so that the text reads over any picture; 0 for none.
+    void setOutline(const Color& color, float thickness);
+    /// The distance between baselines as a factor of the font's line spacing.
+    void setLineSpacing(float factor);
+    /// Lines wrap to stay within pixels of the text's own coordinates; 0 for
+    /// no wrapping.
+    void setWrapWidth(float pixels);
+
+    /// The layout box in the text's own coordinates: from (0, 0), the top of
+    /// the first line, to the widest line's end and the last line's descent.
+    FloatRect getLocalBounds() const;
+    /// The layout box through the text's transform (its axis-aligned bounds).
+    FloatRect getGlobalBounds() const;
+
+    /// Where the caret before character index stands, through the transform:
+    /// the top of its line, at the character's left when it runs left to
+    /// right and at its right when it runs right to left. Index getString()
+    /// .getSize() (or more) is the end of the text.
+    Vector2f getCaretPosition(std::size_t index) const;
+    /// The character index (0 to the string's size) whose caret is nearest
+    /// to point, given through the transform like getCaretPosition(), on the
+    /// line under it.
+    std::size_t getIndexAt(Vector2f point) const;
+
+private:
+    friend class SpriteBatch;
+
+    // The triangles of glyphs on one atlas page, in texels.
+    struct PageVertices
+    {
+        const Texture* texture;
+        std::vector<Vertex> vertices;
+    };
+
+    void draw(RenderTarget& target, RenderStates states) const override;
+
+    // Lays out and builds the triangles when something changed; false
+    // (and nothing to draw) without a live font.
+    bool update() const;
+    void buildVertices(const std::shared_ptr<priv::FontFace>& font) const;
+    void appendGlyphs(float outline, const Color& color, std::vector<PageVertices>& pages) const;
+    void invalidate();
+
+    UnicodeString m_string;
+    std::weak_ptr<priv::FontFace> m_font;
+    unsigned m_pixels = 30;
+    Color m_color = Color(255, 255, 255, 255);
+    Color m_outlineColor = Color(0, 0, 0, 255);
+    float m_outlineThickness = 0.f;
+    float m_lineSpacing = 1.f;
+    float m_wrapWidth = 0.f;
+
+    mutable std::unique_ptr<priv::TextLayout> m_layout;
+    mutable bool m_needsLayout = true;
+    mutable bool m_needsVertices = true;
+    mutable std::vector<PageVertices> m_pages; // outline pages first, then fill pages
+};
+} // namespace qv

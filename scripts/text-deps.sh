@@ -1,0 +1,73 @@
+# FreeType and HarfBuzz for the text component, cross-built for 64-bit
+# Windows from Debian's source packages. Sourced by lib.sh.
+#
+# The sources come through a source list of our own with private apt state
+# and cache folders, so the system's apt configuration is left alone. Both
+# libraries are built once into $QOVA_TEXT_DEPS_DIR (a prefix with include/
+# and lib/), which the normal and the undefined-behaviour builds share:
+# FreeType with its CMake build and every optional dependency off, HarfBuzz
+# from its one-file amalgamation.
+
+QOVA_TEXT_DEPS_DIR=${QOVA_TEXT_DEPS_DIR:-$QOVA_BUILD_DIR/text-deps}
+QOVA_TEXT_PACKAGES=(
+  dpkg-dev xz-utils
+  gcc libfreetype-dev
+  libharfbuzz-bin python3
+  fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-lohit-deva
+)
+
+# Runs apt-get on the private source list.
+qova_text_apt() {
+  local apt=$QOVA_TEXT_DEPS_DIR/apt
+  apt-get -o DPkg::Lock::Timeout=900 \
+    -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null \
+    -o Dir::State="$apt/state" -o Dir::State::status=/var/lib/dpkg/status \
+    -o Dir::Cache="$apt/cache" -o APT::Sandbox::User="$(id -un)" "$@"
+}
+
+qova_text_fetch_sources() {
+  local apt=$QOVA_TEXT_DEPS_DIR/apt codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  mkdir -p "$apt/state/lists/partial" "$apt/cache/archives/partial" "$QOVA_TEXT_DEPS_DIR/src"
+  echo "deb-src http://deb.debian.org/debian $codename main" >"$apt/sources.list"
+  qova_text_apt update -qq >/dev/null
+  (cd "$QOVA_TEXT_DEPS_DIR/src" && qova_text_apt source -qq freetype harfbuzz >/dev/null)
+}
+
+qova_text_build_freetype() {
+  local source
+  source=$(find "$QOVA_TEXT_DEPS_DIR/src" -maxdepth 1 -type d -name 'freetype-*' | head -n 1)
+  cmake -S "$source" -B "$QOVA_TEXT_DEPS_DIR/build/freetype" \
+    -DCMAKE_TOOLCHAIN_FILE="$QOVA_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$QOVA_TEXT_DEPS_DIR" -DBUILD_SHARED_LIBS=OFF \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS=-w >/dev/null
+  cmake --build "$QOVA_TEXT_DEPS_DIR/build/freetype" --parallel "$(nproc)" >/dev/null
+  cmake --install "$QOVA_TEXT_DEPS_DIR/build/freetype" >/dev/null
+}
+
+# HarfBuzz's own OpenType font functions are used, so it needs nothing else.
+qova_text_build_harfbuzz() {
+  local source out=$QOVA_TEXT_DEPS_DIR/build/harfbuzz
+  source=$(find "$QOVA_TEXT_DEPS_DIR/src" -maxdepth 1 -type d -name 'harfbuzz-*' | head -n 1)
+  mkdir -p "$out" "$QOVA_TEXT_DEPS_DIR/include/harfbuzz" "$QOVA_TEXT_DEPS_DIR/lib"
+  x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -fno-exceptions -fno-rtti -w \
+    -c "$source/src/harfbuzz.cc" -o "$out/harfbuzz.o"
+  rm -f "$QOVA_TEXT_DEPS_DIR/lib/libharfbuzz.a"
+  x86_64-w64-mingw32-ar rcs "$QOVA_TEXT_DEPS_DIR/lib/libharfbuzz.a" "$out/harfbuzz.o"
+  cp "$source"/src/hb.h "$source"/src/hb-*.h "$QOVA_TEXT_DEPS_DIR/include/harfbuzz/"
+}
+
+# Builds what is missing, then prints the options that hand it to CMake.
+qova_text_deps() {
+  if [ ! -f "$QOVA_TEXT_DEPS_DIR/.built" ]; then
+    qova_log "building FreeType and HarfBuzz in $QOVA_TEXT_DEPS_DIR"
+    {
+      qova_text_fetch_sources
+      qova_text_build_freetype
+      qova_text_build_harfbuzz
+    } >&2
+    touch "$QOVA_TEXT_DEPS_DIR/.built"
+  fi
+  echo "-DQOVA_TEXT=ON -DQOVA_TEXT_DEPS_DIR=$QOVA_TEXT_DEPS_DIR"
+}

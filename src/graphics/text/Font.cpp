@@ -1,0 +1,142 @@
+#include <qova/graphics/Font.hpp>
+#include <qova/system/Err.hpp>
+
+#include "FontFace.hpp"
+#include "SystemFont.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace qv
+{
+namespace
+{
+// A font file is read whole; a bound keeps a wrong path (a disk image, a
+// video) from filling the memory.
+constexpr std::uintmax_t MaximumFileSize = 256u * 1024u * 1024u;
+
+bool readFile(const std::string& utf8Path, std::vector<std::uint8_t>& bytes, std::string& reason)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::u8path(utf8Path);
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+    {
+        reason = "cannot open the file";
+        return false;
+    }
+    if (size > MaximumFileSize)
+    {
+        reason = "the file is larger than 256 MiB";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    bytes.resize(static_cast<std::size_t>(size));
+    if (!file || !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+    {
+        reason = "cannot read the file";
+        return false;
+    }
+    return true;
+}
+
+// A null name is a font from memory.
+void fail(const char* name, const std::string& reason)
+{
+    if (name)
+        err() << "Failed to load font \"" << name << "\". Reason: " << reason << std::endl;
+    else
+        err() << "Failed to load font from memory. Reason: " << reason << std::endl;
+}
+
+std::shared_ptr<priv::FontFace> loadFace(std::vector<std::uint8_t> bytes, const char* name)
+{
+    std::string reason;
+    std::shared_ptr<priv::FontFace> face = priv::FontFace::load(std::move(bytes), reason);
+    if (!face)
+        fail(name, reason);
+    return face;
+}
+} // namespace
+
+Font::Font() = default;
+Font::~Font() = default;
+Font::Font(Font&& other) noexcept = default;
+Font& Font::operator=(Font&& other) noexcept = default;
+
+bool Font::loadFromFile(const std::string& utf8Path)
+{
+    m_face.reset();
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    if (!readFile(utf8Path, bytes, reason))
+    {
+        fail(utf8Path.c_str(), reason);
+        return false;
+    }
+    m_face = loadFace(std::move(bytes), utf8Path.c_str());
+    return m_face != nullptr;
+}
+
+bool Font::loadFromMemory(const void* data, std::size_t size)
+{
+    m_face.reset();
+    if (!data || size == 0)
+    {
+        fail(nullptr, "no data");
+        return false;
+    }
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    m_face = loadFace(std::vector<std::uint8_t>(first, first + size), nullptr);
+    return m_face != nullptr;
+}
+
+bool Font::loadFromSystem(const std::string& family, bool bold, bool italic)
+{
+    m_face.reset();
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    if (!priv::readSystemFont(family, bold, italic, bytes, reason))
+    {
+        fail(family.c_str(), reason);
+        return false;
+    }
+    m_face = loadFace(std::move(bytes), family.c_str());
+    return m_face != nullptr;
+}
+
+void Font::addFallback(const Font& other)
+{
+    if (m_face && other.m_face && other.m_face != m_face)
+    {
+        m_face->fallbacks.push_back(other.m_face);
+        ++m_face->fallbackGeneration;
+    }
+}
+
+std::string Font::getFamilyName() const
+{
+    return m_face ? m_face->getFamilyName() : std::string();
+}
+
+bool Font::hasGlyph(char32_t c) const
+{
+    return m_face && m_face->getGlyphIndex(c) != 0;
+}
+
+float Font::getLineSpacing(unsigned pixels) const
+{
+    return m_face ? m_face->getMetrics(pixels).lineSpacing : 0.f;
+}
+
+float Font::getAscent(unsigned pixels) const
+{
+    return m_face ? m_face->getMetrics(pixels).ascent : 0.f;
+}
+
+float Font::getDescent(unsigned pixels) const
+{
+    return m_face ? m_face->getMetrics(pixels).descent : 0.f;
+}
+} // namespace qv

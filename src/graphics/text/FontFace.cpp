@@ -1,0 +1,169 @@
+#include "FontFace.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+#include FT_SFNT_NAMES_H
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <cmath>
+
+namespace qv::priv
+{
+namespace
+{
+// Light hinting: crisp baselines and x-heights, with the advances unchanged,
+// so that pictures sit where the shaper puts them.
+constexpr FT_Int32 LoadFlags = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
+
+std::uint64_t glyphKey(std::uint32_t index, unsigned pixels, float outline)
+{
+    const auto outline64 = static_cast<std::uint64_t>(std::lround(outline * 64.f)) & 0xFFFF;
+    return (std::uint64_t(index) & 0xFFFFFF) | (std::uint64_t(pixels & 0xFFFF) << 24) | (outline64 << 40);
+}
+} // namespace
+
+std::shared_ptr<FontFace> FontFace::load(std::vector<std::uint8_t> bytes, std::string& reason)
+{
+    std::shared_ptr<FontFace> face(new FontFace);
+    face->m_bytes = std::move(bytes);
+    if (face->m_bytes.empty())
+    {
+        reason = "no data";
+        return nullptr;
+    }
+    if (FT_Init_FreeType(&face->m_library) != 0)
+    {
+        reason = "FreeType could not start";
+        return nullptr;
+    }
+    const FT_Error error = FT_New_Memory_Face(face->m_library, face->m_bytes.data(),
+                                              static_cast<FT_Long>(face->m_bytes.size()), 0, &face->m_face);
+    if (error != 0)
+    {
+        reason = error == FT_Err_Unknown_File_Format ? "not a font file, or a damaged one" : "the font file is damaged";
+        return nullptr;
+    }
+    if (!FT_IS_SCALABLE(face->m_face))
+    {
+        reason = "the font has no outlines";
+        return nullptr;
+    }
+    if (FT_Select_Charmap(face->m_face, FT_ENCODING_UNICODE) != 0)
+    {
+        reason = "the font has no Unicode character map";
+        return nullptr;
+    }
+    FT_Stroker_New(face->m_library, &face->m_stroker);
+    face->m_blob = hb_blob_create(reinterpret_cast<const char*>(face->m_bytes.data()),
+                                  static_cast<unsigned>(face->m_bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                  nullptr);
+    face->m_shapingFace = hb_face_create(face->m_blob, 0);
+    face->m_shapingFont = hb_font_create(face->m_shapingFace);
+    face->m_buffer = hb_buffer_create();
+    return face;
+}
+
+FontFace::~FontFace()
+{
+    hb_buffer_destroy(m_buffer);
+    hb_font_destroy(m_shapingFont);
+    hb_face_destroy(m_shapingFace);
+    hb_blob_destroy(m_blob);
+    if (m_stroker)
+        FT_Stroker_Done(m_stroker);
+    if (m_face)
+        FT_Done_Face(m_face);
+    if (m_library)
+        FT_Done_FreeType(m_library);
+}
+
+std::uint32_t FontFace::getGlyphIndex(char32_t c) const
+{
+    return FT_Get_Char_Index(m_face, c);
+}
+
+hb_font_t* FontFace::getShapingFont(unsigned pixels)
+{
+    const int scale = static_cast<int>(pixels) * 64;
+    hb_font_set_scale(m_shapingFont, scale, scale);
+    return m_shapingFont;
+}
+
+hb_buffer_t* FontFace::getShapingBuffer()
+{
+    hb_buffer_clear_contents(m_buffer);
+    return m_buffer;
+}
+
+bool FontFace::setPixelSize(unsigned pixels)
+{
+    if (pixels == m_pixelSize)
+        return true;
+    if (FT_Set_Pixel_Sizes(m_face, 0, pixels) != 0)
+        return false;
+    m_pixelSize = pixels;
+    return true;
+}
+
+FontFace::Metrics FontFace::getMetrics(unsigned pixels)
+{
+    if (!setPixelSize(pixels))
+        return {0.f, 0.f, 0.f};
+    // Scaled from the font's units rather than FreeType's rounded size
+    // metrics, so that lines sit the same at every hinting.
+    const float scale = static_cast<float>(pixels) / static_cast<float>(m_face->units_per_EM);
+    const float ascent = static_cast<float>(m_face->ascender) * scale;
+    const float descent = -static_cast<float>(m_face->descender) * scale;
+    const float height = static_cast<float>(m_face->height) * scale;
+    return {ascent, descent, height > 0.f ? height : ascent + descent};
+}
+
+const FontFace::Glyph& FontFace::getGlyph(std::uint32_t index, unsigned pixels, float outline)
+{
+    const std::uint64_t key = glyphKey(index, pixels, outline);
+    auto found = m_glyphs.find(key);
+    if (found == m_glyphs.end())
+        found = m_glyphs.emplace(key, rasterise(index, pixels, outline)).first;
+    return found->second;
+}
+
+FontFace::Glyph FontFace::rasterise(std::uint32_t index, unsigned pixels, float outline)
+{
+    Glyph result;
+    if (!setPixelSize(pixels) || FT_Load_Glyph(m_face, index, LoadFlags) != 0)
+        return result;
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(m_face->glyph, &glyph) != 0)
+        return result;
+    if (outline > 0.f && glyph->format == FT_GLYPH_FORMAT_OUTLINE && m_stroker)
+    {
+        FT_Stroker_Set(m_stroker, static_cast<FT_Fixed>(outline * 64.f), FT_STROKER_LINECAP_ROUND,
+                       FT_STROKER_LINEJOIN_ROUND, 0);
+        FT_Glyph_Stroke(&glyph, m_stroker, 1);
+    }
+    // A picture that no page could hold is not drawn, and never allocated.
+    FT_BBox box;
+    FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, &box);
+    const FT_Pos limit = GlyphAtlas::PageSize - 2;
+    const bool fits = box.xMax - box.xMin <= limit && box.yMax - box.yMin <= limit;
+    if (fits && FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0)
+    {
+        const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        const FT_Bitmap& bitmap = bitmapGlyph->bitmap;
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
+            result.place = m_atlas.add(bitmap.buffer, bitmap.width, bitmap.rows, bitmap.pitch);
+        result.left = bitmapGlyph->left;
+        result.top = bitmapGlyph->top;
+    }
+    FT_Done_Glyph(glyph);
+    return result;
+}
+
+std::string FontFace::getFamilyName() const
+{
+    return m_face->family_name ? m_face->family_name : "";
+}
+} // namespace qv::priv

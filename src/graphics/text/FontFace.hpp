@@ -1,0 +1,95 @@
+#pragma once
+
+#include "GlyphAtlas.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+struct FT_StrokerRec_;
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
+struct hb_buffer_t;
+
+namespace qv::priv
+{
+/// One loaded font: its bytes, a FreeType face that rasterises its glyphs, a
+/// HarfBuzz font that shapes with it, and the atlas of its glyph pictures.
+/// Fonts share these with the texts that use them; a text holds a weak
+/// reference, so a text whose font is gone sees that and draws nothing.
+/// A face is used from one thread at a time.
+class FontFace
+{
+public:
+    /// Sizes of one pixel size, in pixels: ascent above the baseline,
+    /// descent below it (positive), and the distance between baselines.
+    struct Metrics
+    {
+        float ascent, descent, lineSpacing;
+    };
+
+    /// A glyph's picture in the atlas, and where it sits: left from the pen
+    /// position, top above the baseline, in pixels.
+    struct Glyph
+    {
+        GlyphAtlas::Place place;
+        int left = 0, top = 0;
+    };
+
+    /// The face of the font in bytes, or null with reason set.
+    static std::shared_ptr<FontFace> load(std::vector<std::uint8_t> bytes, std::string& reason);
+
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    /// The font's glyph for character c, 0 when it has none.
+    std::uint32_t getGlyphIndex(char32_t c) const;
+
+    /// The shaping font at pixels per em, its positions in 1/64 pixel.
+    hb_font_t* getShapingFont(unsigned pixels);
+
+    /// A shaping buffer to reuse, cleared.
+    hb_buffer_t* getShapingBuffer();
+
+    Metrics getMetrics(unsigned pixels);
+
+    /// The glyph's picture at pixels per em, filled or (outline > 0) as an
+    /// outline that many pixels thick; rasterised on first use only.
+    const Glyph& getGlyph(std::uint32_t index, unsigned pixels, float outline);
+
+    const GlyphAtlas& getAtlas() const { return m_atlas; }
+
+    /// The family name the font file gives.
+    std::string getFamilyName() const;
+
+    /// Fonts asked for glyphs this one lacks, in order. Weak, so that fonts
+    /// may fall back on one another without keeping each other alive.
+    std::vector<std::weak_ptr<FontFace>> fallbacks;
+    /// Counts changes of the fallbacks, so that texts laid out before see them.
+    std::uint32_t fallbackGeneration = 0;
+
+private:
+    FontFace() = default;
+
+    bool setPixelSize(unsigned pixels);
+    Glyph rasterise(std::uint32_t index, unsigned pixels, float outline);
+
+    std::vector<std::uint8_t> m_bytes; // FreeType and HarfBuzz read them in place
+    FT_LibraryRec_* m_library = nullptr;
+    FT_FaceRec_* m_face = nullptr;
+    FT_StrokerRec_* m_stroker = nullptr;
+    hb_blob_t* m_blob = nullptr;
+    hb_face_t* m_shapingFace = nullptr;
+    hb_font_t* m_shapingFont = nullptr;
+    hb_buffer_t* m_buffer = nullptr;
+    unsigned m_pixelSize = 0; // the size FreeType is set to
+    std::unordered_map<std::uint64_t, Glyph> m_glyphs;
+    GlyphAtlas m_atlas;
+};
+} // namespace qv::priv

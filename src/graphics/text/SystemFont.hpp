@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::priv
+{
+/// The file bytes of the installed font of that family (UTF-8, matched
+/// without regard to case) nearest to the weight and slant asked for; false
+/// with reason set when no installed family has the name.
+bool readSystemFont(const std::string& family, bool bold, bool italic, std::vector<std::uint8_t>& bytes,
+                    std::string& reason);
+} // namespace qv::priv
