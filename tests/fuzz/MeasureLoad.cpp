@@ -1,6 +1,6 @@
 // Loads one image file from memory natively, without sanitizers, and prints
 // what it cost: "<loaded|refused> <milliseconds> <peak resident KiB> <bytes>
-// <path>". One process per file, so that the peak is the file's own (less
+// <path> <width>x<height>". One process per file, so that the peak is the file's own (less
 // the process's baseline, which an empty input shows). scripts/fuzz.sh
 // --measure runs it over a corpus.
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s %.2f %ld %zu %s\n", loaded ? "loaded" : "refused", elapsed.count(), usage.ru_maxrss, bytes.size(),
-                argv[1]);
+    std::printf("%s %.2f %ld %zu %s %ux%u\n", loaded ? "loaded" : "refused", elapsed.count(), usage.ru_maxrss,
+                bytes.size(), argv[1], image.getSize().x, image.getSize().y);
     return 0;
 }
