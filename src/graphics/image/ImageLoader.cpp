@@ -155,13 +155,15 @@ std::uint64_t magnitude(int value)
 }
 
 // The bytes per pixel the decoder's largest buffers take for a format: RGBA
-// floats for HDR, 16-bit RGBA for PNG and PSD, 8-bit RGBA for the others.
+// floats for HDR; for PNG 16-bit RGBA, whose inflated data may grow to twice
+// the rows it expects when a stream holds more; 16-bit RGBA for PSD; 8-bit
+// RGBA for the others.
 std::uint64_t decoderBytesPerPixel(ImageFormat format)
 {
     switch (format)
     {
-        case ImageFormat::Hdr: return 16;
-        case ImageFormat::Png:
+        case ImageFormat::Hdr:
+        case ImageFormat::Png: return 16;
         case ImageFormat::Psd: return 8;
         default: return 4;
     }
