@@ -9,6 +9,7 @@
 #include "window/GlHeaders.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -50,8 +51,9 @@ const GLushort* batchIndices()
     return indices.data();
 }
 
-// Set once the missing blend-equation extensions have been reported.
-bool blendEquationWarningGiven = false;
+// Set once the missing blend-equation extensions have been reported; render
+// targets on any thread may find them missing, so it is atomic.
+std::atomic<bool> blendEquationWarningGiven(false);
 
 GLenum factorToGl(BlendMode::Factor factor)
 {
@@ -513,13 +515,12 @@ void RenderTarget::applyBlendMode(const BlendMode& mode)
         glBlendEquationEXT(equationToGl(mode.colorEquation));
     }
     else if ((mode.colorEquation != BlendMode::Add || mode.alphaEquation != BlendMode::Add) &&
-             !blendEquationWarningGiven)
+             !blendEquationWarningGiven.exchange(true))
     {
         // OpenGL keeps adding: the equation cannot be selected.
         err() << "OpenGL extension EXT_blend_minmax and/or EXT_blend_subtract unavailable" << std::endl;
         err() << "Selecting a blend equation not possible" << std::endl;
         err() << "Ensure that hardware acceleration is enabled if available" << std::endl;
-        blendEquationWarningGiven = true;
     }
 
     m_cache.sent.blendMode = mode;

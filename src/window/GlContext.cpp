@@ -20,9 +20,21 @@ namespace
 {
 using GlGetStringiFunction = const GLubyte*(APIENTRY*)(GLenum name, GLuint index);
 
-// Process-wide context state. The resource mutex, built before these, lives
-// with GlResource.
+// Process-wide context state, and the locks that guard process-wide state.
+// Lock order: the resource mutex (GlResource.cpp: the resource count), then
+// the shared-context mutex below, then WGL's two sharing mutexes
+// (WglContext.cpp); the mutexes of textures, shaders and the graphics
+// extension table (Texture.cpp, Shader.cpp, GlExtensionLoader.cpp) are taken
+// inside a transient context lock and hold nothing else, the joystick
+// manager's (JoystickManager.hpp) is taken alone. Once-only warnings are
+// atomic flags.
+//
+// The shared-context mutex guards the shared context, its creation and
+// destruction, every platform activation, context creation, entry-point
+// lookup and the WGL state (WglContext.cpp). The extension list is written by
+// globalInit under it and read without it.
 qv::Mutex sharedContextMutex;
+// Per thread: written only by the thread itself.
 qv::ThreadLocal currentContext(nullptr);
 std::vector<std::string> extensions;
 
@@ -33,6 +45,21 @@ qv::priv::WglContext* sharedContext = nullptr;
 qv::priv::GlContext* getCurrentContext()
 {
     return static_cast<qv::priv::GlContext*>(currentContext.getValue());
+}
+
+// The record, believed only while the platform agrees. NOTE: a host that
+// draws with OpenGL itself, or a plugin with a copy of this library of its
+// own, changes the thread's current context behind the record; the record is
+// then dropped, so the next activation calls the platform again.
+qv::priv::GlContext* getConfirmedCurrentContext()
+{
+    qv::priv::GlContext* const context = getCurrentContext();
+    if (context && !context->isCurrentOnPlatform())
+    {
+        currentContext.setValue(nullptr);
+        return nullptr;
+    }
+    return context;
 }
 
 GlGetStringiFunction lookUpGetStringi()
@@ -121,7 +148,7 @@ void GlContext::globalCleanup()
 bool GlContext::acquireTransientContext()
 {
     // The thread's own current context serves as it is.
-    if (getCurrentContext())
+    if (getConfirmedCurrentContext())
         return false;
 
     // NOTE: held until the matching release, so one thread at a time borrows the shared context.
@@ -202,6 +229,11 @@ int GlContext::evaluateFormat(int bitsPerPixel, const ContextSettings& settings,
     return static_cast<int>(std::min<std::int64_t>(score, std::numeric_limits<int>::max()));
 }
 
+Mutex& GlContext::getSharedContextMutex()
+{
+    return sharedContextMutex;
+}
+
 GlContext::GlContext() = default;
 
 GlContext::~GlContext()
@@ -216,7 +248,7 @@ bool GlContext::setActive(bool active)
 {
     if (active)
     {
-        if (getCurrentContext() == this)
+        if (getConfirmedCurrentContext() == this)
             return true;
 
         Lock lock(sharedContextMutex);
@@ -226,7 +258,7 @@ bool GlContext::setActive(bool active)
         return succeeded;
     }
 
-    if (getCurrentContext() != this)
+    if (getConfirmedCurrentContext() != this)
         return true;
 
     Lock lock(sharedContextMutex);

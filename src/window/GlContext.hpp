@@ -8,6 +8,8 @@
 
 namespace qv
 {
+class Mutex;
+
 namespace priv
 {
 class WindowImpl;
@@ -52,10 +54,16 @@ public:
     virtual void display() = 0;
     virtual void setVerticalSyncEnabled(bool enabled) = 0;
 
+    // Whether the platform has this context current on the calling thread.
+    virtual bool isCurrentOnPlatform() const = 0;
+
 protected:
     GlContext();
 
     virtual bool makeCurrent(bool current) = 0;
+
+    // The shared-context mutex, for the platform state written under it.
+    static Mutex& getSharedContextMutex();
 
     void initialize(const ContextSettings& requested);
 

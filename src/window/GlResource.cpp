@@ -7,7 +7,8 @@
 
 namespace
 {
-// Built before the context statics, destroyed after them.
+// Built before the context statics, destroyed after them. The count is
+// guarded by the mutex, the first in the lock order (GlContext.cpp).
 qv::Mutex resourceMutex;
 int resourceCount = 0;
 } // namespace

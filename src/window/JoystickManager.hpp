@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/system/Mutex.hpp>
 #include <qova/system/NonCopyable.hpp>
 #include <qova/window/Joystick.hpp>
 
@@ -18,6 +19,10 @@ class JoystickManager : NonCopyable
 public:
     // Built on first use, destroyed at process exit.
     static JoystickManager& getInstance();
+
+    // Windows on any thread poll the cache: update and the reads that follow
+    // it run under this mutex, which is taken alone.
+    Mutex& getMutex() { return m_mutex; }
 
     // Re-reads attached joysticks, opens new ones and resets those that went.
     void update();
@@ -41,6 +46,7 @@ private:
 
     void updateSlot(unsigned int index, JoystickSlot& slot);
 
+    Mutex m_mutex;
     JoystickSlot m_slots[JoystickCount];
 };
 } // namespace priv

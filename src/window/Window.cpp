@@ -11,14 +11,6 @@
 
 namespace qv
 {
-namespace
-{
-void writeActivationFailure()
-{
-    err() << "Failed to activate the window's context" << std::endl;
-}
-} // namespace
-
 Window::Window() : m_frameTimeLimit(Time::Zero), m_size(0, 0)
 {
 }
@@ -33,29 +25,65 @@ void Window::release()
 {
     m_context.reset();
     m_impl.reset();
+    m_contextUsable = false;
+    m_activationFailing = false;
 }
 
 void Window::create(WindowHandle handle, const ContextSettings& settings)
 {
     release();
+    if (handle)
+        adopt(handle, settings);
+    else
+        err() << "Failed to adopt the window: the handle is null" << std::endl;
+    initialize();
+}
 
+// A window that the implementation refused (it said why) gets no context.
+void Window::adopt(WindowHandle handle, const ContextSettings& settings)
+{
     m_impl.reset(priv::WindowImpl::create(handle));
+    if (!m_impl->isOpen())
+    {
+        m_impl.reset();
+        return;
+    }
     m_context.reset(priv::GlContext::create(settings, m_impl.get(), DisplayMode::getDesktopMode().bitsPerPixel));
     if (m_refreshCallback)
         m_impl->setRefreshCallback(m_refreshCallback);
+}
 
-    initialize();
+bool Window::isOpen() const
+{
+    return m_impl && m_impl->isOpen() && m_context && m_contextUsable;
+}
+
+// A destroyed native window takes the context's drawing surface with it: the
+// context is released rather than made current on it. The line is written
+// once for a run of failures, so that a program drawing every frame into a
+// dead window writes one line, not one a frame.
+bool Window::activateContext(bool active)
+{
+    const bool paneAlive = m_impl && m_impl->isOpen();
+    const bool succeeded = paneAlive ? m_context->setActive(active) : (m_context->setActive(false) && !active);
+    if (succeeded)
+    {
+        // Only an activation ends a run of failures: a program that releases
+        // the context at the end of each frame still hears of it once.
+        if (active)
+            m_activationFailing = false;
+        return true;
+    }
+    if (!m_activationFailing)
+        err() << "Failed to activate the window's context" << std::endl;
+    m_activationFailing = true;
+    return false;
 }
 
 void Window::display()
 {
-    if (m_context)
-    {
-        if (m_context->setActive(true))
-            m_context->display();
-        else
-            writeActivationFailure();
-    }
+    if (m_context && activateContext(true))
+        m_context->display();
 
     if (m_frameTimeLimit != Time::Zero)
     {
@@ -66,12 +94,7 @@ void Window::display()
 
 bool Window::setActive(bool active)
 {
-    if (!m_context)
-        return false;
-    if (m_context->setActive(active))
-        return true;
-    writeActivationFailure();
-    return false;
+    return m_context && activateContext(active);
 }
 
 Vector2u Window::getSize() const
@@ -131,10 +154,9 @@ void Window::initialize()
 
     if (m_context)
     {
-        if (m_context->setActive(true))
+        m_contextUsable = activateContext(true);
+        if (m_contextUsable)
             m_context->setVerticalSyncEnabled(false);
-        else
-            writeActivationFailure();
     }
 
     if (m_impl)
@@ -144,8 +166,8 @@ void Window::initialize()
     m_size = m_impl ? m_impl->getSize() : Vector2u(0, 0);
     m_clock.restart();
 
-    if (m_context && !m_context->setActive(true))
-        writeActivationFailure();
+    if (m_context)
+        activateContext(true);
 
     onCreate();
 }

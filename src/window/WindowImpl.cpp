@@ -4,6 +4,7 @@
 #include "window/win32/WindowImplWin32.hpp"
 
 #include <qova/system/Err.hpp>
+#include <qova/system/Lock.hpp>
 
 #include <exception>
 #include <utility>
@@ -21,6 +22,7 @@ WindowImpl* WindowImpl::create(WindowHandle handle)
 WindowImpl::WindowImpl()
 {
     JoystickManager& joysticks = JoystickManager::getInstance();
+    Lock lock(joysticks.getMutex());
     joysticks.update();
     for (unsigned int index = 0; index < JoystickCount; ++index)
         m_joystickBaseline[index] = joysticks.getState(index);

@@ -47,6 +47,9 @@ public:
     const JoystickState& getJoystickBaseline(unsigned int index) const { return m_joystickBaseline[index]; }
     float getJoystickThreshold() const { return m_joystickThreshold; }
 
+    // True while the native window can be drawn into: it was adopted (or
+    // found usable) and has not been destroyed since.
+    virtual bool isOpen() const = 0;
     virtual WindowHandle getNativeHandle() const = 0;
     virtual Vector2i getPosition() const = 0;
     virtual void setPosition(const Vector2i& position) = 0;

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include <atomic>
@@ -33,6 +34,10 @@ inline int wglMakeCurrentCalls()
 {
     return callLog().count("wglMakeCurrent");
 }
+
+// Whether context was deleted since the log was last cleared (by the
+// wglDeleteContext spy, DeleteContextSpy.cpp).
+bool wasContextDeleted(HGLRC context);
 
 // Windows of the given class owned by the calling thread.
 inline int countThreadWindows(const char* className)

@@ -15,6 +15,7 @@ class PaneWindowImpl : public priv::WindowImpl
 public:
     explicit PaneWindowImpl(HWND pane) : m_pane(pane) {}
 
+    bool isOpen() const override { return true; }
     WindowHandle getNativeHandle() const override { return m_pane; }
     Vector2i getPosition() const override { return {}; }
     void setPosition(const Vector2i&) override {}

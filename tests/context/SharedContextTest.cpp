@@ -20,8 +20,15 @@ using qv::test::Resource;
 
 using namespace std::chrono_literals;
 
-// The shared context lives on a hidden 1 x 1 "STATIC" popup; further
-// offscreen contexts live on pbuffers, with no window.
+// The shared context and further offscreen contexts live on pbuffers, with
+// no window; without pbuffers (the no-pbuffer run of these tests) the shared
+// context lives on a hidden 1 x 1 "STATIC" popup of the thread that built it.
+#ifdef QOVA_TEST_NO_PBUFFER
+constexpr int SharedContextWindows = 1;
+#else
+constexpr int SharedContextWindows = 0;
+#endif
+
 int hiddenWindows()
 {
     return static_cast<int>(qv::test::hiddenPopups().size());
@@ -45,22 +52,49 @@ void expectHiddenOnePixelPopup(HWND window)
     EXPECT_EQ(rect.bottom - rect.top, 1);
 }
 
+// The shared context's handle, borrowed on a thread without a context.
+HGLRC sharedContextHandle()
+{
+    HGLRC handle = nullptr;
+    qv::test::runOnThreadOrEnd(30s, "borrowing the shared context", [&] {
+        TransientContextLock lock;
+        handle = wglGetCurrentContext();
+    });
+    return handle;
+}
+
+void expectSharedSurface()
+{
+    if (SharedContextWindows == 1)
+    {
+        expectHiddenOnePixelPopup(findHiddenWindow());
+        return;
+    }
+    TransientContextLock lock;
+    ASSERT_NE(wglGetCurrentDC(), nullptr);
+    EXPECT_EQ(WindowFromDC(wglGetCurrentDC()), nullptr) << "the shared context lives on a pbuffer";
+}
+
 TEST(SharedContext, ComesWithTheFirstResourceAndGoesWithTheLast)
 {
     ASSERT_EQ(hiddenWindows(), 0);
     auto first = std::make_unique<Resource>();
-    EXPECT_EQ(hiddenWindows(), 1);
-    expectHiddenOnePixelPopup(findHiddenWindow());
+    EXPECT_EQ(hiddenWindows(), SharedContextWindows);
+    expectSharedSurface();
     EXPECT_EQ(wglGetCurrentContext(), nullptr) << "the shared context is left inactive";
+    const HGLRC shared = sharedContextHandle();
+    ASSERT_NE(shared, nullptr);
 
     auto second = std::make_unique<Resource>();
     first.reset();
-    EXPECT_EQ(hiddenWindows(), 1);
+    EXPECT_EQ(hiddenWindows(), SharedContextWindows);
+    EXPECT_FALSE(qv::test::wasContextDeleted(shared));
     second.reset();
     EXPECT_EQ(hiddenWindows(), 0);
+    EXPECT_TRUE(qv::test::wasContextDeleted(shared));
 }
 
-TEST(SharedContext, ANewCycleBuildsAFreshOneOnAHiddenWindow)
+TEST(SharedContext, ANewCycleBuildsAFreshOne)
 {
     {
         Resource resource;
@@ -71,8 +105,8 @@ TEST(SharedContext, ANewCycleBuildsAFreshOneOnAHiddenWindow)
     ASSERT_EQ(hiddenWindows(), 0);
 
     Resource again;
-    EXPECT_EQ(hiddenWindows(), 1) << "a shared context has no shared context to take a pbuffer from";
-    expectHiddenOnePixelPopup(findHiddenWindow());
+    EXPECT_EQ(hiddenWindows(), SharedContextWindows);
+    expectSharedSurface();
     EXPECT_TRUE(GlContext::isExtensionAvailable("GL_ARB_texture_non_power_of_two"));
     EXPECT_FALSE(GlContext::isExtensionAvailable("GL_ARB_texture_non_power_of"));
     EXPECT_FALSE(GlContext::isExtensionAvailable(""));
@@ -102,11 +136,13 @@ TEST(SharedContext, OutlivesTheThreadThatBuiltIt)
 TEST(SharedContext, GoesWithTheLastResourceOnAnyThreadWithoutLeavingItsWindow)
 {
     auto resource = std::make_unique<Resource>();
-    ASSERT_EQ(hiddenWindows(), 1);
+    ASSERT_EQ(hiddenWindows(), SharedContextWindows);
+    const HGLRC shared = sharedContextHandle();
 
     qv::test::ErrCapture capture;
     std::thread([&] { resource.reset(); }).join();
     EXPECT_EQ(hiddenWindows(), 0);
+    EXPECT_TRUE(qv::test::wasContextDeleted(shared));
     EXPECT_EQ(capture.text(), "");
 }
 
@@ -126,7 +162,7 @@ TEST(SharedContext, SharesTexturesWithEveryContext)
 
     std::unique_ptr<GlContext> context(GlContext::create());
     ASSERT_NE(wglGetCurrentContext(), nullptr);
-    EXPECT_EQ(hiddenWindows(), 1) << "the offscreen context draws into a pbuffer";
+    EXPECT_EQ(hiddenWindows(), SharedContextWindows) << "the offscreen context draws into a pbuffer";
     ASSERT_TRUE(glIsTexture(texture));
     GLubyte readBack[4] = {};
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -155,14 +191,16 @@ TEST(TransientContextLock, WithoutResourcesMakesAndEndsAWholeCycle)
     {
         TransientContextLock lock;
         EXPECT_NE(wglGetCurrentContext(), nullptr);
-        EXPECT_EQ(hiddenWindows(), 1) << "the shared context's window; the private context is on a pbuffer";
+        EXPECT_EQ(hiddenWindows(), 2 * SharedContextWindows) << "the private context is on a pbuffer if it can be";
         EXPECT_NE(glGetString(GL_VERSION), nullptr);
     }
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
     EXPECT_EQ(hiddenWindows(), 0);
 
     Resource resource;
-    EXPECT_EQ(hiddenWindows(), 1) << "the next resource builds a fresh shared context";
+    EXPECT_EQ(hiddenWindows(), SharedContextWindows);
+    TransientContextLock lock;
+    EXPECT_NE(glGetString(GL_VERSION), nullptr) << "the next resource builds a fresh shared context";
 }
 
 TEST(TransientContextLock, LeavesTheThreadsOwnContextCurrent)
@@ -347,6 +385,33 @@ TEST(SetActive, DeactivatingAContextThatIsNotCurrentChangesNothing)
     EXPECT_TRUE(first->setActive(true));
     EXPECT_EQ(qv::test::wglMakeCurrentCalls(), start + 1);
     EXPECT_NE(wglGetCurrentContext(), secondHandle);
+}
+
+// A host that draws with OpenGL itself, or a plugin with a copy of the
+// library of its own, changes the thread's current context behind the
+// library's record.
+TEST(SetActive, FollowsTheThreadsCurrentContextChangedBehindTheRecord)
+{
+    Resource resource;
+    std::unique_ptr<GlContext> host(GlContext::create());
+    const HDC hostDeviceContext = wglGetCurrentDC();
+    const HGLRC hostHandle = wglGetCurrentContext();
+    std::unique_ptr<GlContext> context(GlContext::create());
+    const HGLRC handle = wglGetCurrentContext();
+
+    wglMakeCurrent(nullptr, nullptr);
+    EXPECT_TRUE(context->setActive(true));
+    EXPECT_EQ(wglGetCurrentContext(), handle) << "activated again, though the record showed it current";
+    {
+        wglMakeCurrent(nullptr, nullptr);
+        TransientContextLock lock;
+        EXPECT_NE(glGetString(GL_VERSION), nullptr) << "a transient lock found no context";
+    }
+
+    ASSERT_TRUE(context->setActive(true));
+    wglMakeCurrent(hostDeviceContext, hostHandle);
+    EXPECT_TRUE(context->setActive(false));
+    EXPECT_EQ(wglGetCurrentContext(), hostHandle) << "the host's context was made not current";
 }
 
 TEST(GlContextDestruction, DestroyingTheCurrentContextClearsTheThreadRecord)

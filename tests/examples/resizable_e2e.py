@@ -26,11 +26,11 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
 import demowindow  # noqa: E402
+from wineprogram import Failure, WineProgram, check, find_titled_window, pane_surfaces, report  # noqa: E402
 
 START_TIMEOUT = 90.0
 FRAME_TIMEOUT = 30.0
@@ -48,67 +48,10 @@ SIZE_MOVE_FRAMES_AT_LEAST = 3
 FRAME_LINE = re.compile(r"frame (\d+) (loop|refresh) (\d+)x(\d+) sprite (-?[\d.]+) (-?[\d.]+) sizemove ([01])$")
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def report(message):
-    print(message, flush=True)
-
-
-class ExampleRun:
+class ExampleRun(WineProgram):
     def __init__(self, options):
+        super().__init__(options.example, prefix="qova-resizable-")
         self._options = options
-
-    def __enter__(self):
-        check(os.path.isfile(self._options.example), "the example is missing: " + self._options.example)
-        self.loader = os.environ.get("WINELOADER")
-        check(self.loader and os.path.isfile(self.loader), "WINELOADER does not name Wine's loader; run scripts/test.sh")
-        self.display = demowindow.Display()
-        self._directory = tempfile.mkdtemp(prefix="qova-resizable-")
-        self._output = open(os.path.join(self._directory, "stdout.txt"), "w+b")
-        self._errors = open(os.path.join(self._directory, "stderr.txt"), "w+b")
-        environment = dict(os.environ, WINEDEBUG="-all")
-        self.process = subprocess.Popen([self.loader, os.path.abspath(self._options.example)], cwd=self._directory,
-                                        env=environment, stdin=subprocess.DEVNULL, stdout=self._output,
-                                        stderr=self._errors)
-        return self
-
-    def __exit__(self, kind, error, trace):
-        try:
-            if self.process.poll() is None:
-                self.process.terminate()
-                try:
-                    self.process.wait(10)
-                except subprocess.TimeoutExpired:
-                    self.process.kill()
-                    self.process.wait(10)
-        finally:
-            self.display.close()
-            self._output.close()
-            self._errors.close()
-            for name in ("stdout.txt", "stderr.txt"):
-                try:
-                    os.remove(os.path.join(self._directory, name))
-                except OSError:
-                    pass
-            os.rmdir(self._directory)
-
-    def _text(self, stream):
-        stream.flush()
-        stream.seek(0)
-        return stream.read().decode("utf-8", "replace").replace("\r\n", "\n")
-
-    def lines(self):
-        return self._text(self._output).split("\n")
-
-    def error_lines(self):
-        return [line for line in self._text(self._errors).split("\n") if line]
 
     def host_handle(self):
         for line in self.lines():
@@ -138,26 +81,13 @@ class ExampleRun:
 
 
 def find_host(display, pid):
-    for window in demowindow.windows_of(display, pid):
-        shape = display.geometry(window)
-        if shape and shape[4] and display.title(window) == HOST_TITLE:
-            return window
-    return None
+    return find_titled_window(display, pid, HOST_TITLE)
 
 
 def pane_surface(display, host, size):
     """The off-screen X window that Wine renders the pane's OpenGL into, at the given size."""
-    anchors = display.numbers(host, "_NET_WM_USER_TIME_WINDOW")
-    if not anchors:
-        return None
-    for top in display.children(display.root):
-        if not display.same_client(top, anchors[0]):
-            continue
-        for child in display.children(top):
-            shape = display.geometry(child)
-            if shape and (shape[2], shape[3]) == size:
-                return child
-    return None
+    surfaces = pane_surfaces(display, host, size)
+    return surfaces[0] if surfaces else None
 
 
 def square_centre(picture):

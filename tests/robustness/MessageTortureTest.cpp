@@ -99,8 +99,9 @@ bool moveBeyondTheScreens(HWND window)
 
 // What must hold over any sequence of messages, whatever each one gives
 // (that is for the translation's own tables): entering and leaving
-// alternate, a high surrogate waits for its low one and they pair whatever
-// comes between, no repeat gets through while key repeat is off, and the
+// alternate, a high surrogate waits for its low one and pairs with it, a half
+// without its partner gives U+FFFD, no text is 0 or a surrogate, no repeat
+// gets through while key repeat is off, and the
 // pane, whose size never changes, is reported resized once at most.
 class Invariants
 {
@@ -129,9 +130,10 @@ public:
             {
                 return "Resized for a size the pane does not have or has already reported";
             }
-            else if (e.type == qv::Event::TextEntered && e.text.unicode >= 0xD800 && e.text.unicode <= 0xDFFF)
+            else if (e.type == qv::Event::TextEntered &&
+                     (e.text.unicode == 0 || (e.text.unicode >= 0xD800 && e.text.unicode <= 0xDFFF)))
             {
-                return "a surrogate given as text";
+                return "0 or a surrogate given as text";
             }
         }
         return message == WM_CHAR ? checkUnit(static_cast<std::uint16_t>(wParam), events) : "";
@@ -140,19 +142,27 @@ public:
     std::size_t crossings = 0;
 
 private:
+    // A low surrogate after a waiting high one gives their pair, a lone low
+    // one U+FFFD; anything else first gives U+FFFD for a high one left
+    // waiting, then itself, unless it is a high one (which waits) or 0.
     std::string checkUnit(std::uint16_t unit, const std::vector<qv::Event>& events)
     {
-        if (unit >= 0xD800 && unit <= 0xDBFF)
-        {
-            pendingHigh = unit;
-            return events.empty() ? "" : "a high surrogate gave text before its low one came";
-        }
-        if (unit < 0xDC00 || unit > 0xDFFF)
-            return "";
-        const std::uint32_t paired = pendingHigh ? ((pendingHigh - 0xD800u) << 10) + (unit - 0xDC00u) + 0x10000u : 0;
-        pendingHigh = 0;
-        if (events.size() != 1 || events[0].type != qv::Event::TextEntered || events[0].text.unicode != paired)
-            return "a low surrogate did not pair with the waiting high one";
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        std::vector<std::uint32_t> expected;
+        if (low)
+            expected.push_back(pendingHigh ? ((pendingHigh - 0xD800u) << 10) + (unit - 0xDC00u) + 0x10000u : 0xFFFDu);
+        else if (pendingHigh)
+            expected.push_back(0xFFFDu);
+        if (!low && !high && unit != 0)
+            expected.push_back(unit);
+        pendingHigh = high ? unit : 0;
+
+        std::vector<std::uint32_t> given;
+        for (const qv::Event& e : events)
+            given.push_back(e.type == qv::Event::TextEntered ? e.text.unicode : 0xFFFFFFFFu);
+        if (given != expected)
+            return "a unit gave other text than it stands for (U+FFFD for a half left unpaired)";
         return "";
     }
 

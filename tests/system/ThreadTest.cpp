@@ -10,19 +10,30 @@
 
 namespace
 {
-// True when another thread manages to take the mutex within a bounded wait.
-bool otherThreadCanLock(qv::Mutex& mutex)
+// Another thread that takes the mutex. It is joined at destruction, so the
+// mutex must be free by then: a thread left waiting on a mutex that the test
+// has destroyed would fault at exit.
+class Contender
 {
-    std::packaged_task<void()> task([&mutex] { qv::Lock lock(mutex); });
-    std::future<void> done = task.get_future();
-    std::thread thread(std::move(task));
-    const bool acquired = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    if (acquired)
-        thread.join();
-    else
-        thread.detach();
-    return acquired;
-}
+public:
+    explicit Contender(qv::Mutex& mutex)
+        : m_thread([this, &mutex] {
+              qv::Lock lock(mutex);
+              m_acquired.set_value();
+          })
+    {
+    }
+
+    ~Contender() { m_thread.join(); }
+
+    // True when it took the mutex within a bounded wait.
+    bool acquires() { return m_done.wait_for(std::chrono::seconds(5)) == std::future_status::ready; }
+
+private:
+    std::promise<void> m_acquired;
+    std::future<void> m_done = m_acquired.get_future();
+    std::thread m_thread;
+};
 
 TEST(Mutex, IsRecursiveAndFreedByMatchingUnlocks)
 {
@@ -30,9 +41,13 @@ TEST(Mutex, IsRecursiveAndFreedByMatchingUnlocks)
     mutex.lock();
     mutex.lock();
     mutex.unlock();
-    EXPECT_FALSE(otherThreadCanLock(mutex)) << "one level is still held";
-    mutex.unlock();
-    EXPECT_TRUE(otherThreadCanLock(mutex));
+    {
+        Contender waiting(mutex);
+        EXPECT_FALSE(waiting.acquires()) << "one level is still held";
+        mutex.unlock();
+        EXPECT_TRUE(waiting.acquires()) << "the last unlock lets it in";
+    }
+    EXPECT_TRUE(Contender(mutex).acquires());
 }
 
 TEST(Lock, ReleasesOnScopeExit)
@@ -42,7 +57,7 @@ TEST(Lock, ReleasesOnScopeExit)
         qv::Lock outer(mutex);
         qv::Lock inner(mutex);
     }
-    EXPECT_TRUE(otherThreadCanLock(mutex));
+    EXPECT_TRUE(Contender(mutex).acquires());
 }
 
 TEST(ThreadLocal, EachThreadSeesItsOwnValue)

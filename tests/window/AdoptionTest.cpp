@@ -10,6 +10,7 @@
 #include "support/ErrCapture.hpp"
 #include "support/ImportSpy.hpp"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -144,6 +145,16 @@ LRESULT CALLBACK appSubclassProc(HWND window, UINT message, WPARAM wParam, LPARA
 {
     ++subclassReceived;
     return CallWindowProcW(subclassed, window, message, wParam, lParam);
+}
+
+// comctl32 keeps the subclasses it installs behind one procedure of its own,
+// and when the last one is removed it puts back the procedure it had found,
+// whatever the window's procedure is at that moment.
+LRESULT CALLBACK commonControlsSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR)
+{
+    ++subclassReceived;
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 BOOL CALLBACK countProperty(HWND, LPWSTR, HANDLE, ULONG_PTR counter)
@@ -390,15 +401,17 @@ TEST_F(AppWindows, ASubclassBetweenTwoAdoptions)
     EXPECT_EQ(own.received[WM_CHAR], 1);
 
     older.reset();
+    EXPECT_EQ(subclassReceived, 2) << "the release sent one WM_NULL down the chain, to see if it is still there";
+    EXPECT_EQ(own.received[WM_NULL], 1);
     SendMessageW(pane, WM_CHAR, 'b', 1);
     EXPECT_EQ(takeEvents(*newer), Events{"TextEntered U+62"});
-    EXPECT_EQ(subclassReceived, 2);
+    EXPECT_EQ(subclassReceived, 3);
     EXPECT_EQ(own.received[WM_CHAR], 2);
 
     newer.reset();
     EXPECT_EQ(procedureOf(pane), reinterpret_cast<LONG_PTR>(&appSubclassProc));
     EXPECT_EQ(SendMessageW(pane, WM_APP, 0, 0), AppAnswer);
-    EXPECT_EQ(subclassReceived, 3);
+    EXPECT_EQ(subclassReceived, 4);
     EXPECT_EQ(own.received[WM_APP], 1);
 
     SetWindowLongPtrW(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassed));
@@ -406,6 +419,62 @@ TEST_F(AppWindows, ASubclassBetweenTwoAdoptions)
     EXPECT_EQ(own.received[WM_APP], 2);
     EXPECT_EQ(procedureOf(pane), procedure);
     EXPECT_EQ(countProperties(pane), properties);
+}
+
+// Twenty rounds on one pane, each adopted and released, with a comctl32
+// subclass added and removed around the adoption.
+TEST_F(AppWindows, CommonControlsSubclassesLeaveNoAdoptionBehind)
+{
+    struct Case
+    {
+        const char* name;
+        bool subclassFirst;
+    };
+    const Case cases[] = {
+        {"subclassed before the adoption, the subclass removed while it lives", true},
+        {"subclassed after the adoption, the subclass removed after its release", false},
+    };
+    const UINT_PTR subclassId = 7;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const HWND pane = createPane();
+        AppWindowState& own = stateOf(pane);
+        const LONG_PTR procedure = procedureOf(pane);
+        const int properties = countProperties(pane);
+        qv::test::ErrCapture capture;
+        for (int round = 0; round < 20; ++round)
+        {
+            SCOPED_TRACE("round " + std::to_string(round));
+            if (c.subclassFirst)
+            {
+                ASSERT_TRUE(SetWindowSubclass(pane, &commonControlsSubclassProc, subclassId, 0));
+            }
+            auto impl = std::make_unique<WindowImplWin32>(pane);
+            if (!c.subclassFirst)
+            {
+                ASSERT_TRUE(SetWindowSubclass(pane, &commonControlsSubclassProc, subclassId, 0));
+            }
+            SendMessageW(pane, WM_CHAR, 'a', 1);
+            EXPECT_EQ(takeEvents(*impl), Events{"TextEntered U+61"});
+
+            if (c.subclassFirst)
+            {
+                ASSERT_TRUE(RemoveWindowSubclass(pane, &commonControlsSubclassProc, subclassId));
+            }
+            impl.reset();
+            if (!c.subclassFirst)
+            {
+                ASSERT_TRUE(RemoveWindowSubclass(pane, &commonControlsSubclassProc, subclassId));
+            }
+
+            EXPECT_EQ(SendMessageW(pane, WM_APP, 0, 0), AppAnswer);
+            EXPECT_EQ(procedureOf(pane), procedure);
+            EXPECT_EQ(countProperties(pane), properties) << "no record stays behind";
+        }
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{}) << "every round adopted the pane";
+        EXPECT_EQ(own.received[WM_CHAR], 20);
+    }
 }
 
 TEST_F(AppWindows, IconsAreReplacedInOrderAndGivenBackAtRelease)
@@ -518,9 +587,9 @@ TEST_F(AppWindows, AnswersSetCursorOverTheClientAreaWhileTheCursorIsHidden)
     }
 }
 
-// Adoption fails for a window of another process (the desktop's) and for a
-// window that no longer exists: the implementation then never destroys the
-// window and says so once.
+// Adoption fails for a window of another thread (the desktop's, of another
+// process) and for a window that no longer exists: the implementation then
+// never destroys the window and says so once.
 TEST_F(AppWindows, AFailedAdoptionLeavesTheWindowAlone)
 {
     const HWND gone = create(WS_POPUP, 0, 0, 10, 10);
@@ -529,12 +598,12 @@ TEST_F(AppWindows, AFailedAdoptionLeavesTheWindowAlone)
     {
         const char* name;
         HWND window;
-        bool reported;
+        std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"the desktop window", GetDesktopWindow(), true},
-        {"a destroyed window", gone, true},
-        {"no window", nullptr, false},
+        {"the desktop window", GetDesktopWindow(), {"Failed to adopt the window: it belongs to another thread"}},
+        {"a destroyed window", gone, {"Failed to adopt the window: the handle is not a window"}},
+        {"no window", nullptr, {}},
     };
     for (const Case& c : cases)
     {
@@ -551,12 +620,7 @@ TEST_F(AppWindows, AFailedAdoptionLeavesTheWindowAlone)
         {
             EXPECT_EQ(procedureOf(c.window), procedure);
         }
-        const std::vector<std::string> lines = capture.lines();
-        ASSERT_EQ(lines.size(), c.reported ? 1u : 0u) << capture.text();
-        if (c.reported)
-        {
-            EXPECT_EQ(lines[0].rfind("Failed to adopt the window: ", 0), 0u) << lines[0];
-        }
+        EXPECT_EQ(capture.lines(), c.lines);
     }
 }
 } // namespace

@@ -103,6 +103,11 @@ TEST(VirtualKeyToKey, TellsLeftAndRightModifiersApart)
         EXPECT_EQ(virtualKeyToKey(c.virtualKey, c.flags), c.expected) << c.name;
 }
 
+std::vector<std::uint32_t> emitted(const qv::priv::CharacterDecision& decision)
+{
+    return std::vector<std::uint32_t>(decision.codePoints, decision.codePoints + decision.count);
+}
+
 TEST(InputTranslation, DecodesCharactersAndSurrogates)
 {
     struct Case
@@ -110,31 +115,49 @@ TEST(InputTranslation, DecodesCharactersAndSurrogates)
         const char* name;
         std::uint16_t unit;
         std::uint16_t pending;
-        bool emit;
-        std::uint32_t codePoint;
+        std::vector<std::uint32_t> codePoints;
         std::uint16_t pendingAfter;
     };
     const Case cases[] = {
-        {"plain character", 'a', 0, true, 'a', 0},
-        {"plain character keeps a waiting high surrogate", 0x00E9, 0xD83D, true, 0x00E9, 0xD83D},
-        {"high surrogate waits", 0xD83D, 0, false, 0, 0xD83D},
-        {"second high surrogate replaces the first", 0xDBFF, 0xD83D, false, 0, 0xDBFF},
-        {"low surrogate completes the pair", 0xDE00, 0xD83D, true, 0x1F600, 0},
-        {"lowest pair", 0xDC00, 0xD800, true, 0x10000, 0},
-        {"highest pair", 0xDFFF, 0xDBFF, true, 0x10FFFF, 0},
-        {"lone low surrogate gives 0", 0xDE00, 0, true, 0, 0},
-        {"last unit before surrogates", 0xD7FF, 0, true, 0xD7FF, 0},
-        {"first unit after surrogates", 0xE000, 0, true, 0xE000, 0},
+        {"plain character", 'a', 0, {'a'}, 0},
+        {"plain character after a waiting high surrogate", 0x00E9, 0xD83D, {0xFFFD, 0x00E9}, 0},
+        {"high surrogate waits", 0xD83D, 0, {}, 0xD83D},
+        {"second high surrogate replaces the first", 0xDBFF, 0xD83D, {0xFFFD}, 0xDBFF},
+        {"low surrogate completes the pair", 0xDE00, 0xD83D, {0x1F600}, 0},
+        {"lowest pair", 0xDC00, 0xD800, {0x10000}, 0},
+        {"highest pair", 0xDFFF, 0xDBFF, {0x10FFFF}, 0},
+        {"lone low surrogate", 0xDE00, 0, {0xFFFD}, 0},
+        {"lone lowest low surrogate", 0xDC00, 0, {0xFFFD}, 0},
+        {"NUL gives nothing", 0, 0, {}, 0},
+        {"NUL after a waiting high surrogate", 0, 0xD83D, {0xFFFD}, 0},
+        {"last unit before surrogates", 0xD7FF, 0, {0xD7FF}, 0},
+        {"first unit after surrogates", 0xE000, 0, {0xE000}, 0},
     };
     for (const Case& c : cases)
     {
         const qv::priv::CharacterDecision decision = qv::priv::decodeCharacter(c.unit, c.pending);
-        EXPECT_EQ(decision.emit, c.emit) << c.name;
-        if (c.emit)
-        {
-            EXPECT_EQ(decision.codePoint, c.codePoint) << c.name;
-        }
+        EXPECT_EQ(emitted(decision), c.codePoints) << c.name;
         EXPECT_EQ(decision.pendingHighSurrogate, c.pendingAfter) << c.name;
+    }
+}
+
+// Whatever arrives, and whatever waits, no character is 0 or a surrogate.
+TEST(InputTranslation, NoUnitGivesZeroOrASurrogate)
+{
+    for (const std::uint16_t pending : {0x0000, 0xD800, 0xDBFF})
+    {
+        for (std::uint32_t unit = 0; unit <= 0xFFFF; ++unit)
+        {
+            const qv::priv::CharacterDecision decision =
+                qv::priv::decodeCharacter(static_cast<std::uint16_t>(unit), pending);
+            ASSERT_LE(decision.count, 2u);
+            for (const std::uint32_t codePoint : emitted(decision))
+            {
+                ASSERT_NE(codePoint, 0u) << "unit 0x" << std::hex << unit << " after 0x" << pending;
+                ASSERT_FALSE(codePoint >= 0xD800 && codePoint <= 0xDFFF)
+                    << "unit 0x" << std::hex << unit << " after 0x" << pending;
+            }
+        }
     }
 }
 

@@ -302,10 +302,14 @@ TEST_F(AdoptedWindow, CharactersWithSurrogates)
     const Case cases[] = {
         {"high surrogate alone gives nothing", {0xD83D}, {}},
         {"pair gives one code point", {0xD83D, 0xDE00}, {"TextEntered U+1F600"}},
-        {"lone low surrogate gives 0", {0xDE00}, {"TextEntered U+0"}},
-        {"character between the halves keeps the high one waiting",
-         {0xD83D, 'x', 0xDE00},
-         {"TextEntered U+78", "TextEntered U+1F600"}},
+        {"lone low surrogate gives the replacement character", {0xDE00}, {"TextEntered U+FFFD"}},
+        {"a character between the halves leaves both unpaired",
+         {0xD83D, 'a', 0xDE00},
+         {"TextEntered U+FFFD", "TextEntered U+61", "TextEntered U+FFFD"}},
+        {"a high surrogate after a high surrogate",
+         {0xD83D, 0xD83D, 0xDE00},
+         {"TextEntered U+FFFD", "TextEntered U+1F600"}},
+        {"NUL gives nothing", {0}, {}},
         {"two pairs in a row", {0xD83D, 0xDE00, 0xD800, 0xDC00}, {"TextEntered U+1F600", "TextEntered U+10000"}},
     };
     for (const Case& c : cases)

@@ -140,6 +140,7 @@ TEST(EmptyWindow, HasNothingToActivateOrPoll)
 {
     qv::test::ErrCapture capture;
     qv::Window window;
+    EXPECT_FALSE(window.isOpen());
     EXPECT_EQ(window.getSize(), qv::Vector2u(0, 0));
     EXPECT_FALSE(window.setActive(true));
     EXPECT_FALSE(window.setActive(false));
@@ -168,6 +169,7 @@ TEST_F(WindowOverPane, CreatePreparesTheWindowAndItsContext)
     EXPECT_EQ(WindowFromDC(wglGetCurrentDC()), pane) << "the pane's context is current";
     EXPECT_EQ(window.getSize(), qv::Vector2u(120, 90));
     EXPECT_EQ(window.created, 1);
+    EXPECT_TRUE(window.isOpen());
     for (const std::string& line : capture.lines())
         EXPECT_NE(line, "Failed to activate the window's context");
 
@@ -266,7 +268,7 @@ TEST_F(WindowOverPane, ActivationFailuresAreWrittenWhereTheyHappen)
 
     capture.clear();
     window.display();
-    EXPECT_EQ(activationFailures(capture), 1) << capture.text();
+    EXPECT_EQ(activationFailures(capture), 0) << "the failure goes on and was said already; " << capture.text();
 }
 
 TEST_F(WindowOverPane, FramerateLimitSpacesTheFrames)

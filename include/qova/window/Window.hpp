@@ -37,13 +37,23 @@ public:
     /// gives the native window back its procedure (or, when the application
     /// subclassed it since, leaves a procedure that only passes messages on),
     /// its earlier icons and a cursor free of confinement.
+    ///
+    /// A handle that cannot be adopted (null, not a window, or a window of
+    /// another thread) is refused with one line on err(): the window is then
+    /// left empty, with no context, and isOpen() is false.
     void create(WindowHandle handle, const ContextSettings& settings = ContextSettings());
+
+    /// True while the window has a usable native window and context: after a
+    /// successful create, until the native window is destroyed.
+    bool isOpen() const;
 
     /// Presents the frame drawn so far (swaps the buffers), then waits out
     /// the frame rate limit when one is set.
     void display();
     /// Makes the window's context current on the calling thread, or releases
-    /// it; false (with a line on err() once created) when that fails.
+    /// it; false when that fails, also once the native window is destroyed.
+    /// A failure writes one line on err(); failures that follow it write
+    /// nothing more until an activation succeeds again.
     bool setActive(bool active = true);
     /// The client size read when the window was created, or the size of the
     /// last Resized event that pollEvent() handed out.
@@ -91,8 +101,10 @@ protected:
     virtual void onResize();
 
 private:
+    void adopt(WindowHandle handle, const ContextSettings& settings);
     void initialize();
     void release();
+    bool activateContext(bool active);
 
     std::unique_ptr<priv::WindowImpl> m_impl;
     std::unique_ptr<priv::GlContext> m_context;
@@ -100,5 +112,7 @@ private:
     Time m_frameTimeLimit;
     Vector2u m_size;
     std::function<void()> m_refreshCallback;
+    bool m_contextUsable = false;     // the context could be activated at creation
+    bool m_activationFailing = false; // the last activation failed, and said so
 };
 } // namespace qv

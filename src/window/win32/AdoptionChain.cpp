@@ -1,12 +1,10 @@
 #include "window/win32/AdoptionChain.hpp"
 
+#include "system/win32/Win32ErrorText.hpp"
 #include "window/win32/AdoptionRecord.hpp"
 #include "window/win32/WindowImplWin32.hpp"
 
 #include <qova/system/Err.hpp>
-#include <qova/system/UnicodeString.hpp>
-
-#include <string>
 
 namespace qv
 {
@@ -14,16 +12,13 @@ namespace priv
 {
 namespace
 {
-// The system's text for a Win32 error code, in narrow text.
-std::string systemErrorText(DWORD code)
+// The wParam of the WM_NULL that probes the chain; its lParam is the record
+// looked for. Every procedure hands WM_NULL on and Windows answers it with 0.
+constexpr WPARAM chainProbe = 0x51564150;
+
+bool isProbeFor(const AdoptionRecord* adoption, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_MAX_WIDTH_MASK;
-    if (FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr) == 0)
-        return "Unknown error.";
-    const UnicodeString message(text);
-    LocalFree(text);
-    return message.toAnsiString();
+    return message == WM_NULL && wParam == chainProbe && lParam == reinterpret_cast<LPARAM>(adoption);
 }
 } // namespace
 
@@ -38,8 +33,8 @@ AdoptionRecord* AdoptionChain::adopt(HWND window, WindowImplWin32& owner)
 
     // The record goes first, so that the first message reaching the new
     // procedure already finds it.
-    auto* const adoption = new AdoptionRecord{&owner, nullptr};
     const auto index = static_cast<unsigned int>(slot);
+    auto* const adoption = new AdoptionRecord{&owner, nullptr, index, false};
     LONG_PTR previous = 0;
     if (attachAdoption(window, index, adoption))
         previous = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(slotProcedure(index)));
@@ -47,7 +42,8 @@ AdoptionRecord* AdoptionChain::adopt(HWND window, WindowImplWin32& owner)
     {
         const DWORD code = GetLastError();
         discardAdoption(window, index, adoption);
-        err() << "Failed to adopt the window: " << systemErrorText(code) << std::endl;
+        err() << "Failed to adopt the window: "
+              << describeWin32Failure(code, "its procedure could not be replaced", Win32TextLines::Joined) << std::endl;
         return nullptr;
     }
     adoption->previous = reinterpret_cast<WNDPROC>(previous);
@@ -57,7 +53,30 @@ AdoptionRecord* AdoptionChain::adopt(HWND window, WindowImplWin32& owner)
 void AdoptionChain::release(HWND window, AdoptionRecord* adoption)
 {
     adoption->owner = nullptr;
+    const unsigned int slot = adoption->slot;
+    if (!IsWindow(window))
+    {
+        // Destroyed while the slot's procedure was out of the chain.
+        discardAdoption(window, slot, adoption);
+        return;
+    }
     unhookIdlePassThroughs(window);
+    if (findAdoption(window, slot) == adoption && !isInChain(window, adoption))
+        discardAdoption(window, slot, adoption);
+}
+
+// NOTE: a procedure can be taken out of the chain without a word, by one that
+// puts back what it found before the library came. Only a message sent
+// through the chain tells. From a thread that does not own the window the
+// message would wait for that thread, so the record is kept there, as a
+// pass-through.
+bool AdoptionChain::isInChain(HWND window, AdoptionRecord* adoption)
+{
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+        return true;
+    adoption->reached = false;
+    SendMessageW(window, WM_NULL, chainProbe, reinterpret_cast<LPARAM>(adoption));
+    return adoption->reached;
 }
 
 template <unsigned int Slot>
@@ -98,6 +117,8 @@ LRESULT AdoptionChain::routeMessage(unsigned int slot, HWND window, UINT message
     // NOTE: the application's procedure may release this adoption while it
     // handles the message, so nothing of the record is read after the call.
     const WNDPROC previous = adoption->previous;
+    if (isProbeFor(adoption, message, wParam, lParam))
+        adoption->reached = true;
     if (WindowImplWin32* const owner = adoption->owner)
     {
         owner->handleMessage(message, wParam, lParam);

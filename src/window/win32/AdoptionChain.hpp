@@ -18,7 +18,9 @@ struct AdoptionRecord;
 // still the window's; when the application has subclassed the window since,
 // the slot's procedure stays in the chain and only passes messages on, until
 // the window is destroyed or the application's subclass hands the window back
-// to it.
+// to it. A procedure that is no longer in the chain at release (comctl32's
+// RemoveWindowSubclass, say, put back what it had found before the library
+// came) takes its record with it.
 class AdoptionChain
 {
 public:
@@ -43,6 +45,7 @@ private:
     static int slotOfProcedure(LONG_PTR procedure);
     static void forgetDestroyedWindow(HWND window, unsigned int slot);
     static void unhookIdlePassThroughs(HWND window);
+    static bool isInChain(HWND window, AdoptionRecord* adoption);
 };
 } // namespace priv
 } // namespace qv

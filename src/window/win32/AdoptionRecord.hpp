@@ -20,6 +20,10 @@ struct AdoptionRecord
     WindowImplWin32* owner;
     // The procedure the adoption found.
     WNDPROC previous;
+    // The slot whose property holds the record.
+    unsigned int slot;
+    // Set by the slot's procedure when a probe for this record reaches it.
+    bool reached;
 };
 
 // The record of the window's adoption in the slot, or null.

@@ -1,35 +1,6 @@
 #include "window/win32/HiddenWindow.hpp"
 
-#include "window/win32/WglContext.hpp"
-
-#include <qova/system/Err.hpp>
-
-namespace
-{
-void writeLastError(const char* prefix)
-{
-    const DWORD errorCode = GetLastError();
-    qv::err() << prefix << qv::priv::WglContext::getErrorString(errorCode).toAnsiString() << std::endl;
-}
-
-// Dispatches what arrives for the thread's window (broadcasts wait for an
-// answer) until quit is signalled.
-void serveUntil(HANDLE quit)
-{
-    for (;;)
-    {
-        const DWORD woken = MsgWaitForMultipleObjects(1, &quit, FALSE, INFINITE, QS_ALLINPUT);
-        if (woken != WAIT_OBJECT_0 + 1)
-            return;
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-}
-} // namespace
+#include "system/win32/Win32ErrorText.hpp"
 
 namespace qv
 {
@@ -37,46 +8,26 @@ namespace priv
 {
 HiddenWindow::HiddenWindow(unsigned int width, unsigned int height)
 {
-    m_ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!m_ready || !m_quit)
-    {
-        writeLastError("Failed to create the hidden window: ");
-        return;
-    }
-    m_thread = std::thread(&HiddenWindow::run, this, width, height);
-    WaitForSingleObject(m_ready, INFINITE);
+    m_window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_DISABLED, 0, 0, static_cast<int>(width),
+                               static_cast<int>(height), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (m_window)
+        ShowWindow(m_window, SW_HIDE);
+    else
+        writeLastWin32Error("Failed to create the hidden window: ", "CreateWindowEx failed without giving a reason");
 }
 
 HiddenWindow::~HiddenWindow()
 {
-    if (m_thread.joinable())
-    {
-        SetEvent(m_quit);
-        m_thread.join();
-    }
-    if (m_ready)
-        CloseHandle(m_ready);
-    if (m_quit)
-        CloseHandle(m_quit);
-}
-
-void HiddenWindow::run(unsigned int width, unsigned int height)
-{
-    const HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_DISABLED, 0, 0, static_cast<int>(width),
-                                        static_cast<int>(height), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window)
-        ShowWindow(window, SW_HIDE);
-    else
-        writeLastError("Failed to create the hidden window: ");
-    m_window = window;
-    SetEvent(m_ready);
-    if (!window)
+    if (!m_window)
         return;
-
-    serveUntil(m_quit);
-    if (!DestroyWindow(window))
-        writeLastError("Failed to destroy the hidden window: ");
+    if (GetWindowThreadProcessId(m_window, nullptr) != GetCurrentThreadId())
+    {
+        // NOTE: "STATIC" closes by destroying itself.
+        PostMessageA(m_window, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (!DestroyWindow(m_window))
+        writeLastWin32Error("Failed to destroy the hidden window: ", "DestroyWindow failed without giving a reason");
 }
 } // namespace priv
 } // namespace qv

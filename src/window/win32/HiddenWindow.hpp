@@ -4,35 +4,30 @@
 
 #include <windows.h>
 
-#include <thread>
-
 namespace qv
 {
 namespace priv
 {
-// A hidden, disabled "STATIC" popup owned by a thread of its own that lives
-// exactly as long as the window. Windows destroys a window with the thread
-// that made it, and only that thread may destroy it: with a thread of its
-// own, the window survives the thread that asked for it, and any thread may
-// let it go.
+// A hidden, disabled "STATIC" popup of the calling thread: the surface of a
+// context when the driver offers no pbuffer, and the window the shared
+// context is first made on. No thread of its own: constructors and
+// destructors of statics run under the loader lock, where a thread can
+// neither start nor end.
 class HiddenWindow : NonCopyable
 {
 public:
     HiddenWindow(unsigned int width, unsigned int height);
 
-    // Destroys the window on its own thread and waits for that thread's end.
+    // Only its thread may destroy a window: from another thread the window is
+    // asked to close, which happens when its thread next takes its messages
+    // (a thread that has ended took its windows with it already).
     ~HiddenWindow();
 
     // The window, or null when it could not be created.
     HWND getHandle() const { return m_window; }
 
 private:
-    void run(unsigned int width, unsigned int height);
-
     HWND m_window = nullptr;
-    HANDLE m_ready = nullptr;
-    HANDLE m_quit = nullptr;
-    std::thread m_thread;
 };
 } // namespace priv
 } // namespace qv

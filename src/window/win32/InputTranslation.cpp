@@ -32,6 +32,18 @@ Key rangeKey(WPARAM virtualKey)
         return offsetKey(Key::F1, virtualKey, VK_F1);
     return Key::Unknown;
 }
+
+constexpr std::uint32_t replacementCharacter = 0xFFFD;
+
+bool isHighSurrogate(std::uint32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(std::uint32_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 } // namespace
 
 Key virtualKeyToKey(WPARAM virtualKey, LPARAM flags)
@@ -90,19 +102,25 @@ bool isIgnoredRepeat(bool keyRepeatEnabled, LPARAM flags)
 
 CharacterDecision decodeCharacter(std::uint16_t unit, std::uint16_t pendingHighSurrogate)
 {
-    if (unit >= 0xD800 && unit <= 0xDBFF)
-        return {false, 0, unit};
+    CharacterDecision decision{{0, 0}, 0, 0};
+    const auto emit = [&decision](std::uint32_t codePoint) { decision.codePoints[decision.count++] = codePoint; };
 
-    if (unit >= 0xDC00 && unit <= 0xDFFF)
+    if (isLowSurrogate(unit))
     {
-        // With no high surrogate waiting, the pair decodes to the stored 0.
-        std::uint32_t codePoint = 0;
-        if (pendingHighSurrogate != 0)
-            codePoint = ((pendingHighSurrogate - 0xD800u) << 10) + (unit - 0xDC00u) + 0x10000u;
-        return {true, codePoint, 0};
+        if (isHighSurrogate(pendingHighSurrogate))
+            emit(((pendingHighSurrogate - 0xD800u) << 10) + (unit - 0xDC00u) + 0x10000u);
+        else
+            emit(replacementCharacter);
+        return decision;
     }
 
-    return {true, unit, pendingHighSurrogate};
+    if (isHighSurrogate(pendingHighSurrogate))
+        emit(replacementCharacter);
+    if (isHighSurrogate(unit))
+        decision.pendingHighSurrogate = unit;
+    else if (unit != 0) // a NUL is no text
+        emit(unit);
+    return decision;
 }
 
 KeyModifiers readModifiers(KeyStateReader readKeyState)

@@ -20,11 +20,14 @@ Key virtualKeyToKey(WPARAM virtualKey, LPARAM flags);
 // must be dropped because key repeat is off.
 bool isIgnoredRepeat(bool keyRepeatEnabled, LPARAM flags);
 
-// What one WM_CHAR unit gives, with the high surrogate that may be waiting.
+// What one WM_CHAR unit gives, with the high surrogate that may be waiting:
+// at most two characters, none of them 0 or a surrogate. A half of a pair
+// that finds no partner gives U+FFFD, the replacement character: a lone low
+// half at once, a waiting high half when anything but a low half follows it.
 struct CharacterDecision
 {
-    bool emit; // push TextEntered with codePoint
-    std::uint32_t codePoint;
+    std::uint32_t codePoints[2]; // push TextEntered with each, in order
+    unsigned int count;
     std::uint16_t pendingHighSurrogate; // what waits for the next unit
 };
 CharacterDecision decodeCharacter(std::uint16_t unit, std::uint16_t pendingHighSurrogate);

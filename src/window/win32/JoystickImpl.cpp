@@ -1,5 +1,7 @@
 #include "window/win32/JoystickImpl.hpp"
 
+#include "system/win32/Win32ErrorText.hpp"
+
 #include <qova/system/Clock.hpp>
 #include <qova/system/Err.hpp>
 
@@ -236,14 +238,7 @@ UnicodeString JoystickImpl::getDeviceName(unsigned int index, const JOYCAPSW& ca
 
 std::string JoystickImpl::getErrorString(DWORD code)
 {
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_MAX_WIDTH_MASK;
-    if (FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr) == 0)
-        return "Unknown error.";
-
-    const UnicodeString message(text);
-    LocalFree(text);
-    return message.toAnsiString();
+    return describeWin32Failure(code, "the call failed without giving a reason", Win32TextLines::Joined);
 }
 } // namespace priv
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "window/win32/WglContext.hpp"
 
+#include "system/win32/Win32ErrorText.hpp"
 #include "window/WindowImpl.hpp"
 
 #include <qova/system/Err.hpp>
@@ -8,6 +9,7 @@
 #include <qova/window/DisplayMode.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -18,6 +20,7 @@ namespace
 {
 using qv::ContextSettings;
 using qv::priv::WglContext;
+using qv::priv::writeLastWin32Error;
 namespace WglStatus = qv::priv::WglStatus;
 
 constexpr int WGL_DRAW_TO_WINDOW_ARB = 0x2001;
@@ -47,12 +50,17 @@ constexpr int WGL_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB = 0x0002;
 
 constexpr UINT maxPixelFormats = 512;
 
-// Process-wide WGL state.
+// Process-wide WGL state. The loaded flag, the extension status words and
+// entry points it stands for (WglExtensions.cpp), and the OpenGL module are
+// written only under the shared-context mutex (GlContext.cpp), as every
+// constructor and getFunction run; setVerticalSyncEnabled takes it to load.
 bool wglExtensionsLoaded = false;
-bool vsyncUnsupportedReported = false;
 HMODULE openGlModule = nullptr;
+// Written by the windows of any thread, without a lock: atomic.
+std::atomic<bool> vsyncUnsupportedReported(false);
 
-// Built on first use: they serialise the deactivation that comes before sharing.
+// Built on first use: they serialise the deactivation that comes before
+// sharing. Taken inside the shared-context mutex, and nothing inside them.
 qv::Mutex& getAttribsSharingMutex()
 {
     static qv::Mutex mutex;
@@ -63,13 +71,6 @@ qv::Mutex& getShareListsMutex()
 {
     static qv::Mutex mutex;
     return mutex;
-}
-
-// Writes prefix followed by the system's text for the thread's last error.
-void writeLastError(const char* prefix)
-{
-    const DWORD errorCode = GetLastError();
-    qv::err() << prefix << WglContext::getErrorString(errorCode).toAnsiString() << std::endl;
 }
 
 bool isPresent(int status)
@@ -116,7 +117,7 @@ bool queryFormat(HDC deviceContext, int format, const int (&attributes)[count], 
     if (qv::priv::wglGetPixelFormatAttribivARB(deviceContext, format, PFD_MAIN_PLANE,
                                                static_cast<UINT>(std::size(attributes)), attributes, values) == TRUE)
         return true;
-    writeLastError(failure);
+    writeLastWin32Error(failure, "wglGetPixelFormatAttribivARB failed without giving a reason");
     return false;
 }
 
@@ -355,12 +356,19 @@ namespace priv
 WglContext::WglContext(WglContext* shared)
 {
     m_settings = ContextSettings();
+    const unsigned int bitsPerPixel = DisplayMode::getDesktopMode().bitsPerPixel;
 
-    // The caller has made the shared context current.
-    if (shared && shared->m_deviceContext)
-        loadWglExtensionsOnce(shared->m_deviceContext);
-
-    createSurface(shared, 1, 1, DisplayMode::getDesktopMode().bitsPerPixel);
+    if (shared)
+    {
+        // The caller has made the shared context current.
+        if (shared->m_deviceContext)
+            loadWglExtensionsOnce(shared->m_deviceContext);
+        createSurface(shared, 1, 1, bitsPerPixel);
+    }
+    else
+    {
+        createSharedSurface(bitsPerPixel);
+    }
 
     if (m_deviceContext)
         createContext(shared);
@@ -394,7 +402,8 @@ WglContext::~WglContext()
         if (wglGetCurrentContext() == m_context)
             wglMakeCurrent(nullptr, nullptr);
         if (wglDeleteContext(m_context) == FALSE)
-            writeLastError("Failed to delete the OpenGL context: ");
+            writeLastWin32Error("Failed to delete the OpenGL context: ",
+                                "wglDeleteContext failed without giving a reason");
     }
 
     if (m_deviceContext)
@@ -402,9 +411,11 @@ WglContext::~WglContext()
         if (m_pbuffer)
         {
             if (wglReleasePbufferDCARB(m_pbuffer, m_deviceContext) == 0)
-                writeLastError("Failed to release the pbuffer's device context: ");
+                writeLastWin32Error("Failed to release the pbuffer's device context: ",
+                                    "wglReleasePbufferDCARB failed without giving a reason");
             if (wglDestroyPbufferARB(m_pbuffer) == FALSE)
-                writeLastError("Failed to destroy the pbuffer: ");
+                writeLastWin32Error("Failed to destroy the pbuffer: ",
+                                    "wglDestroyPbufferARB failed without giving a reason");
         }
         else
         {
@@ -414,7 +425,6 @@ WglContext::~WglContext()
         }
     }
 
-    // The hidden window goes on its own thread, whichever thread this is.
     m_ownWindow.reset();
 }
 
@@ -426,17 +436,21 @@ void WglContext::display()
 
 void WglContext::setVerticalSyncEnabled(bool enabled)
 {
-    loadWglExtensionsOnce(m_deviceContext);
+    bool swapControl = false;
+    {
+        Lock lock(getSharedContextMutex());
+        loadWglExtensionsOnce(m_deviceContext);
+        swapControl = isPresent(WglStatus::EXT_swap_control);
+    }
 
-    if (isPresent(WglStatus::EXT_swap_control))
+    if (swapControl)
     {
         if (wglSwapIntervalEXT(enabled ? 1 : 0) == FALSE)
             err() << "Setting vertical sync failed" << std::endl;
     }
-    else if (!vsyncUnsupportedReported)
+    else if (!vsyncUnsupportedReported.exchange(true))
     {
         err() << "Setting vertical sync not supported" << std::endl;
-        vsyncUnsupportedReported = true;
     }
 }
 
@@ -447,6 +461,11 @@ bool WglContext::makeCurrent(bool current)
     if (!current)
         return releaseCurrentContext();
     return wglMakeCurrent(m_deviceContext, m_context) == TRUE;
+}
+
+bool WglContext::isCurrentOnPlatform() const
+{
+    return m_context && wglGetCurrentContext() == m_context;
 }
 
 GlContext::GlFunctionPointer WglContext::getFunction(const char* name)
@@ -480,20 +499,18 @@ int WglContext::selectBestPixelFormat(HDC deviceContext, unsigned int bitsPerPix
 
 UnicodeString WglContext::getErrorString(DWORD errorCode)
 {
-    wchar_t buffer[512];
-    // NOTE: inserts are ignored: some system texts hold %1 placeholders, and
-    // no arguments are given for them.
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, errorCode,
-                                        0, buffer, 512, nullptr);
-    if (length == 0)
-        return UnicodeString();
-    return UnicodeString(buffer);
+    return getWin32ErrorText(errorCode, Win32TextLines::AsGiven);
 }
 
 void WglContext::createSurface(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel)
 {
     if (shared && shared->m_deviceContext && isPresent(WglStatus::ARB_pbuffer))
-        createPbuffer(shared, width, height, bitsPerPixel);
+    {
+        createPbuffer(shared->m_deviceContext, width, height, bitsPerPixel);
+        // The pbuffer borrows the shared context's window, if it has one; it never destroys it.
+        if (m_pbuffer)
+            m_window = shared->m_window;
+    }
 
     if (!m_deviceContext)
         createHiddenWindow(width, height, bitsPerPixel);
@@ -501,20 +518,71 @@ void WglContext::createSurface(WglContext* shared, unsigned int width, unsigned 
     readPixelFormatSettings();
 }
 
-void WglContext::createPbuffer(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel)
+// NOTE: the shared context lives on a pbuffer of its own, not on a window:
+// Windows destroys a window with the thread that made it, and the shared
+// context must stay usable after the thread that happened to build it has
+// ended, which may be any thread, inside a DLL's load. A pbuffer needs a
+// window only to be created (for the WGL extensions and a pixel format), so
+// the window is made on the calling thread and destroyed again at once. No
+// thread is started or waited for: the first resource, and with it this,
+// may be built under the loader lock, where threads can neither start nor
+// end. Only without pbuffers does the shared context stay on the hidden
+// window, which then lives as long as its thread.
+void WglContext::createSharedSurface(unsigned int bitsPerPixel)
 {
-    const int format = selectBestPixelFormat(shared->m_deviceContext, bitsPerPixel, m_settings, true);
+    createHiddenWindow(1, 1, bitsPerPixel);
+    if (m_deviceContext && loadWglExtensionsThroughWindow() && isPresent(WglStatus::ARB_pbuffer))
+        replaceWindowWithPbuffer(bitsPerPixel);
+    readPixelFormatSettings();
+}
+
+// Loads the WGL extensions, once per process, through a plain context on the
+// hidden window that lives only for that. False when no context can be made.
+bool WglContext::loadWglExtensionsThroughWindow()
+{
+    if (wglExtensionsLoaded)
+        return true;
+    const HGLRC context = wglCreateContext(m_deviceContext);
+    if (!context)
+        return false;
+    if (wglMakeCurrent(m_deviceContext, context) == TRUE)
+    {
+        loadWglExtensionsOnce(m_deviceContext);
+        releaseCurrentContext();
+    }
+    if (wglDeleteContext(context) == FALSE)
+        writeLastWin32Error("Failed to delete the OpenGL context: ", "wglDeleteContext failed without giving a reason");
+    return true;
+}
+
+// Keeps the hidden window when no pbuffer can be made.
+void WglContext::replaceWindowWithPbuffer(unsigned int bitsPerPixel)
+{
+    const HDC windowDeviceContext = m_deviceContext;
+    m_deviceContext = nullptr;
+    createPbuffer(windowDeviceContext, 1, 1, bitsPerPixel);
+    if (!m_deviceContext)
+    {
+        m_deviceContext = windowDeviceContext;
+        return;
+    }
+    ReleaseDC(m_window, windowDeviceContext);
+    m_window = nullptr;
+    m_ownWindow.reset();
+}
+
+void WglContext::createPbuffer(HDC formatSource, unsigned int width, unsigned int height, unsigned int bitsPerPixel)
+{
+    const int format = selectBestPixelFormat(formatSource, bitsPerPixel, m_settings, true);
     if (format <= 0)
         return;
 
     const int attributes[] = {0};
-    m_pbuffer = wglCreatePbufferARB(shared->m_deviceContext, format, static_cast<int>(width), static_cast<int>(height),
-                                    attributes);
+    m_pbuffer =
+        wglCreatePbufferARB(formatSource, format, static_cast<int>(width), static_cast<int>(height), attributes);
     if (!m_pbuffer)
         return;
 
-    // The pbuffer borrows the shared context's window; it never destroys it.
-    m_window = shared->m_window;
     m_deviceContext = wglGetPbufferDCARB(m_pbuffer);
     if (!m_deviceContext)
     {
@@ -525,9 +593,6 @@ void WglContext::createPbuffer(WglContext* shared, unsigned int width, unsigned 
 
 void WglContext::createHiddenWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel)
 {
-    // NOTE: the window belongs to a thread of its own, not to the calling
-    // thread: the shared context must stay usable after the thread that
-    // happened to build it has ended.
     m_ownWindow = std::make_unique<HiddenWindow>(width, height);
     m_window = m_ownWindow->getHandle();
     if (!m_window)
@@ -541,7 +606,8 @@ void WglContext::setDevicePixelFormat(unsigned int bitsPerPixel)
     const int format = selectBestPixelFormat(m_deviceContext, bitsPerPixel, m_settings, false);
     if (format == 0)
     {
-        writeLastError("Failed to find a suitable pixel format for device context: ");
+        writeLastWin32Error("Failed to find a suitable pixel format for device context: ",
+                            "no pixel format of the driver matches");
         err() << "Cannot create OpenGL context" << std::endl;
         return;
     }
@@ -550,7 +616,8 @@ void WglContext::setDevicePixelFormat(unsigned int bitsPerPixel)
     DescribePixelFormat(m_deviceContext, format, sizeof(descriptor), &descriptor);
     if (SetPixelFormat(m_deviceContext, format, &descriptor) == FALSE)
     {
-        writeLastError("Failed to set pixel format for device context: ");
+        writeLastWin32Error("Failed to set pixel format for device context: ",
+                            "SetPixelFormat failed without giving a reason");
         err() << "Cannot create OpenGL context" << std::endl;
     }
 }
@@ -623,7 +690,8 @@ bool WglContext::createContextWithAttributes(HGLRC sharedHandle)
             Lock lock(getAttribsSharingMutex());
             if (!releaseCurrentContext())
             {
-                writeLastError("Failed to deactivate shared context before sharing: ");
+                writeLastWin32Error("Failed to deactivate shared context before sharing: ",
+                                    "wglMakeCurrent failed without giving a reason");
                 return false;
             }
         }
@@ -647,7 +715,8 @@ void WglContext::createLegacyContext(HGLRC sharedHandle)
     m_context = wglCreateContext(m_deviceContext);
     if (!m_context)
     {
-        writeLastError("Failed to create an OpenGL context for this window: ");
+        writeLastWin32Error("Failed to create an OpenGL context for this window: ",
+                            "wglCreateContext failed without giving a reason");
         return;
     }
     if (!sharedHandle)
@@ -657,11 +726,12 @@ void WglContext::createLegacyContext(HGLRC sharedHandle)
     Lock lock(getShareListsMutex());
     if (!releaseCurrentContext())
     {
-        writeLastError("Failed to deactivate shared context before sharing: ");
+        writeLastWin32Error("Failed to deactivate shared context before sharing: ",
+                            "wglMakeCurrent failed without giving a reason");
         return;
     }
     if (wglShareLists(sharedHandle, m_context) == FALSE)
-        writeLastError("Failed to share the OpenGL context: ");
+        writeLastWin32Error("Failed to share the OpenGL context: ", "wglShareLists failed without giving a reason");
 }
 } // namespace priv
 } // namespace qv

@@ -32,6 +32,7 @@ public:
 
     void display() override;
     void setVerticalSyncEnabled(bool enabled) override;
+    bool isCurrentOnPlatform() const override;
 
     // The address of an OpenGL or WGL function; falls back to the exports of
     // the OpenGL system library, where the core 1.1 functions live.
@@ -49,7 +50,10 @@ protected:
 
 private:
     void createSurface(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel);
-    void createPbuffer(WglContext* shared, unsigned int width, unsigned int height, unsigned int bitsPerPixel);
+    void createSharedSurface(unsigned int bitsPerPixel);
+    bool loadWglExtensionsThroughWindow();
+    void replaceWindowWithPbuffer(unsigned int bitsPerPixel);
+    void createPbuffer(HDC formatSource, unsigned int width, unsigned int height, unsigned int bitsPerPixel);
     void createHiddenWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel);
     void setDevicePixelFormat(unsigned int bitsPerPixel);
     void readPixelFormatSettings();

@@ -99,15 +99,18 @@ void setProcessDpiAware()
 }
 
 WindowImplWin32::WindowImplWin32(WindowHandle handle)
-    : m_handle(handle), m_adoption(nullptr), m_ownsWindow(false), m_cursor(nullptr), m_cursorVisible(true),
-      m_icon(nullptr), m_iconsReplaced(false), m_originalBigIcon(nullptr), m_originalSmallIcon(nullptr),
-      m_keyRepeatEnabled(true), m_lastSize(0, 0), m_resizing(false), m_pendingHighSurrogate(0), m_mouseInside(false),
-      m_cursorGrabbed(false)
+    : m_handle(handle), m_adoption(nullptr), m_usable(false), m_ownsWindow(false), m_cursor(nullptr),
+      m_cursorVisible(true), m_icon(nullptr), m_iconsReplaced(false), m_originalBigIcon(nullptr),
+      m_originalSmallIcon(nullptr), m_keyRepeatEnabled(true), m_lastSize(0, 0), m_resizing(false),
+      m_pendingHighSurrogate(0), m_mouseInside(false), m_cursorGrabbed(false)
 {
     setProcessDpiAware();
 
-    if (m_handle)
+    if (m_handle && isAdoptable())
+    {
+        m_usable = true;
         adopt();
+    }
 }
 
 // The window gets back what it had: its cursor freedom, its icons and the
@@ -130,6 +133,13 @@ void WindowImplWin32::destroyOwnedWindow()
     DestroyWindow(m_handle);
     if (windowCount > 0 && --windowCount == 0)
         UnregisterClassW(className, GetModuleHandleW(nullptr));
+}
+
+// A window destroyed without a word to this adoption (its procedure was
+// taken out of the chain) is told by its handle.
+bool WindowImplWin32::isOpen() const
+{
+    return m_usable && IsWindow(m_handle) != FALSE;
 }
 
 WindowHandle WindowImplWin32::getNativeHandle() const
@@ -312,6 +322,24 @@ LRESULT CALLBACK WindowImplWin32::windowProc(HWND window, UINT message, WPARAM w
     return AdoptionChain::routeMessage(0, window, message, wParam, lParam);
 }
 
+// NOTE: the window's messages, and so its events, arrive on the thread that
+// owns it; an adoption from any other thread would push events there while
+// this thread polls them, with no lock between the two.
+bool WindowImplWin32::isAdoptable() const
+{
+    if (!IsWindow(m_handle))
+    {
+        err() << "Failed to adopt the window: the handle is not a window" << std::endl;
+        return false;
+    }
+    if (GetWindowThreadProcessId(m_handle, nullptr) != GetCurrentThreadId())
+    {
+        err() << "Failed to adopt the window: it belongs to another thread" << std::endl;
+        return false;
+    }
+    return true;
+}
+
 void WindowImplWin32::adopt()
 {
     m_adoption = AdoptionChain::adopt(m_handle, *this);
@@ -428,13 +456,13 @@ void WindowImplWin32::onCharacter(WPARAM wParam, LPARAM lParam)
 
     const CharacterDecision decision = decodeCharacter(static_cast<std::uint16_t>(wParam), m_pendingHighSurrogate);
     m_pendingHighSurrogate = decision.pendingHighSurrogate;
-    if (!decision.emit)
-        return;
-
-    Event event;
-    event.type = Event::TextEntered;
-    event.text.unicode = decision.codePoint;
-    pushEvent(event);
+    for (unsigned int i = 0; i < decision.count; ++i)
+    {
+        Event event;
+        event.type = Event::TextEntered;
+        event.text.unicode = decision.codePoints[i];
+        pushEvent(event);
+    }
 }
 
 void WindowImplWin32::onMouseMove(WPARAM wParam, LPARAM lParam)

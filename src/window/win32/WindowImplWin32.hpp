@@ -27,6 +27,7 @@ public:
     explicit WindowImplWin32(WindowHandle handle);
     ~WindowImplWin32() override;
 
+    bool isOpen() const override;
     WindowHandle getNativeHandle() const override;
     Vector2i getPosition() const override;
     void setPosition(const Vector2i& position) override;
@@ -48,6 +49,8 @@ public:
 private:
     friend class AdoptionChain; // hands the messages over and forgets a destroyed window
 
+    // False, after writing why, for a handle that names no window of the calling thread.
+    bool isAdoptable() const;
     void adopt();
     void releaseAdoption();
     void destroyOwnedWindow();
@@ -100,6 +103,7 @@ private:
 
     HWND m_handle;
     AdoptionRecord* m_adoption;
+    bool m_usable; // the handle named a window of the creating thread
     bool m_ownsWindow;
     HCURSOR m_cursor;
     bool m_cursorVisible;
