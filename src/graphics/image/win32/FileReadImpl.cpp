@@ -1,5 +1,7 @@
 #include "graphics/image/win32/FileReadImpl.hpp"
 
+#include "system/win32/Win32ErrorText.hpp"
+
 #include <windows.h>
 
 #include <string>
@@ -22,19 +24,6 @@ HANDLE openForReading(const std::string& path)
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), &wide[0], length);
     return CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// The system's text for an error code, on one line, in the ANSI code page.
-std::string systemText(DWORD code)
-{
-    char* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    const DWORD length = FormatMessageA(flags, nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string result = length != 0 && text ? std::string(text, length) : "Unknown error " + std::to_string(code) + ".";
-    LocalFree(text);
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
-        result.pop_back();
-    return result;
 }
 
 bool isRelative(const std::string& path)
@@ -64,7 +53,10 @@ std::string currentDirectory()
 // relative path was resolved against.
 std::string lastErrorFor(const std::string& path)
 {
-    std::string why = systemText(GetLastError());
+    std::string why = describeWin32Failure(GetLastError(), "No reason given.", Win32TextLines::Joined);
+    // NOTE: joined on one line, the system's text keeps a space for its final line break.
+    while (!why.empty() && why.back() == ' ')
+        why.pop_back();
     if (isRelative(path))
         why += " (relative to " + currentDirectory() + ")";
     return why;
