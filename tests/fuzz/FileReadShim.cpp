@@ -11,8 +11,7 @@ namespace qv
 {
 namespace priv
 {
-FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit,
-                      std::string& why)
+FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit, std::string& why)
 {
     bytes.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");

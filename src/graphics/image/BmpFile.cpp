@@ -142,8 +142,7 @@ std::vector<std::uint8_t> uncompressedFile(ImageBytes file, const Header& header
 }
 } // namespace
 
-bool bmpRunLengthDecoded(ImageBytes file, std::uint64_t maxPixels, std::vector<std::uint8_t>& out,
-                         std::string& reason)
+bool bmpRunLengthDecoded(ImageBytes file, std::uint64_t maxPixels, std::vector<std::uint8_t>& out, std::string& reason)
 {
     out.clear();
     Header header;

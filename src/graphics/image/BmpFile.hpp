@@ -22,8 +22,7 @@ namespace priv
 // row or the picture early) take palette index 0. A picture of more than
 // maxPixels pixels is refused before anything is decoded, as is data that
 // ends before its last row without an end-of-picture code.
-bool bmpRunLengthDecoded(ImageBytes file, std::uint64_t maxPixels, std::vector<std::uint8_t>& out,
-                         std::string& reason);
+bool bmpRunLengthDecoded(ImageBytes file, std::uint64_t maxPixels, std::vector<std::uint8_t>& out, std::string& reason);
 
 // A truecolour BMP (16, 24 or 32 bits per pixel) may carry an optional
 // palette between its headers and its pixels; the decoder takes any gap

@@ -11,6 +11,7 @@
 
 #include <qova/system/Err.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -178,14 +179,16 @@ std::uint64_t largestAllocation(ImageFormat format, bool sized, int width, int h
 {
     const std::uint64_t padding = 64;
     const std::uint64_t pixels =
-        sized ? (magnitude(width) + padding) * (magnitude(height) + padding)
-              : maxPixels + padding * padding;
+        sized ? (magnitude(width) + padding) * (magnitude(height) + padding) : maxPixels + padding * padding;
     return decoderBytesPerPixel(format) * pixels + 2 * static_cast<std::uint64_t>(fileSize) + (1u << 20);
 }
 
+// NOTE: a side of 0 counts as 1, since the decoder still walks every row (or
+// column) of the other side.
 bool withinPixelLimit(int width, int height, std::uint64_t maxPixels, std::string& reason)
 {
-    const std::uint64_t pixels = magnitude(width) * magnitude(height);
+    const std::uint64_t pixels =
+        std::max<std::uint64_t>(magnitude(width), 1) * std::max<std::uint64_t>(magnitude(height), 1);
     if (pixels <= maxPixels)
         return true;
     reason = tooLargeReason(magnitude(width), magnitude(height), maxPixels);
@@ -204,9 +207,9 @@ std::string failureReason(ImageFormat format, std::uint64_t refusedAllocation, b
 {
     if (refusedAllocation != 0)
     {
-        const std::string picture = sized ? " a " + std::to_string(magnitude(width)) + "x" +
-                                                std::to_string(magnitude(height)) + " picture"
-                                          : " a picture within the size limit";
+        const std::string picture =
+            sized ? " a " + std::to_string(magnitude(width)) + "x" + std::to_string(magnitude(height)) + " picture"
+                  : " a picture within the size limit";
         return std::string(fallbackReason(format)) + " (the decoder asked for " + std::to_string(refusedAllocation) +
                " bytes at once, more than" + picture + " needs)";
     }

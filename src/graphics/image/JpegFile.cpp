@@ -279,7 +279,6 @@ bool jpegTablesAndScansSound(ImageBytes file, std::string& reason)
             return false;
         if (walk == Walk::Decoder)
             break; // the scans before are decoded all the same
-
     }
     // NOTE: the decoder takes a file that ends without any scan for a
     // picture, of whatever its memory held.

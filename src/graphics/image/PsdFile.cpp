@@ -127,10 +127,10 @@ std::vector<std::uint8_t> rawFile(const PsdHeader& header, const std::vector<std
     append(out, 4, 2); // channels
     append(out, static_cast<std::uint32_t>(header.height), 4);
     append(out, static_cast<std::uint32_t>(header.width), 4);
-    append(out, 8, 2); // depth
-    append(out, 3, 2); // RGB
+    append(out, 8, 2);            // depth
+    append(out, 3, 2);            // RGB
     out.insert(out.end(), 12, 0); // empty mode data, resources and layers
-    append(out, 0, 2); // raw
+    append(out, 0, 2);            // raw
     for (std::size_t channel = 0; channel < 4; ++channel)
         for (std::size_t i = channel; i < rgba.size(); i += 4)
             out.push_back(rgba[i]);

@@ -123,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"notHdr", hdrDecodingEndsInsideFile, text("P6\n8 1\n255\n"), true, ""},
         // The decoder reads its header lines as C strings: a NUL byte ends one.
         CheckCase{"nulAfterTheFormat", hdrDecodingEndsInsideFile,
-                  text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe") + Bytes{0} + text("x\n\n-Y 1 +X 8\n") + marker8 +
-                      Bytes{0},
+                  text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe") + Bytes{0} + text("x\n\n-Y 1 +X 8\n") + marker8 + Bytes{0},
                   false, hdrLoops},
         CheckCase{"nulLineEndsTheHeader", hdrDecodingEndsInsideFile,
                   text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n") + Bytes{0} + text("comment\n-Y 1 +X 8\n") + marker8 +
@@ -346,8 +345,8 @@ Bytes huffmanTable(std::uint32_t codes)
     counts[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(codes, 255));
     counts[2] = static_cast<std::uint8_t>(codes - counts[1]);
     const std::uint32_t length = 2 + 17 + codes;
-    return Bytes{0xFF, 0xC4, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0x00} +
-           counts + Bytes(codes, 0);
+    return Bytes{0xFF, 0xC4, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0x00} + counts +
+           Bytes(codes, 0);
 }
 
 // A table of one code whose segment length counts a byte less than it holds.
@@ -358,40 +357,34 @@ const std::string jpegShort128 = "Corrupt JPEG (the file is too short for its 12
 INSTANTIATE_TEST_SUITE_P(
     JpegBlocks, FileChecks,
     // 128 x 128 grey: 256 blocks, 64 bytes at two bits each, 32 at one.
-    testing::Values(CheckCase{"baselineCovered", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 64}}), true, ""},
-                    CheckCase{"baselineShort", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 63}}), false,
-                              jpegShort128},
-                    CheckCase{"progressiveCovered", jpegTablesAndScansSound, jpeg(0xC2, 128, 128, {{0, 32}}), true,
-                              ""},
-                    CheckCase{"progressiveShort", jpegTablesAndScansSound, jpeg(0xC2, 128, 128, {{0, 31}}), false,
-                              jpegShort128},
-                    CheckCase{"tinyFileHugeClaim", jpegTablesAndScansSound, jpeg(0xC0, 16384, 16384, {{0, 463}}),
-                              false, "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
-                    // The decoder skips junk and fill bytes between segments.
-                    CheckCase{"junkBeforeTheFrame", jpegTablesAndScansSound,
-                              jpeg(0xC0, 16384, 16384, {{0, 400}}, Bytes{0x00, 0x12, 0x00}), false,
-                              "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
-                    CheckCase{"fillBytesBeforeTheFrame", jpegTablesAndScansSound,
-                              jpeg(0xC0, 16384, 16384, {{0, 400}}, Bytes{0x00, 0xFF, 0xFF}), false,
-                              "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
-                    // Every scan decodes its blocks again.
-                    CheckCase{"scansCoveredEach", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 64}, {0, 64}}),
-                              true, ""},
-                    CheckCase{"scansShortTogether", jpegTablesAndScansSound,
-                              jpeg(0xC0, 128, 128, {{0, 40}, {0, 40}}), false, jpegShort128},
-                    // A progressive AC scan skips up to 32767 blocks with one code.
-                    CheckCase{"acScanCountedLightly", jpegTablesAndScansSound,
-                              jpeg(0xC2, 128, 128, {{0, 32}, {1, 1}}), true, ""},
-                    CheckCase{"huffmanTableOf256Codes", jpegTablesAndScansSound,
-                              jpeg(0xC0, 128, 128, {{0, 64}}, huffmanTable(256)), true, ""},
-                    CheckCase{"huffmanTableOf257Codes", jpegTablesAndScansSound,
-                              jpeg(0xC0, 128, 128, {{0, 64}}, huffmanTable(257)), false,
-                              "Corrupt JPEG (a Huffman table has 257 codes, more than 256)"},
-                    CheckCase{"noScan", jpegTablesAndScansSound, jpeg(0xC0, 65514, 235, {}), false,
-                              "Corrupt JPEG (the file ends before its first scan)"},
-                    CheckCase{"cutBeforeTheFirstScan", jpegTablesAndScansSound,
-                              cut(jpeg(0xC0, 128, 128, {}), 21), true, ""},
-                    CheckCase{"notJpeg", jpegTablesAndScansSound, text("GIF89a"), true, ""}),
+    testing::Values(
+        CheckCase{"baselineCovered", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 64}}), true, ""},
+        CheckCase{"baselineShort", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 63}}), false, jpegShort128},
+        CheckCase{"progressiveCovered", jpegTablesAndScansSound, jpeg(0xC2, 128, 128, {{0, 32}}), true, ""},
+        CheckCase{"progressiveShort", jpegTablesAndScansSound, jpeg(0xC2, 128, 128, {{0, 31}}), false, jpegShort128},
+        CheckCase{"tinyFileHugeClaim", jpegTablesAndScansSound, jpeg(0xC0, 16384, 16384, {{0, 463}}), false,
+                  "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
+        // The decoder skips junk and fill bytes between segments.
+        CheckCase{"junkBeforeTheFrame", jpegTablesAndScansSound,
+                  jpeg(0xC0, 16384, 16384, {{0, 400}}, Bytes{0x00, 0x12, 0x00}), false,
+                  "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
+        CheckCase{"fillBytesBeforeTheFrame", jpegTablesAndScansSound,
+                  jpeg(0xC0, 16384, 16384, {{0, 400}}, Bytes{0x00, 0xFF, 0xFF}), false,
+                  "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
+        // Every scan decodes its blocks again.
+        CheckCase{"scansCoveredEach", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 64}, {0, 64}}), true, ""},
+        CheckCase{"scansShortTogether", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 40}, {0, 40}}), false,
+                  jpegShort128},
+        // A progressive AC scan skips up to 32767 blocks with one code.
+        CheckCase{"acScanCountedLightly", jpegTablesAndScansSound, jpeg(0xC2, 128, 128, {{0, 32}, {1, 1}}), true, ""},
+        CheckCase{"huffmanTableOf256Codes", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 64}}, huffmanTable(256)),
+                  true, ""},
+        CheckCase{"huffmanTableOf257Codes", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 64}}, huffmanTable(257)),
+                  false, "Corrupt JPEG (a Huffman table has 257 codes, more than 256)"},
+        CheckCase{"noScan", jpegTablesAndScansSound, jpeg(0xC0, 65514, 235, {}), false,
+                  "Corrupt JPEG (the file ends before its first scan)"},
+        CheckCase{"cutBeforeTheFirstScan", jpegTablesAndScansSound, cut(jpeg(0xC0, 128, 128, {}), 21), true, ""},
+        CheckCase{"notJpeg", jpegTablesAndScansSound, text("GIF89a"), true, ""}),
     caseName);
 
 // ---------------------------------------------------------------- PNM
@@ -549,19 +542,19 @@ Bytes withEmptyIdat(Bytes file)
     return file;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PngIdat, FileChecks,
-    testing::Values(CheckCase{"sound", pngIdatChunksInsideFile, png2, true, ""},
-                    CheckCase{"idatCutShort", pngIdatChunksInsideFile, cut(png2, idatData + 3), false,
-                              "Corrupt PNG (an IDAT chunk runs past the end of the file)"},
-                    CheckCase{"idatLengthPastTheEnd", pngIdatChunksInsideFile,
-                              cut(png2, idatData - 8) + Bytes{0x7F, 0xFF, 0xFF, 0xF0} + text("IDAT") + Bytes(20, 0),
-                              false, "Corrupt PNG (an IDAT chunk runs past the end of the file)"},
-                    // Other chunks cut short are the decoder's to refuse.
-                    CheckCase{"ancillaryCutShort", pngIdatChunksInsideFile,
-                              cut(palettePng({0, 1}, 2, 1), 51 + 8), true, ""},
-                    CheckCase{"notPng", pngIdatChunksInsideFile, text("GIF89a"), true, ""}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(PngIdat, FileChecks,
+                         testing::Values(CheckCase{"sound", pngIdatChunksInsideFile, png2, true, ""},
+                                         CheckCase{"idatCutShort", pngIdatChunksInsideFile, cut(png2, idatData + 3),
+                                                   false, "Corrupt PNG (an IDAT chunk runs past the end of the file)"},
+                                         CheckCase{"idatLengthPastTheEnd", pngIdatChunksInsideFile,
+                                                   cut(png2, idatData - 8) + Bytes{0x7F, 0xFF, 0xFF, 0xF0} +
+                                                       text("IDAT") + Bytes(20, 0),
+                                                   false, "Corrupt PNG (an IDAT chunk runs past the end of the file)"},
+                                         // Other chunks cut short are the decoder's to refuse.
+                                         CheckCase{"ancillaryCutShort", pngIdatChunksInsideFile,
+                                                   cut(palettePng({0, 1}, 2, 1), 51 + 8), true, ""},
+                                         CheckCase{"notPng", pngIdatChunksInsideFile, text("GIF89a"), true, ""}),
+                         caseName);
 
 TEST(PngPalettes, EmptyIdatChunksAreLeftOut)
 {
@@ -600,9 +593,19 @@ TEST(PngPalettes, GrowToEveryIndexAndKeepTheirTransparencyCheck)
 // A GIF whose logical screen is width x height, with a table of two colours.
 Bytes gifHeader(std::uint16_t width = 1, std::uint16_t height = 1)
 {
-    return text("GIF89a") + Bytes{static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
-                                  static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8),
-                                  0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    return text("GIF89a") + Bytes{static_cast<std::uint8_t>(width),
+                                  static_cast<std::uint8_t>(width >> 8),
+                                  static_cast<std::uint8_t>(height),
+                                  static_cast<std::uint8_t>(height >> 8),
+                                  0x80,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  255,
+                                  255,
+                                  255};
 }
 
 // A GIF of one pixel whose image gives an LZW code size.
@@ -694,8 +697,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Corrupt JPEG (a Huffman table has 257 codes, more than 256)"},
         // A table segment longer than its tables: the decoder fails without
         // a reason, and its test for PNG has left "Not a PNG" behind.
-        LoaderCase{"jpegTableSegmentTooLong", jpeg(0xC0, 8, 8, {{0, 8}}, huffmanTableOneByteShort),
-                   "Corrupt JPEG"},
+        LoaderCase{"jpegTableSegmentTooLong", jpeg(0xC0, 8, 8, {{0, 8}}, huffmanTableOneByteShort), "Corrupt JPEG"},
         LoaderCase{"jpegOfNoScan", jpeg(0xC0, 65514, 235, {}), "Corrupt JPEG (the file ends before its first scan)"},
         LoaderCase{"gifOfNoImage", gifHeader(16000, 16000) + Bytes{0x3B}, "Corrupt GIF (no image in the file)"},
         LoaderCase{"gifHugeScreen", gif(2, 23170, 23170), "Image too large (23170x23170 pixels, limit 268435456)"},
@@ -705,8 +707,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"picSound", pic(2, 2, picRow + picRow), ""},
         LoaderCase{"psdNoChannels", withChannels(psd(16000, 16000, 0, {}), 0), "Corrupt PSD (no channels)"},
         LoaderCase{"hdrNulAfterTheFormat",
-                   text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe") + Bytes{0} + text("x\n\n-Y 1 +X 8\n") + marker8 +
-                       run8 + Bytes{0},
+                   text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe") + Bytes{0} + text("x\n\n-Y 1 +X 8\n") + marker8 + run8 +
+                       Bytes{0},
                    hdrLoops},
         LoaderCase{"pngIdatPastTheEnd",
                    cut(png2, idatData - 8) + Bytes{0x7F, 0xFF, 0xFF, 0xF0} + text("IDAT") + Bytes(20, 0),
@@ -787,11 +789,23 @@ INSTANTIATE_TEST_SUITE_P(
                 paletteRgba({0, 7, 0, 0, 0, 0}), ""},
         BmpCase{"runLengthPastTheRow", withCompression(bmp(8, 3, 1, 8, {{5, 2, 0, 1}}), 1), 3, 1,
                 paletteRgba({2, 2, 2}), ""},
-        BmpCase{"runLengthCutShort", withCompression(bmp(8, 3, 2, 8, {{3, 5}}), 1), 0, 0, {},
+        BmpCase{"runLengthCutShort",
+                withCompression(bmp(8, 3, 2, 8, {{3, 5}}), 1),
+                0,
+                0,
+                {},
                 "Corrupt BMP (the file is too short for its 3x2 pixels)"},
-        BmpCase{"runLengthIndexPastThePalette", withCompression(bmp(8, 1, 1, 2, {{1, 9, 0, 1}}), 1), 0, 0, {},
+        BmpCase{"runLengthIndexPastThePalette",
+                withCompression(bmp(8, 1, 1, 2, {{1, 9, 0, 1}}), 1),
+                0,
+                0,
+                {},
                 "Corrupt BMP (a pixel index lies past the palette)"},
-        BmpCase{"runLengthHugeClaim", withCompression(bmp(8, 16384, 16385, 2, {{0, 1}}), 1), 0, 0, {},
+        BmpCase{"runLengthHugeClaim",
+                withCompression(bmp(8, 16384, 16385, 2, {{0, 1}}), 1),
+                0,
+                0,
+                {},
                 "Image too large (16384x16385 pixels, limit 268435456)"},
         // Truecolour files with a palette they need not have.
         BmpCase{"rgb24WithPalette", bmp(24, 2, 1, 2, {{1, 2, 3, 4, 5, 6}}), 2, 1, Bytes{3, 2, 1, 255, 6, 5, 4, 255},

@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"missingDotted", "./fixtures/../fixtures/none.png", noFile + relativeToHere()},
                     FailureCase{"missingAbsolute", std::filesystem::current_path().u8string() + "\\none.png", noFile},
                     FailureCase{"missingDrive", "Q:\\no-such-drive\\image.png", noPath},
-                    FailureCase{"directory", "fixtures", "Unable to open file: " + systemErrorText(qv::test::accessDenied) + relativeToHere()},
+                    FailureCase{"directory", "fixtures",
+                                "Unable to open file: " + systemErrorText(qv::test::accessDenied) + relativeToHere()},
                     FailureCase{"emptyPath", "", "Unable to open file: the path is empty"},
                     FailureCase{"notAnImage", "fixtures/corrupt.png", "Image not of any known type, or corrupt"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
@@ -171,10 +172,9 @@ TEST(Image, FailedLoadAfterAGoodOneKeepsTheSizeAndEmptiesThePixels)
     EXPECT_FALSE(image.loadFromFile(fixtures + "missing.bmp"));
     EXPECT_EQ(image.getSize(), Vector2u(4, 2));
     EXPECT_EQ(image.getPixels(), nullptr);
-    EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{"Failed to load image \"fixtures/missing.bmp\". Reason: " + noFile +
-                                            relativeToHere(),
-                                        "Trying to access the pixels of an empty image"}));
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Failed to load image \"fixtures/missing.bmp\". Reason: " +
+                                                             noFile + relativeToHere(),
+                                                         "Trying to access the pixels of an empty image"}));
 }
 
 TEST(Image, CopiesOwnTheirPixelsWhetherLoadedOrCreated)
@@ -392,6 +392,17 @@ TEST(ImageLimits, PicturesOfMorePixelsThanTheLimitAreRefusedBeforeDecoding)
     Image::setMaxPixels(8); // exactly the picture's pixels
     EXPECT_TRUE(image.loadFromFile(fixtures + "colours.bmp"));
     EXPECT_EQ(image.getSize(), Vector2u(4, 2));
+    EXPECT_EQ(capture.text(), "");
+
+    // A picture 0 pixels wide still has its rows walked: they count.
+    const std::string noColumns = "P5 0 9 255\n";
+    EXPECT_FALSE(image.loadFromMemory(noColumns.data(), noColumns.size()));
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{
+                                   "Failed to load image from memory. Reason: Image too large (0x9 pixels, limit 8)"});
+    capture.clear();
+    const std::string fewRows = "P5 0 8 255\n";
+    EXPECT_TRUE(image.loadFromMemory(fewRows.data(), fewRows.size()));
+    EXPECT_EQ(image.getSize(), Vector2u(0, 8));
     EXPECT_EQ(capture.text(), "");
 }
 } // namespace

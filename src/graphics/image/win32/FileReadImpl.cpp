@@ -41,8 +41,8 @@ std::string currentDirectory()
     const DWORD length = size ? GetCurrentDirectoryW(size, &wide[0]) : 0;
     if (length == 0 || length >= size)
         return "(unknown)";
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr,
-                                          nullptr);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
     if (bytes > 0)
         WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), &narrow[0], bytes, nullptr, nullptr);
@@ -87,8 +87,7 @@ FileRead readAll(HANDLE file, std::vector<std::uint8_t>& bytes, std::uint64_t li
 }
 } // namespace
 
-FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit,
-                      std::string& why)
+FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit, std::string& why)
 {
     bytes.clear();
     why.clear();

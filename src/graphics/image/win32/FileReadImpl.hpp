@@ -22,7 +22,6 @@ enum class FileRead
 // file is not opened or not read, why holds the system's reason ("The system
 // cannot find the file specified.") and, for a relative path, the folder it
 // was resolved against.
-FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit,
-                      std::string& why);
+FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit, std::string& why);
 } // namespace priv
 } // namespace qv
