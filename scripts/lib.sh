@@ -9,7 +9,7 @@ QOVA_BUILD_DIR=${QOVA_BUILD_DIR:-$QOVA_ROOT/build}
 
 QOVA_PACKAGES=(
   cmake make
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686-posix clang lld pkgconf
   wine wine64
   libgl1 libglx-mesa0 libgl1-mesa-dri
   xvfb xauth x11-utils libx11-6
@@ -213,7 +213,10 @@ qova_start_services() {
 qova_ubsan_suite() {
   local build="$QOVA_BUILD_DIR-ubsan"
   qova_log "undefined-behaviour build in $build"
-  QOVA_BUILD_DIR="$build" qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_UBSAN=ON
+  # The package tests' own builds of QOVA and the API reference do not depend
+  # on the trap: the first pass's serve.
+  QOVA_BUILD_DIR="$build" qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_UBSAN=ON -DQOVA_BUILD_DOCS=OFF \
+    -DQOVA_PACKAGE_BUILDS_DIR="$QOVA_BUILD_DIR/package-builds"
   (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@")
 }
 

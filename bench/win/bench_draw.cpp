@@ -5,8 +5,9 @@
 // the same process, interleaved round by round.
 //   bench-draw.exe [--quick] [--only <sections>]
 // Sections: 1 calls, 2 processor cost, 3 draw time, 4 the sprite batch,
-// t the batch's time arms alone, 5 the render texture, p the peer (SDL2's
-// renderer in the same process, where the program is built with it).
+// t the batch's time arms alone, 5 the render texture (its creation, and its
+// drawing), p the peer (SDL2's renderer in the same process, where the
+// program is built with it).
 #include "../common/bench.hpp"
 #include "gl_spy.hpp"
 #include "raw_wgl.hpp"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -193,13 +195,13 @@ struct LibrarySide
     // into the window; both contexts finished.
     double renderTextureFrame(std::size_t n)
     {
-        renderTexture->clear(qv::Color(0, 0, 0, 255));
         window->clear(qv::Color(0, 0, 0, 255));
+        renderTexture->clear(qv::Color(0, 0, 0, 255));
         glFinish();
         const double t0 = now();
         for (std::size_t i = 0; i < n; ++i)
             renderTexture->draw(sprites[i], qv::RenderStates::Default);
-        renderTexture->display(); // leaves the render texture's context current
+        renderTexture->display();
         glFinish();
         window->draw(qv::Sprite(renderTexture->getTexture()), qv::RenderStates::Default);
         glFinish();
@@ -382,7 +384,7 @@ void processorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options&
     row(section,
         "design floor: the same steps inline (states copy, combine, TLS check, 4 points, compares, draw), " + l,
         t[Floor], "ns/sprite");
-    ratio(section, "library / design floor, " + l, ratios(t[Library], t[Floor]), Goal::AtMost, 1.3);
+    ratio(section, "library / design floor, " + l, ratios(t[Library], t[Floor]), Goal::AtMost, 1.10);
     ratio(section, "design floor / baseline, " + l, ratios(t[Floor], t[Baseline]));
 }
 
@@ -548,6 +550,61 @@ void renderTextureTimes(LibrarySide& lib, float size, const Options& options)
     ratio(section, "render texture / straight, " + l, ratios(t[Through], t[Direct]));
 }
 
+// 5. RenderTexture::create, 256 x 256: on the thread of the window after it
+//    drew (the render texture draws in the window's context), and on a thread
+//    with no context (the shared context is borrowed for the call). Each
+//    sample is one creation; the destruction is timed apart.
+void renderTextureCreation(LibrarySide& lib, const Options& options)
+{
+    const char* section = "10 render texture";
+    const int samples = options.rounds * 8;
+    const auto createTimes = [samples](std::vector<double>& creations, std::vector<double>& destructions) {
+        for (int i = 0; i < samples; ++i)
+        {
+            auto target = std::make_unique<qv::RenderTexture>();
+            const double t0 = now();
+            const bool created = target->create(256, 256);
+            const double t1 = now();
+            target.reset();
+            const double t2 = now();
+            if (!created)
+                return;
+            creations.push_back((t1 - t0) * 1e3);
+            destructions.push_back((t2 - t1) * 1e3);
+        }
+    };
+    std::vector<double> withWindow, withWindowDestroy, noContext, noContextDestroy;
+    lib.window->clear(qv::Color(0, 0, 0, 255));
+    createTimes(withWindow, withWindowDestroy);
+    lib.window->setActive(false);
+    std::thread([&] { createTimes(noContext, noContextDestroy); }).join();
+
+    row(section, "RenderTexture::create 256 x 256, window's context current", withWindow, "ms");
+    row(section, "  its destruction", withWindowDestroy, "ms");
+    row(section, "RenderTexture::create 256 x 256, thread without a context", noContext, "ms");
+    row(section, "  its destruction", noContextDestroy, "ms");
+    ratio(section, "RenderTexture::create, window's context current (ms)", withWindow, Goal::AtMost, 1.0);
+    ratio(section, "RenderTexture::create, thread without a context (ms)", noContext, Goal::AtMost, 1.0);
+
+    // A thousand alive at once, each drawn into once.
+    std::vector<std::unique_ptr<qv::RenderTexture>> alive;
+    const double t0 = now();
+    for (int i = 0; i < 1000; ++i)
+    {
+        alive.push_back(std::make_unique<qv::RenderTexture>());
+        if (!alive.back()->create(64, 64))
+            break;
+        alive.back()->clear(qv::Color(static_cast<std::uint8_t>(i), 0, 0, 255));
+        alive.back()->display();
+    }
+    const double t1 = now();
+    value(section, "render textures alive at once (64 x 64, each cleared and displayed)",
+          static_cast<double>(alive.size()), "textures");
+    value(section, "  time to make and draw them all", (t1 - t0) * 1e3, "ms");
+    alive.clear();
+    lib.window->setActive(false);
+}
+
 #ifdef QVB_WITH_SDL2
 // SDL2's renderer on a top-level window of the same size that it adopts,
 // beside the library's and the raw arms' windows, on the same llvmpipe.
@@ -640,6 +697,7 @@ void runSections(LibrarySide& lib, RawSide& raw, const Options& options)
                 batchTimes(lib, raw, n, size, options);
     if (options.wants('5'))
     {
+        renderTextureCreation(lib, options);
         lib.renderTexture = std::make_unique<qv::RenderTexture>();
         if (!lib.renderTexture->create(SceneWidth, SceneHeight))
             note("10 render texture", "render texture could not be created: not measured");

@@ -144,13 +144,19 @@ int runCompare(const char* image1, const char* image2, double blockSeconds, int 
     lib.release();
     raw.frame(0.5f);
     raw.release();
-    const std::string libCalls = spy::count(
-                                     [&] {
-                                         for (int i = 0; i < 10; ++i)
-                                             lib.frame(0.5f);
-                                     },
-                                     10)
-                                     .calls;
+    std::string libCalls;
+    double libSwitches = 0;
+    {
+        spy::resetCounts();
+        spy::setMode(spy::Mode::Count);
+        for (int i = 0; i < 10; ++i)
+            lib.frame(0.5f);
+        spy::setMode(spy::Mode::Real);
+        libCalls = spy::describeCounts(10);
+        for (const auto& call : spy::counts())
+            if (call.first == "wglMakeCurrent")
+                libSwitches = static_cast<double>(call.second) / 10;
+    }
     lib.release();
     const std::string rawCalls = spy::count(
                                      [&] {
@@ -161,6 +167,7 @@ int runCompare(const char* image1, const char* image2, double blockSeconds, int 
                                      .calls;
     raw.release();
     note(section, "library calls per frame: " + libCalls);
+    ratio(section, "library context switches (wglMakeCurrent) per frame", {libSwitches}, Goal::Exactly, 2.0);
     note(section, "raw calls per frame: " + rawCalls);
 
     // Warm-up, then alternate blocks.
@@ -188,7 +195,7 @@ int runCompare(const char* image1, const char* image2, double blockSeconds, int 
     }
     row(section, "library (the demo's frame), both panes", libFps, "frames/s");
     row(section, "raw program, the same frame", rawFps, "frames/s");
-    ratio(section, "library fps / raw fps", ratios(libFps, rawFps), Goal::AtLeast, 0.97);
+    ratio(section, "library fps / raw fps", ratios(libFps, rawFps), Goal::AtLeast, 1.0);
     lib.destroy();
     raw.destroy();
     return 0;

@@ -49,8 +49,8 @@ struct Scene
 
     bool init(const std::string& fontPath)
     {
-        window = std::make_unique<qv::RenderWindow>(qvb::createTopLevel("text", 0, 0, Width, Height),
-                                                    qv::ContextSettings());
+        window =
+            std::make_unique<qv::RenderWindow>(qvb::createTopLevel("text", 0, 0, Width, Height), qv::ContextSettings());
         if (!window->setActive(true) || !qvb::checkRenderer("text") || !font.loadFromFile(fontPath))
             return false;
         for (std::size_t i = 0; i < Labels; ++i)
@@ -67,7 +67,8 @@ struct Scene
         {
             qv::Sprite sprite(texture);
             sprite.setTextureRect(qv::IntRect(0, 0, 5, 8));
-            sprite.setPosition(static_cast<float>(i % Characters) * 5.f, static_cast<float>((i / Characters) % 60) * 10.f);
+            sprite.setPosition(static_cast<float>(i % Characters) * 5.f,
+                               static_cast<float>((i / Characters) % 60) * 10.f);
             sprite.getTransform();
             sprites.push_back(sprite);
         }
@@ -154,8 +155,8 @@ void reportProcessorCost(Scene& scene, int rounds)
     };
     qvb::row(Section, "processor: static text in a batch, per glyph", perGlyph(samples[0]), "us");
     qvb::row(Section, "processor: sprite in a batch, per sprite", perGlyph(samples[1]), "us");
-    qvb::row(Section, "processor: text changing every frame (layout, shaping, batch), per glyph",
-             perGlyph(samples[2]), "us");
+    qvb::row(Section, "processor: text changing every frame (layout, shaping, batch), per glyph", perGlyph(samples[2]),
+             "us");
     qvb::ratio(Section, "static text per glyph / batch sprite", qvb::ratios(samples[0], samples[1]), qvb::Goal::AtMost,
                1.5);
     std::vector<double> changing = perGlyph(samples[2]);

@@ -6,6 +6,8 @@
 #include <qova/system/Err.hpp>
 
 #include "graphics/GlExtensionLoader.hpp"
+#include "window/ActivationGeneration.hpp"
+#include "window/GlContext.hpp"
 #include "window/GlHeaders.hpp"
 
 #include <algorithm>
@@ -54,6 +56,9 @@ const GLushort* batchIndices()
 // Set once the missing blend-equation extensions have been reported; render
 // targets on any thread may find them missing, so it is atomic.
 std::atomic<bool> blendEquationWarningGiven(false);
+
+// Lock-free: the last render target id handed out.
+std::atomic<std::uint64_t> lastTargetId(0);
 
 GLenum factorToGl(BlendMode::Factor factor)
 {
@@ -136,6 +141,36 @@ static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 &&
 #define QOVA_DRAW_INLINE inline
 #define QOVA_RARELY(condition) (condition)
 #endif
+
+QOVA_DRAW_INLINE bool RenderTarget::isActiveHere() const
+{
+    return priv::ActivationGeneration::current() == m_activeGeneration &&
+           priv::ActivationGeneration::platformContext() == m_activeContext;
+}
+
+bool RenderTarget::beginOperation()
+{
+    if (!activate(true))
+    {
+        endOperation();
+        return false;
+    }
+
+    // The context's states are another target's (or the cache describes
+    // another context): this target's cache is no longer what was sent last.
+    priv::GlContext* context = priv::GlContext::getActiveContext();
+    if (context && (context->getTarget() != m_id || m_cacheContext != context->getId()))
+    {
+        context->setTarget(m_id);
+        m_cacheContext = context->getId();
+        m_cache.known.statesSet = false;
+        priv::ActivationGeneration::advance();
+    }
+    // A borrowed context goes back at the end of the operation.
+    m_activeGeneration = m_contextBorrowed ? priv::ActivationGeneration::None : priv::ActivationGeneration::current();
+    m_activeContext = priv::ActivationGeneration::platformContext();
+    return true;
+}
 
 QOVA_DRAW_INLINE void RenderTarget::bindTexture(const Texture* texture, bool force, bool normalized)
 {
@@ -244,11 +279,11 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
                                                    const BlendMode& blendMode, const Texture* texture,
                                                    const Shader* shader, bool batch)
 {
-    if (QOVA_RARELY(!activate(true)))
+    if (QOVA_RARELY(!isActiveHere()) && !beginOperation())
         return;
 
     if (QOVA_RARELY(!m_cache.known.statesSet))
-        resetGLStates();
+        resetStates(Shader::isAvailable());
 
     // Small draws are transformed here, so the model-view matrix stays the
     // identity and the array pointers keep addressing the cache.
@@ -282,9 +317,12 @@ QOVA_DRAW_INLINE void RenderTarget::drawPrimitives(const Vertex* vertices, std::
 
     if (QOVA_RARELY(texture && texture->m_unbindAfterDraw))
         bindTexture(nullptr, true);
+    endOperation();
 }
 
-RenderTarget::RenderTarget() = default;
+RenderTarget::RenderTarget() : m_id(++lastTargetId)
+{
+}
 
 RenderTarget::~RenderTarget() = default;
 
@@ -294,17 +332,35 @@ void RenderTarget::initialize()
     m_defaultView.reset(FloatRect(0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y)));
     m_view = m_defaultView;
     m_cache.known.statesSet = false;
+    // The size, and so whether the target can be activated at all, may have changed.
+    m_activeGeneration = priv::ActivationGeneration::None;
 }
 
+// A clear of a target that is not active here may wait for its activation:
+// the texture it would unbind is then bound again by the next draw.
 void RenderTarget::clear(const Color& color)
 {
-    if (!activate(true))
-        return;
+    if (!isActiveHere())
+    {
+        if (deferClear(color))
+        {
+            m_cache.sent.bindGeneration = ~std::uint64_t(0);
+            return;
+        }
+        if (!beginOperation())
+            return;
+    }
 
     bindTexture(nullptr, true);
 
     glClearColor(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT);
+    endOperation();
+}
+
+bool RenderTarget::deferClear(const Color&)
+{
+    return false;
 }
 
 void RenderTarget::setView(const View& view)
@@ -424,9 +480,14 @@ void RenderTarget::resetGLStates()
     // NOTE: asked before activating: the first answer may borrow a transient context.
     const bool shadersAvailable = Shader::isAvailable();
 
-    if (!activate(true))
+    if (!isActiveHere() && !beginOperation())
         return;
+    resetStates(shadersAvailable);
+    endOperation();
+}
 
+void RenderTarget::resetStates(bool shadersAvailable)
+{
     priv::GlExtensionLoader::ensureLoaded();
 
     if (ARB_multitexture && glClientActiveTextureARB && glActiveTextureARB)

@@ -1,6 +1,6 @@
 #include <qova/graphics/RenderTexture.hpp>
 
-#include "graphics/GlExtensionLoader.hpp"
+#include "window/FramebufferFunctions.hpp"
 #include "window/GlContext.hpp"
 #include "window/GlHeaders.hpp"
 
@@ -9,50 +9,6 @@
 
 namespace qv
 {
-namespace
-{
-// The few framebuffer entry points used here, looked up by name once the
-// loader has said that the extension is there.
-struct FramebufferFunctions
-{
-    void(QOVA_GL_CALL* genFramebuffers)(GLsizei, GLuint*) = nullptr;
-    void(QOVA_GL_CALL* deleteFramebuffers)(GLsizei, const GLuint*) = nullptr;
-    void(QOVA_GL_CALL* bindFramebuffer)(GLenum, GLuint) = nullptr;
-    void(QOVA_GL_CALL* framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint) = nullptr;
-    GLenum(QOVA_GL_CALL* checkFramebufferStatus)(GLenum) = nullptr;
-
-    bool complete() const
-    {
-        return genFramebuffers && deleteFramebuffers && bindFramebuffer && framebufferTexture2D &&
-               checkFramebufferStatus;
-    }
-};
-
-template <typename Pointer>
-void lookUp(Pointer& pointer, const char* name)
-{
-    pointer = reinterpret_cast<Pointer>(priv::GlContext::getFunction(name));
-}
-
-// Null when the driver has no framebuffer objects. Asked with a context current.
-const FramebufferFunctions* framebufferFunctions()
-{
-    static const FramebufferFunctions functions = [] {
-        FramebufferFunctions f;
-        priv::GlExtensionLoader::ensureLoaded();
-        if (!priv::GlExtensions::EXT_framebuffer_object)
-            return f;
-        lookUp(f.genFramebuffers, "glGenFramebuffersEXT");
-        lookUp(f.deleteFramebuffers, "glDeleteFramebuffersEXT");
-        lookUp(f.bindFramebuffer, "glBindFramebufferEXT");
-        lookUp(f.framebufferTexture2D, "glFramebufferTexture2DEXT");
-        lookUp(f.checkFramebufferStatus, "glCheckFramebufferStatusEXT");
-        return f;
-    }();
-    return functions.complete() ? &functions : nullptr;
-}
-} // namespace
-
 // The framebuffer's first row is the texture's first row, its top.
 RenderTexture::RenderTexture()
 {
@@ -61,64 +17,47 @@ RenderTexture::RenderTexture()
 
 RenderTexture::~RenderTexture()
 {
-    if (!m_context)
-        return;
-    if (m_frameBuffer && m_context->setActive(true))
-    {
-        const GLuint name = m_frameBuffer;
-        framebufferFunctions()->deleteFramebuffers(1, &name);
-    }
+    releaseFramebuffers();
 }
 
 bool RenderTexture::create(std::uint32_t width, std::uint32_t height)
 {
-    bool available = false;
-    {
-        TransientContextLock lock;
-        available = framebufferFunctions() != nullptr;
-    }
-    if (!available)
+    m_createCalled = true;
+    m_created = false;
+
+    // One context for the whole creation: the thread's own, or the shared
+    // one, borrowed once for all the steps.
+    TransientContextLock lock;
+    if (!priv::FramebufferFunctions::get())
     {
         err() << "Failed to create render texture: framebuffer objects are not available" << std::endl;
         return false;
     }
 
+    // New storage: every context makes its framebuffer again.
+    releaseFramebuffers();
     if (!m_texture.create(width, height))
         return false;
 
-    // The framebuffer lives in a context of its own: framebuffers are not
-    // shared between contexts, textures are.
-    if (!m_context)
-        m_context.reset(priv::GlContext::create());
-    if (!m_context->setActive(true))
+    priv::GlContext* context = priv::GlContext::getActiveContext();
+    if (!context || !framebufferIn(*context))
         return false;
 
-    const FramebufferFunctions& fbo = *framebufferFunctions();
-    if (!m_frameBuffer)
-    {
-        GLuint name = 0;
-        fbo.genFramebuffers(1, &name);
-        m_frameBuffer = name;
-    }
-    fbo.bindFramebuffer(GL_FRAMEBUFFER_EXT, m_frameBuffer);
-    fbo.framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, m_texture.getNativeHandle(),
-                             0);
-    if (fbo.checkFramebufferStatus(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)
-    {
-        fbo.bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-        err() << "Failed to create render texture: the framebuffer is incomplete" << std::endl;
-        return false;
-    }
-
+    m_created = true;
     initialize();
     return true;
 }
 
-// Drawing happened in another context: flushed, the texture holds it for all.
+// Drawing happened in one context and the texture may be drawn in another:
+// flushed, and under a new content id, so that every target binds it again.
 void RenderTexture::display()
 {
-    if (m_frameBuffer && activate(true))
-        glFlush();
+    if (!beginOperation())
+        return;
+    fillPadding();
+    glFlush();
+    m_texture.m_cacheId = Texture::nextCacheId();
+    endOperation();
 }
 
 Vector2u RenderTexture::getSize() const
@@ -128,6 +67,93 @@ Vector2u RenderTexture::getSize() const
 
 bool RenderTexture::activate(bool active)
 {
-    return m_context && m_context->setActive(active);
+    // Only the end of an operation that borrowed a context releases.
+    if (!active)
+    {
+        priv::GlContext::releaseTransientContext(true);
+        return true;
+    }
+
+    if (!m_created)
+    {
+        // After a failed create, its own line said why.
+        if (!m_createCalled && !m_unusableReported)
+        {
+            err() << "Failed to use render texture: create() was not called" << std::endl;
+            m_unusableReported = true;
+        }
+        return false;
+    }
+
+    priv::GlContext* context = priv::GlContext::getActiveContext();
+    if (!context)
+    {
+        setContextBorrowed(priv::GlContext::acquireTransientContext());
+        context = priv::GlContext::getActiveContext();
+        if (!context)
+            return false;
+    }
+    const std::uint32_t name = framebufferIn(*context);
+    if (!name)
+        return false;
+    context->bindFramebuffer(name);
+    return true;
+}
+
+std::uint32_t RenderTexture::framebufferIn(priv::GlContext& context)
+{
+    for (const Framebuffer& framebuffer : m_framebuffers)
+    {
+        if (framebuffer.context == context.getId())
+            return framebuffer.name;
+    }
+
+    // Framebuffer objects are not shared between contexts; textures are.
+    const priv::FramebufferFunctions& functions = *priv::FramebufferFunctions::get();
+    context.deleteLeftoverFramebuffers();
+    GLuint name = 0;
+    functions.genFramebuffers(1, &name);
+    context.bindFramebuffer(name);
+    functions.framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                   m_texture.getNativeHandle(), 0);
+    if (functions.checkFramebufferStatus(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)
+    {
+        priv::GlContext::releaseFramebuffer(context.getId(), name);
+        err() << "Failed to create render texture: the framebuffer is incomplete" << std::endl;
+        return 0;
+    }
+    m_framebuffers.push_back({context.getId(), name});
+    return name;
+}
+
+void RenderTexture::releaseFramebuffers()
+{
+    for (const Framebuffer& framebuffer : m_framebuffers)
+        priv::GlContext::releaseFramebuffer(framebuffer.context, framebuffer.name);
+    m_framebuffers.clear();
+}
+
+// The framebuffer is bound: the edge column and row are copied from it into
+// the texture beside themselves (the regions never overlap). The binding of
+// GL_TEXTURE_2D is put back, so the target's cache stays right.
+void RenderTexture::fillPadding()
+{
+    const Vector2u size = m_texture.getSize();
+    const Vector2u storage = m_texture.m_actualSize;
+    const bool right = storage.x > size.x;
+    const bool bottom = storage.y > size.y;
+    if (!right && !bottom)
+        return;
+
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, m_texture.getNativeHandle());
+    const GLint width = static_cast<GLint>(size.x);
+    const GLint height = static_cast<GLint>(size.y);
+    if (right)
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, width - 1, 0, 1, height);
+    if (bottom)
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, height, 0, height - 1, width + (right ? 1 : 0), 1);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 } // namespace qv

@@ -1,5 +1,6 @@
 #include <qova/graphics/RenderWindow.hpp>
 
+#include "window/GlContext.hpp"
 #include "window/GlHeaders.hpp"
 
 #include <cstring>
@@ -34,7 +35,7 @@ Image RenderWindow::capture()
 {
     Image image;
     const Vector2u size = getSize();
-    if (size.x == 0 || size.y == 0 || !activate(true))
+    if (size.x == 0 || size.y == 0 || !beginOperation())
         return image;
 
     // OpenGL reads rows from the bottom up; images hold them top to bottom.
@@ -57,6 +58,18 @@ bool RenderWindow::activate(bool active)
     if (active && (size.x == 0 || size.y == 0))
         return false;
     return setActive(active);
+}
+
+// NOTE: a pane cleared while another one is current is cleared when it is
+// next activated (for its draw or its display), so that a frame of two panes
+// switches contexts once per pane.
+bool RenderWindow::deferClear(const Color& color)
+{
+    priv::GlContext* context = getContext();
+    const Vector2u size = getSize();
+    if (!context || size.x == 0 || size.y == 0 || context == priv::GlContext::getActiveContext())
+        return false;
+    return context->clearWhenActivated(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
 }
 
 void RenderWindow::onCreate()

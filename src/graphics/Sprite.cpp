@@ -55,24 +55,7 @@ FloatRect Sprite::getLocalBounds() const
 
 FloatRect Sprite::getGlobalBounds() const
 {
-    const Transform& transform = getTransform();
-    const FloatRect local = getLocalBounds();
-    const Vector2f corners[] = {
-        transform.transformPoint(Vector2f(local.left, local.top)),
-        transform.transformPoint(Vector2f(local.left, local.top + local.height)),
-        transform.transformPoint(Vector2f(local.left + local.width, local.top)),
-        transform.transformPoint(Vector2f(local.left + local.width, local.top + local.height)),
-    };
-
-    float left = corners[0].x, top = corners[0].y, right = corners[0].x, bottom = corners[0].y;
-    for (const Vector2f& corner : corners)
-    {
-        left = std::min(left, corner.x);
-        top = std::min(top, corner.y);
-        right = std::max(right, corner.x);
-        bottom = std::max(bottom, corner.y);
-    }
-    return FloatRect(left, top, right - left, bottom - top);
+    return getTransform().transformRect(getLocalBounds());
 }
 
 // The sprite's transform applies first, then the caller's.

@@ -1,5 +1,6 @@
 #include <qova/graphics/Transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv
@@ -29,6 +30,25 @@ Transform operator*(const Transform& left, const Transform& right)
 Vector2f operator*(const Transform& left, const Vector2f& right)
 {
     return left.transformPoint(right);
+}
+
+FloatRect Transform::transformRect(const FloatRect& rectangle) const
+{
+    const float right = rectangle.left + rectangle.width;
+    const float bottom = rectangle.top + rectangle.height;
+    const Vector2f corners[] = {
+        transformPoint(Vector2f(rectangle.left, rectangle.top)),
+        transformPoint(Vector2f(rectangle.left, bottom)),
+        transformPoint(Vector2f(right, rectangle.top)),
+        transformPoint(Vector2f(right, bottom)),
+    };
+    Vector2f low = corners[0], high = corners[0];
+    for (const Vector2f& corner : corners)
+    {
+        low = Vector2f(std::min(low.x, corner.x), std::min(low.y, corner.y));
+        high = Vector2f(std::max(high.x, corner.x), std::max(high.y, corner.y));
+    }
+    return FloatRect(low.x, low.y, high.x - low.x, high.y - low.y);
 }
 
 Transform& Transform::translate(float x, float y)

@@ -1,5 +1,7 @@
 #include "window/GlContext.hpp"
 
+#include "window/ActivationGeneration.hpp"
+#include "window/FramebufferFunctions.hpp"
 #include "window/GlExtensionList.hpp"
 #include "window/GlHeaders.hpp"
 #include "window/GlVersion.hpp"
@@ -11,6 +13,7 @@
 #include <qova/system/ThreadLocal.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <ios>
@@ -38,6 +41,34 @@ qv::Mutex sharedContextMutex;
 qv::ThreadLocal currentContext(nullptr);
 std::vector<std::string> extensions;
 
+// Guarded by sharedContextMutex: every context of the process, the ones
+// destroyed while current on another thread (that thread destroys them), and
+// the framebuffer objects that render textures left to contexts that were not
+// current on their thread, with their count, which is atomic so that an
+// activation can see that there are none without the lock.
+// Built on first use and never destroyed: a context may outlive the statics
+// (a resource the application never released goes, if at all, after them).
+struct LeftoverFramebuffer
+{
+    std::uint64_t context;
+    unsigned int name;
+};
+struct ContextRegistry
+{
+    std::vector<qv::priv::GlContext*> live;
+    std::vector<qv::priv::GlContext*> abandoned;
+    std::vector<LeftoverFramebuffer> leftovers;
+};
+ContextRegistry& registry()
+{
+    static ContextRegistry* const contexts = new ContextRegistry;
+    return *contexts;
+}
+std::atomic<std::size_t> leftoverCount(0);
+
+// Lock-free: the last context id handed out.
+std::atomic<std::uint64_t> lastContextId(0);
+
 // Created and destroyed by globalInit and globalCleanup, neither at start-up
 // nor at exit: a resource the application never released keeps it to the end.
 qv::priv::WglContext* sharedContext = nullptr;
@@ -47,20 +78,6 @@ qv::priv::GlContext* getCurrentContext()
     return static_cast<qv::priv::GlContext*>(currentContext.getValue());
 }
 
-// The record, believed only while the platform agrees. NOTE: a host that
-// draws with OpenGL itself, or a plugin with a copy of this library of its
-// own, changes the thread's current context behind the record; the record is
-// then dropped, so the next activation calls the platform again.
-qv::priv::GlContext* getConfirmedCurrentContext()
-{
-    qv::priv::GlContext* const context = getCurrentContext();
-    if (context && !context->isCurrentOnPlatform())
-    {
-        currentContext.setValue(nullptr);
-        return nullptr;
-    }
-    return context;
-}
 
 GlGetStringiFunction lookUpGetStringi()
 {
@@ -82,6 +99,12 @@ std::vector<std::string> readIndexedExtensions(GlGetStringiFunction getStringi)
     return qv::priv::collectIndexedExtensions(static_cast<std::size_t>(count), [getStringi](std::size_t i) {
         return toText(getStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
     });
+}
+
+template <typename T>
+void eraseValue(std::vector<T>& values, const T& value)
+{
+    values.erase(std::remove(values.begin(), values.end(), value), values.end());
 }
 
 void writeSettingsLine(const char* label, const qv::ContextSettings& settings)
@@ -148,13 +171,21 @@ void GlContext::globalCleanup()
 bool GlContext::acquireTransientContext()
 {
     // The thread's own current context serves as it is.
-    if (getConfirmedCurrentContext())
+    if (getActiveContext())
         return false;
 
     // NOTE: held until the matching release, so one thread at a time borrows the shared context.
     sharedContextMutex.lock();
     if (sharedContext)
+    {
+        // Switching away from an abandoned context destroys it.
         sharedContext->setActive(true);
+    }
+    else if (GlContext* abandoned = getCurrentContext())
+    {
+        abandoned->makeCurrent(false);
+        recordCurrent(nullptr);
+    }
     return true;
 }
 
@@ -197,6 +228,126 @@ GlContext* GlContext::create(const ContextSettings& settings, const WindowImpl* 
     return context;
 }
 
+void GlContext::destroy(GlContext* context)
+{
+    if (!context)
+        return;
+    Lock lock(sharedContextMutex);
+    // NOTE: the system refuses to delete a context current on another thread,
+    // and that thread's record must not be left pointing at freed memory.
+    if (context->m_holder != std::thread::id() && context->m_holder != std::this_thread::get_id())
+    {
+        context->m_abandoned = true;
+        registry().abandoned.push_back(context);
+        return;
+    }
+    delete context;
+}
+
+GlContext* GlContext::getActiveContext()
+{
+    GlContext* context = getConfirmedRecord();
+    return context && !context->m_abandoned ? context : nullptr;
+}
+
+// The record, believed only while the platform agrees. NOTE: a host that
+// draws with OpenGL itself, or a plugin with a copy of this library of its
+// own, changes the thread's current context behind the record; the record is
+// then dropped, so the next activation calls the platform again.
+GlContext* GlContext::getConfirmedRecord()
+{
+    GlContext* const context = getCurrentContext();
+    if (context && !context->isCurrentOnPlatform())
+    {
+        Lock lock(sharedContextMutex);
+        recordCurrent(nullptr);
+        return nullptr;
+    }
+    return context;
+}
+
+void GlContext::releaseFramebuffer(std::uint64_t contextId, unsigned int name)
+{
+    GlContext* current = getActiveContext();
+    if (current && current->m_id == contextId)
+    {
+        const GLuint names[] = {name};
+        FramebufferFunctions::get()->deleteFramebuffers(1, names);
+        if (current->m_framebuffer == name)
+            current->m_framebuffer = 0;
+        return;
+    }
+
+    // An abandoned context takes its framebuffers with it.
+    Lock lock(sharedContextMutex);
+    for (GlContext* context : registry().live)
+    {
+        if (context->m_id == contextId && !context->m_abandoned)
+        {
+            registry().leftovers.push_back({contextId, name});
+            ++leftoverCount;
+            return;
+        }
+    }
+}
+
+void GlContext::deleteLeftoverFramebuffers()
+{
+    if (leftoverCount.load() == 0)
+        return;
+    Lock lock(sharedContextMutex);
+    std::vector<LeftoverFramebuffer>& leftovers = registry().leftovers;
+    for (auto it = leftovers.begin(); it != leftovers.end();)
+    {
+        if (it->context != m_id)
+        {
+            ++it;
+            continue;
+        }
+        const GLuint names[] = {it->name};
+        FramebufferFunctions::get()->deleteFramebuffers(1, names);
+        if (m_framebuffer == it->name)
+            m_framebuffer = 0;
+        it = leftovers.erase(it);
+        --leftoverCount;
+    }
+}
+
+bool GlContext::clearWhenActivated(float r, float g, float b, float a)
+{
+    Lock lock(sharedContextMutex);
+    if (m_holder != std::thread::id())
+        return false;
+    m_pendingClear = true;
+    m_clearColor[0] = r;
+    m_clearColor[1] = g;
+    m_clearColor[2] = b;
+    m_clearColor[3] = a;
+    return true;
+}
+
+bool GlContext::canDisplayFromHere() const
+{
+    const GlContext* current = getActiveContext();
+    if (current == this)
+        return true;
+    if (!current)
+        return false;
+    Lock lock(sharedContextMutex);
+    return m_holder == std::thread::id() && !m_pendingClear;
+}
+
+void GlContext::bindFramebuffer(unsigned int name)
+{
+    if (m_framebuffer == name)
+        return;
+    if (const FramebufferFunctions* functions = FramebufferFunctions::get())
+    {
+        functions->bindFramebuffer(GL_FRAMEBUFFER_EXT, name);
+        m_framebuffer = name;
+    }
+}
+
 bool GlContext::isExtensionAvailable(const char* name)
 {
     if (!name)
@@ -234,38 +385,88 @@ Mutex& GlContext::getSharedContextMutex()
     return sharedContextMutex;
 }
 
-GlContext::GlContext() = default;
+GlContext::GlContext() : m_id(++lastContextId)
+{
+    Lock lock(sharedContextMutex);
+    registry().live.push_back(this);
+}
 
 GlContext::~GlContext()
 {
+    Lock lock(sharedContextMutex);
+    eraseValue(registry().live, this);
+    std::vector<LeftoverFramebuffer>& leftovers = registry().leftovers;
+    const auto mine = [this](const LeftoverFramebuffer& leftover) { return leftover.context == m_id; };
+    const auto end = std::remove_if(leftovers.begin(), leftovers.end(), mine);
+    leftoverCount -= static_cast<std::size_t>(leftovers.end() - end);
+    leftovers.erase(end, leftovers.end());
+
     // The platform destructor has released the platform context already; the
     // record must not keep pointing at a dead context, shared one or not.
     if (getCurrentContext() == this)
+    {
         currentContext.setValue(nullptr);
+        ActivationGeneration::advance();
+    }
 }
 
 bool GlContext::setActive(bool active)
 {
     if (active)
     {
-        if (getConfirmedCurrentContext() == this)
+        if (getConfirmedRecord() == this)
             return true;
 
         Lock lock(sharedContextMutex);
-        const bool succeeded = makeCurrent(true);
-        if (succeeded)
-            currentContext.setValue(this);
-        return succeeded;
+        if (!makeCurrent(true))
+            return false;
+        recordCurrent(this);
+        return true;
     }
 
-    if (getConfirmedCurrentContext() != this)
+    if (getConfirmedRecord() != this)
         return true;
 
     Lock lock(sharedContextMutex);
-    const bool succeeded = makeCurrent(false);
-    if (succeeded)
-        currentContext.setValue(nullptr);
-    return succeeded;
+    if (!makeCurrent(false))
+        return false;
+    recordCurrent(nullptr);
+    return true;
+}
+
+void GlContext::recordCurrent(GlContext* context)
+{
+    GlContext* previous = getCurrentContext();
+    currentContext.setValue(context);
+    if (context)
+        context->m_holder = std::this_thread::get_id();
+    if (previous && previous != context)
+    {
+        previous->m_holder = std::thread::id();
+        destroyIfAbandoned(previous);
+    }
+    ActivationGeneration::advance();
+    if (!context)
+        return;
+    context->deleteLeftoverFramebuffers();
+    if (context->m_pendingClear)
+    {
+        // The clear was meant for the context's own surface.
+        context->m_pendingClear = false;
+        context->bindFramebuffer(0);
+        glClearColor(context->m_clearColor[0], context->m_clearColor[1], context->m_clearColor[2],
+                     context->m_clearColor[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+// The thread has let the context go: now it can be deleted.
+void GlContext::destroyIfAbandoned(GlContext* context)
+{
+    if (!context->m_abandoned)
+        return;
+    eraseValue(registry().abandoned, context);
+    delete context;
 }
 
 void GlContext::initialize(const ContextSettings& requested)

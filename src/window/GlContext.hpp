@@ -3,7 +3,10 @@
 #include <qova/system/NonCopyable.hpp>
 #include <qova/window/ContextSettings.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qv
@@ -38,6 +41,22 @@ public:
     // A new context drawing into owner's window, current on return; the caller owns it.
     static GlContext* create(const ContextSettings& settings, const WindowImpl* owner, unsigned int bitsPerPixel);
 
+    // Destroys context now, or, when it is current on another thread (which
+    // the system refuses to delete), marks it abandoned: that thread destroys
+    // it at its next activation or transient lock, so that no thread's record
+    // ever points at a destroyed context. Null is ignored.
+    static void destroy(GlContext* context);
+
+    // The context the library made current on the calling thread, or null
+    // (also for one that was abandoned meanwhile).
+    static GlContext* getActiveContext();
+
+    // Deletes the framebuffer object name of the context whose id is
+    // contextId: at once when that context is current on the calling thread,
+    // otherwise at its next activation (or with the context, whichever comes
+    // first). Nothing when that context no longer exists.
+    static void releaseFramebuffer(std::uint64_t contextId, unsigned int name);
+
     static bool isExtensionAvailable(const char* name);
     static GlFunctionPointer getFunction(const char* name);
 
@@ -49,7 +68,35 @@ public:
 
     const ContextSettings& getSettings() const { return m_settings; }
 
+    // Never the same for two contexts of the process.
+    std::uint64_t getId() const { return m_id; }
+
     bool setActive(bool active);
+
+    // Binds the framebuffer object name (0: the context's own surface) unless
+    // it is bound already. The context must be current on the calling thread.
+    void bindFramebuffer(unsigned int name);
+
+    // Deletes the framebuffers that render textures left to this context.
+    // The context must be current on the calling thread.
+    void deleteLeftoverFramebuffers();
+
+    // Clears the context's own surface to (r, g, b, a) the next time the
+    // library makes it current, and true; or false, doing nothing, when it is
+    // current on a thread now (the caller then clears it itself).
+    bool clearWhenActivated(float r, float g, float b, float a);
+
+    // Whether display() may present this context's surface from the calling
+    // thread as things are: with it current here, or, with no clear waiting
+    // and current on no thread, while another of the library's contexts is
+    // current here (presenting needs a current context, not this one).
+    bool canDisplayFromHere() const;
+
+    // The render target whose states the context holds now, 0 for none; set
+    // by the target that activates itself in it. Read and written only by the
+    // thread the context is current on.
+    std::uint64_t getTarget() const { return m_target; }
+    void setTarget(std::uint64_t target) { m_target = target; }
 
     virtual void display() = 0;
     virtual void setVerticalSyncEnabled(bool enabled) = 0;
@@ -70,9 +117,23 @@ protected:
     ContextSettings m_settings;
 
 private:
+    // Under the shared-context mutex: the calling thread's record becomes
+    // context, and the contexts concerned learn which thread holds them.
+    static void recordCurrent(GlContext* context);
+    static GlContext* getConfirmedRecord();
+    static void destroyIfAbandoned(GlContext* context);
+
     void readVersion();
     void readProfileFlags();
     void checkSettings(const ContextSettings& requested);
+
+    const std::uint64_t m_id;
+    std::thread::id m_holder;             // the thread it is current on; guarded by the shared-context mutex
+    std::atomic<bool> m_abandoned{false}; // destroyed by another thread while current on m_holder
+    std::uint64_t m_target = 0;           // see getTarget()
+    unsigned int m_framebuffer = 0;       // the framebuffer object bound now, 0 for the surface
+    bool m_pendingClear = false;          // guarded by the shared-context mutex, with m_clearColor
+    float m_clearColor[4] = {};
 };
 } // namespace priv
 } // namespace qv

@@ -20,10 +20,11 @@ Window::~Window()
     release();
 }
 
-// The context goes before the window it draws into.
+// The context goes before the window it draws into. One current on another
+// thread goes when that thread lets it go.
 void Window::release()
 {
-    m_context.reset();
+    priv::GlContext::destroy(m_context.release());
     m_impl.reset();
     m_contextUsable = false;
     m_activationFailing = false;
@@ -71,7 +72,11 @@ bool Window::activateContext(bool active)
         // Only an activation ends a run of failures: a program that releases
         // the context at the end of each frame still hears of it once.
         if (active)
+        {
             m_activationFailing = false;
+            // A render texture may have left its framebuffer bound in this context.
+            m_context->bindFramebuffer(0);
+        }
         return true;
     }
     if (!m_activationFailing)
@@ -82,8 +87,19 @@ bool Window::activateContext(bool active)
 
 void Window::display()
 {
-    if (m_context && activateContext(true))
-        m_context->display();
+    // NOTE: a window drawn while another was current has finished drawing
+    // when that other one became current again (the switch flushes it), so
+    // it is presented without switching back: two windows drawn in turn
+    // switch once each per frame.
+    if (m_context)
+    {
+        const bool paneAlive = m_impl && m_impl->isOpen();
+        if ((paneAlive && m_context->canDisplayFromHere()) || activateContext(true))
+            m_context->display();
+        // Once a frame: what render textures left to this context goes.
+        if (priv::GlContext::getActiveContext() == m_context.get())
+            m_context->deleteLeftoverFramebuffers();
+    }
 
     if (m_frameTimeLimit != Time::Zero)
     {

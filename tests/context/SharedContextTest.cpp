@@ -1,6 +1,7 @@
 #include "ContextTestSupport.hpp"
 
 #include "support/ErrCapture.hpp"
+#include "support/HostWindow.hpp"
 #include "window/GlContext.hpp"
 
 #include <qova/window/TransientContextLock.hpp>
@@ -141,6 +142,9 @@ TEST(SharedContext, GoesWithTheLastResourceOnAnyThreadWithoutLeavingItsWindow)
 
     qv::test::ErrCapture capture;
     std::thread([&] { resource.reset(); }).join();
+    // Without pbuffers the window is asked to close, which it does when its
+    // thread takes its messages.
+    qv::test::HostWindow::pump();
     EXPECT_EQ(hiddenWindows(), 0);
     EXPECT_TRUE(qv::test::wasContextDeleted(shared));
     EXPECT_EQ(capture.text(), "");
@@ -328,6 +332,7 @@ TEST(TransientContextLock, KeepsTheSharedContextWhileTheLastResourceGoesElsewher
         EXPECT_NE(waiterVersion.get(), nullptr) << "the waiting lock was given no context";
         waiter.join();
     });
+    qv::test::HostWindow::pump();
     EXPECT_EQ(hiddenWindows(), 0) << "the last lock took the shared context down";
 }
 

@@ -6,6 +6,8 @@
 #include <qova/graphics/RenderTexture.hpp>
 #include <qova/graphics/Sprite.hpp>
 
+#include <memory>
+
 namespace
 {
 using namespace qv;
@@ -91,6 +93,68 @@ TEST_F(RenderTextureTest, SpritesThroughTheTextureLookAsDrawnDirectly)
         m_window->capture(), [&](unsigned int x, unsigned int y) { return pixelAt(direct, x, y); }, 1));
 }
 
+// Smooth filtering along the right and bottom edges reads the texels beyond
+// them: on storage rounded up to powers of two those must repeat the edge,
+// not keep the clear colour.
+TEST_F(RenderTextureTest, SmoothTextureScaledUpKeepsItsEdges)
+{
+    const Color red(255, 0, 0, 255);
+    RenderTexture target;
+    ASSERT_TRUE(target.create(5, 3));
+    target.setSmooth(true);
+    target.clear(Color(0, 0, 255, 255));
+    drawQuad(target, FloatRect(0.f, 0.f, 5.f, 3.f), red);
+    target.display();
+
+    m_window->clear(black);
+    Sprite sprite(target.getTexture());
+    sprite.setPosition(4.f, 4.f);
+    sprite.setScale(7.f, 7.f);
+    m_window->draw(sprite);
+    EXPECT_TRUE(pictureMatches(
+        m_window->capture(),
+        [&](unsigned int x, unsigned int y) {
+            const bool inside = x >= 4 && y >= 4 && x + 0.5f < 4.f + 35.f && y + 0.5f < 4.f + 21.f;
+            return inside ? red : black;
+        },
+        1));
+}
+
+// Many at once, each in a framebuffer of its own, all in the window's context.
+TEST_F(RenderTextureTest, AThousandLiveAtOnceEachKeepItsPicture)
+{
+    ErrCapture capture;
+    std::vector<std::unique_ptr<RenderTexture>> targets;
+    const auto colorOf = [](int i) {
+        return Color(static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(i / 256 * 60), 90, 255);
+    };
+    for (int i = 0; i < 1000; ++i)
+    {
+        targets.push_back(std::make_unique<RenderTexture>());
+        ASSERT_TRUE(targets.back()->create(4, 4)) << i;
+        targets.back()->clear(colorOf(i));
+        targets.back()->display();
+    }
+    for (int i = 0; i < 1000; i += 37)
+        ASSERT_TRUE(sameColor(pixelAt(targets[i]->getTexture().copyToImage(), 3, 3), colorOf(i))) << i;
+    targets.clear();
+    EXPECT_EQ(capture.text(), "");
+}
+
+// A program that forgot create() hears of it once, however often it draws.
+TEST_F(RenderTextureTest, UsedBeforeCreateSaysSoOnce)
+{
+    ErrCapture capture;
+    RenderTexture target;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        target.clear(black);
+        drawQuad(target, FloatRect(0.f, 0.f, 4.f, 4.f), black);
+        target.display();
+    }
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"Failed to use render texture: create() was not called"});
+}
+
 TEST_F(RenderTextureTest, SmoothIsTheTexturesAndBadSizesFail)
 {
     RenderTexture target;
@@ -102,9 +166,11 @@ TEST_F(RenderTextureTest, SmoothIsTheTexturesAndBadSizesFail)
     ErrCapture capture;
     EXPECT_FALSE(target.create(0, 8));
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"Failed to create texture, invalid size (0x8)"});
-    // Nothing to draw into: draws and clears do nothing.
+    // Nothing to draw into: draws and clears do nothing, and the failed
+    // create's line was all there is to say.
     target.clear(black);
     drawQuad(target, FloatRect(0.f, 0.f, 4.f, 4.f), black);
     target.display();
+    EXPECT_EQ(capture.lines().size(), 1u);
 }
 } // namespace

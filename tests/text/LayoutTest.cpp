@@ -82,7 +82,8 @@ TEST_F(LayoutTest, EachCharacterComesFromTheFirstFontThatHasIt)
     } cases[] = {
         {"Arabic font, then CJK font", {m_arabic, m_cjk}, {0, 0, 0, 2, 2, 2, 1, 1, 1, 1, 1}},
         {"CJK font, then Arabic font", {m_cjk, m_arabic}, {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 2}},
-        {"DejaVu (which has Arabic) before the Arabic font", {m_dejavu, m_arabic, m_cjk},
+        {"DejaVu (which has Arabic) before the Arabic font",
+         {m_dejavu, m_arabic, m_cjk},
          {0, 0, 0, 3, 3, 3, 1, 1, 1, 1, 1}},
     };
     for (const auto& c : cases)

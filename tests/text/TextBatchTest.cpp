@@ -42,6 +42,24 @@ TEST_F(TextBatchTest, ATextIsOneDrawPerAtlasPageAndOneMoreForItsOutline)
     EXPECT_EQ(glSpy().count("glDrawArrays"), 2);
 }
 
+TEST_F(TextBatchTest, ATextOnSeveralAtlasPagesIsOneDrawPerPage)
+{
+    Font cjk;
+    ASSERT_TRUE(cjk.loadFromFile(fontPath("DroidSansFallbackFull.ttf")));
+    std::u32string ideographs;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 600; ++c)
+        ideographs += c;
+    Text text;
+    text.setFont(cjk);
+    text.setCharacterSize(48);
+    text.setString(UnicodeString(ideographs));
+    m_window->draw(text);
+    glSpy().reset();
+    m_window->draw(text);
+    EXPECT_GE(glSpy().count("glDrawArrays"), 2) << "600 ideographs of 48 pixels fill more than a page";
+    EXPECT_EQ(glSpy().count("glDrawArrays"), glSpy().count("glBindTexture")) << "one page per draw";
+}
+
 TEST_F(TextBatchTest, LabelsBesideSpritesInABatchAreAFewDrawsAndTheSamePicture)
 {
     std::vector<Text> labels;
@@ -76,7 +94,7 @@ TEST_F(TextBatchTest, LabelsBesideSpritesInABatchAreAFewDrawsAndTheSamePicture)
     m_window->draw(batch);
     EXPECT_EQ(glSpy().count("glDrawArrays") + glSpy().count("glDrawElements"), 2)
         << "the sprites' texture, then the atlas page";
-    EXPECT_TRUE(pictureMatches(m_window->capture(),
-                               [&](unsigned x, unsigned y) { return pixelAt(oneByOne, x, y); }, 3));
+    EXPECT_TRUE(pictureMatches(
+        m_window->capture(), [&](unsigned x, unsigned y) { return pixelAt(oneByOne, x, y); }, 3));
 }
 } // namespace

@@ -81,8 +81,8 @@ TEST_F(TextPictureTest, GlyphsAtIntegerPositionsMatchFreeTypesRasterisation)
         total += std::abs(int(pixelAt(picture, x, y).r) - int(v));
         return Color(v, v, v, 255);
     };
-    // Blending in 8 bits where glyphs overlap rounds by a step or two.
-    EXPECT_TRUE(pictureMatches(picture, expected, 2 * 3));
+    // Blending in 8 bits where glyphs overlap may round a step either way.
+    EXPECT_TRUE(pictureMatches(picture, expected, 2));
     std::cout << "largest difference " << worst << "/255, mean " << double(total) / (Width * Height) << "/255\n";
     EXPECT_GT(coverageSum(picture), 50000) << "the line is drawn";
 }

@@ -31,7 +31,10 @@ public:
     /// The size of the surface in pixels.
     virtual Vector2u getSize() const = 0;
 
-    /// Fills the whole surface with color.
+    /// Fills the whole surface with color. A render window whose context is
+    /// current on no thread is filled at its next activation instead (its
+    /// next draw, display() or setActive(true)), so that clearing switches no
+    /// context.
     void clear(const Color& color = Color(0, 0, 0, 255));
 
     /// Draws through a copy of view from the next draw on.
@@ -73,6 +76,30 @@ protected:
 
     /// Make the target's context current on this thread, or release it.
     virtual bool activate(bool active) = 0;
+
+    /// Makes the target ready for OpenGL calls on this thread: activates it
+    /// unless it is known to be active here already, and, when another target
+    /// drew in the same context since, makes the next draw set the OpenGL
+    /// states again. False when the target cannot be activated. Pair it with
+    /// endOperation().
+    bool beginOperation();
+    /// Gives back a context that activate() borrowed for one operation.
+    void endOperation()
+    {
+        if (m_contextBorrowed)
+        {
+            m_contextBorrowed = false;
+            activate(false);
+        }
+    }
+    /// For activate(): the context it made current is only borrowed, and
+    /// endOperation() must give it back.
+    void setContextBorrowed(bool borrowed) { m_contextBorrowed = borrowed; }
+
+    /// Asks the target's context to clear its surface the next time it is
+    /// activated, so that clearing does not switch contexts; false when the
+    /// clear must be made now (the default).
+    virtual bool deferClear(const Color& color);
 
     /// For derived classes, once their size is known: sizes the views and
     /// makes the next draw reset the OpenGL states.
@@ -137,6 +164,11 @@ private:
                         const Transform& transform, const BlendMode& blendMode, const Texture* texture,
                         const Shader* shader, bool batch);
 
+    // Whether the target is active on this thread, as its last activation left it.
+    bool isActiveHere() const;
+    // resetGLStates() with the target active.
+    void resetStates(bool shadersAvailable);
+
     void drawDerivedSprite(const Sprite& sprite, const RenderStates& states);
     void drawCombinedSprite(const Sprite& sprite, const RenderStates& states);
 
@@ -164,5 +196,12 @@ private:
     View m_view;
     StatesCache m_cache;
     bool m_topRowFirst = false;
+    std::uint64_t m_id;               // never the same for two targets of the process
+    std::uint64_t m_cacheContext = 0; // the id of the context that m_cache describes
+    // The thread's activation generation after the last activation, or all
+    // ones while the target is not known to be active anywhere.
+    std::uintptr_t m_activeGeneration = ~std::uintptr_t(0);
+    const void* m_activeContext = nullptr; // the platform's current context after the last activation
+    bool m_contextBorrowed = false; // the current operation borrowed its context
 };
 } // namespace qv

@@ -4,7 +4,7 @@
 #include <qova/graphics/Texture.hpp>
 
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 namespace qv
 {
@@ -14,15 +14,22 @@ class GlContext;
 }
 
 /// A render target whose surface is a texture: clear it, draw into it, then
-/// display() and draw getTexture() wherever it is needed. It draws through a
-/// framebuffer object in an offscreen context of its own that shares textures
-/// with every other context.
+/// display() and draw getTexture() wherever it is needed.
+///
+/// It has no OpenGL context of its own: it draws in the context that is
+/// current on the calling thread (a render window's, after that window drew),
+/// or, on a thread without one, borrows the shared context for each call.
+/// Each context it draws in gets a framebuffer object of its own for it, so
+/// any thread may use it, one thread at a time, with nothing to release in
+/// between.
 class RenderTexture : public RenderTarget
 {
 public:
-    /// A render texture of no size; call create() before drawing.
+    /// A render texture of no size; call create() before drawing. Using it
+    /// before create() draws nothing and writes one line, once.
     RenderTexture();
-    /// Deletes the framebuffer, its context and the texture.
+    /// Deletes its framebuffers (those of contexts current on other threads
+    /// when those contexts are next activated) and the texture.
     ~RenderTexture() override;
 
     /// Sizes the texture (a new create starts over with undefined contents).
@@ -30,7 +37,7 @@ public:
     /// not available or the texture cannot be made.
     bool create(std::uint32_t width, std::uint32_t height);
 
-    /// Makes what was drawn so far the texture's contents.
+    /// Makes what was drawn so far the texture's contents, for every context.
     void display();
 
     /// The texture's size in pixels.
@@ -45,13 +52,30 @@ public:
     bool isSmooth() const { return m_texture.isSmooth(); }
 
 protected:
-    /// Makes the render texture's own context current on this thread, or
-    /// releases it; false before the first create.
+    /// Makes a context current on this thread (the thread's own, or the
+    /// shared one borrowed) with the texture's framebuffer bound; false before
+    /// the first create. Releasing gives back what was borrowed.
     bool activate(bool active) override;
 
 private:
+    // A framebuffer object of the texture, and the id of the context it lives in.
+    struct Framebuffer
+    {
+        std::uint64_t context;
+        std::uint32_t name;
+    };
+
+    // The texture's framebuffer in context, made on first use; 0 when it cannot be made.
+    std::uint32_t framebufferIn(priv::GlContext& context);
+    void releaseFramebuffers();
+    // Without non-power-of-two textures, the storage beyond the texture's
+    // right and bottom edges gets the edge's pixels, as uploads leave it.
+    void fillPadding();
+
     Texture m_texture;
-    std::unique_ptr<priv::GlContext> m_context; // goes before the texture
-    std::uint32_t m_frameBuffer = 0;
+    std::vector<Framebuffer> m_framebuffers;
+    bool m_createCalled = false;
+    bool m_created = false;
+    bool m_unusableReported = false;
 };
 } // namespace qv

@@ -31,6 +31,9 @@ protected:
     /// Fails silently for a window of no pixels (a collapsed pane), so that
     /// clearing and drawing into it do nothing.
     bool activate(bool active) override;
+    /// Lets the window's context clear itself at its next activation when it
+    /// is current on no thread (see RenderTarget::deferClear).
+    bool deferClear(const Color& color) override;
     /// Sizes the views to the window.
     void onCreate() override;
 

@@ -99,6 +99,7 @@ public:
 
 private:
     friend class RenderTarget;
+    friend class RenderTexture; // its drawing renews the content id and fills the padding
     friend class priv::StateAccess; // the content id has no public effect of its own
 
     static std::uint64_t nextCacheId();

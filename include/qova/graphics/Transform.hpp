@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/graphics/Rect.hpp>
 #include <qova/system/Vector2.hpp>
 
 namespace qv
@@ -27,6 +28,10 @@ public:
 
     /// The point moved by the transform.
     Vector2f transformPoint(const Vector2f& point) const;
+
+    /// The smallest axis-aligned rectangle that holds the rectangle's four
+    /// corners moved by the transform.
+    FloatRect transformRect(const FloatRect& rectangle) const;
 
     /// Replaces this transform by this x other: other is applied to points first.
     Transform& combine(const Transform& other);

@@ -100,6 +100,9 @@ protected:
     /// size, for derived classes.
     virtual void onResize();
 
+    /// The window's context, null before create, for derived classes.
+    priv::GlContext* getContext() const { return m_context.get(); }
+
 private:
     void adopt(WindowHandle handle, const ContextSettings& settings);
     void initialize();

@@ -42,15 +42,13 @@ Kind classify(char32_t c)
                                   inRange(c, 0x1E800, 0x1EDFF);
     switch (category)
     {
-    case HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-        return rightToLeftBlock ? Kind::R : Kind::L;
-    default:
-        return Kind::N;
+        case HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK: return rightToLeftBlock ? Kind::R : Kind::L;
+        default: return Kind::N;
     }
 }
 
@@ -153,7 +151,8 @@ std::vector<std::size_t> Bidi::visualOrder(const std::vector<std::uint8_t>& leve
             std::size_t end = i;
             while (end < order.size() && levels[order[end]] >= level)
                 ++end;
-            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(end));
+            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i),
+                         order.begin() + static_cast<std::ptrdiff_t>(end));
             i = end;
         }
     }

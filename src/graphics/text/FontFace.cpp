@@ -57,9 +57,9 @@ std::shared_ptr<FontFace> FontFace::load(std::vector<std::uint8_t> bytes, std::s
         return nullptr;
     }
     FT_Stroker_New(face->m_library, &face->m_stroker);
-    face->m_blob = hb_blob_create(reinterpret_cast<const char*>(face->m_bytes.data()),
-                                  static_cast<unsigned>(face->m_bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                  nullptr);
+    face->m_blob =
+        hb_blob_create(reinterpret_cast<const char*>(face->m_bytes.data()), static_cast<unsigned>(face->m_bytes.size()),
+                       HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     face->m_shapingFace = hb_face_create(face->m_blob, 0);
     face->m_shapingFont = hb_font_create(face->m_shapingFace);
     face->m_buffer = hb_buffer_create();

@@ -12,7 +12,9 @@
 
 namespace qv
 {
-Text::Text() : m_layout(std::make_unique<priv::TextLayout>()) {}
+Text::Text() : m_layout(std::make_unique<priv::TextLayout>())
+{
+}
 
 Text::Text(const std::string& utf8, const Font& font, unsigned pixels) : Text()
 {
@@ -25,10 +27,9 @@ Text::~Text() = default;
 
 // A copy lays itself out again on first use.
 Text::Text(const Text& other)
-    : Drawable(other), Transformable(other), m_string(other.m_string), m_font(other.m_font),
-      m_pixels(other.m_pixels), m_color(other.m_color), m_outlineColor(other.m_outlineColor),
-      m_outlineThickness(other.m_outlineThickness), m_lineSpacing(other.m_lineSpacing),
-      m_wrapWidth(other.m_wrapWidth), m_layout(std::make_unique<priv::TextLayout>())
+    : Drawable(other), Transformable(other), m_string(other.m_string), m_font(other.m_font), m_pixels(other.m_pixels),
+      m_color(other.m_color), m_outlineColor(other.m_outlineColor), m_outlineThickness(other.m_outlineThickness),
+      m_lineSpacing(other.m_lineSpacing), m_wrapWidth(other.m_wrapWidth), m_layout(std::make_unique<priv::TextLayout>())
 {
 }
 
@@ -174,7 +175,8 @@ void Text::appendGlyphs(float outline, const Color& color, std::vector<PageVerti
                                    {{left, bottom}, color, {u0, v1}},
                                    {{right, top}, color, {u1, v0}},
                                    {{right, bottom}, color, {u1, v1}}};
-        page->vertices.insert(page->vertices.end(), {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3]});
+        page->vertices.insert(page->vertices.end(),
+                              {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3]});
     }
 }
 
@@ -200,21 +202,7 @@ FloatRect Text::getLocalBounds() const
 
 FloatRect Text::getGlobalBounds() const
 {
-    const FloatRect local = getLocalBounds();
-    const Transform& transform = getTransform();
-    const Vector2f corners[4] = {transform.transformPoint({local.left, local.top}),
-                                 transform.transformPoint({local.left + local.width, local.top}),
-                                 transform.transformPoint({local.left, local.top + local.height}),
-                                 transform.transformPoint({local.left + local.width, local.top + local.height})};
-    float left = corners[0].x, top = corners[0].y, right = left, bottom = top;
-    for (const Vector2f& corner : corners)
-    {
-        left = std::min(left, corner.x);
-        top = std::min(top, corner.y);
-        right = std::max(right, corner.x);
-        bottom = std::max(bottom, corner.y);
-    }
-    return FloatRect(left, top, right - left, bottom - top);
+    return getTransform().transformRect(getLocalBounds());
 }
 
 Vector2f Text::getCaretPosition(std::size_t index) const

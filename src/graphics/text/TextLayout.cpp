@@ -135,8 +135,7 @@ std::vector<TextLayout::Run> TextLayout::itemise(const std::u32string& text, std
         const bool follows = i > first && followsPrevious(text[i], ownScript);
         if (!follows)
         {
-            const bool keepFace = i > first && isNeutralScript(ownScript) &&
-                                  m_chain[face]->getGlyphIndex(text[i]) != 0;
+            const bool keepFace = i > first && isNeutralScript(ownScript) && m_chain[face]->getGlyphIndex(text[i]) != 0;
             face = keepFace ? face : chooseFace(text[i]);
         }
         const std::uint8_t level = follows ? runs.back().level : levels[i - first];

@@ -76,7 +76,7 @@ private:
         std::size_t first, end;
         std::uint8_t level;
         std::uint32_t face;
-        std::uint32_t script; // hb_script_t
+        std::uint32_t script;      // hb_script_t
         std::vector<Glyph> glyphs; // in visual order, positions relative to the run
     };
 

@@ -13,7 +13,7 @@ constexpr char32_t Replacement = 0xFFFD;
 // forms, surrogates and values above U+10FFFF before they are decoded.
 struct Lead
 {
-    int trailing;         // continuation bytes that follow, -1 for no lead byte
+    int trailing;           // continuation bytes that follow, -1 for no lead byte
     std::uint8_t low, high; // bounds of the first continuation byte
 };
 

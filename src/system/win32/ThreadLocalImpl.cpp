@@ -23,10 +23,5 @@ void ThreadLocalImpl::setValue(void* value)
     if (hasSlot())
         TlsSetValue(m_index, value);
 }
-
-void* ThreadLocalImpl::getValue() const
-{
-    return hasSlot() ? TlsGetValue(m_index) : nullptr;
-}
 } // namespace priv
 } // namespace qv

@@ -17,7 +17,8 @@ public:
 
     // Without a slot, stores are dropped and every thread reads null.
     void setValue(void* value);
-    void* getValue() const;
+    // Inline: the activation check of every draw reads a slot.
+    void* getValue() const { return hasSlot() ? TlsGetValue(m_index) : nullptr; }
 
     bool hasSlot() const { return m_index != TLS_OUT_OF_INDEXES; }
 

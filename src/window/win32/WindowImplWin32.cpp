@@ -1,5 +1,6 @@
 #include "window/win32/WindowImplWin32.hpp"
 
+#include "window/ActivationGeneration.hpp"
 #include "window/win32/AdoptionChain.hpp"
 #include "window/win32/InputTranslation.hpp"
 
@@ -279,6 +280,9 @@ void WindowImplWin32::grabCursor(bool grabbed)
 
 void WindowImplWin32::cleanup()
 {
+    // Targets that are active on this thread activate again before their
+    // next draw, and so find out that the window is gone.
+    ActivationGeneration::advance();
     setMouseCursorVisible(true);
     trackMouseLeave(false);
     ReleaseCapture();
