@@ -289,8 +289,13 @@ def ends_with_zero(ending):
     return case
 
 
-def failed_load_line(name):
-    return 'Failed to load image "resources/%s". Reason: Unable to open file' % name
+def is_failed_load_line(line, name, directory):
+    """The loader's line for a missing image: the system's reason (in its own
+    words), then the folder the relative path was taken in, which Wine shows
+    under drive Z:."""
+    start = 'Failed to load image "resources/%s". Reason: Unable to open file: ' % name
+    end = " (relative to Z:%s)" % directory.replace("/", "\\")
+    return line.startswith(start) and line.endswith(end) and len(line) > len(start) + len(end)
 
 
 def fails_to_load(images, missing):
@@ -300,7 +305,8 @@ def fails_to_load(images, missing):
             lines = run.error_lines()
             report("exit code %d after %.2f s; standard error: %r" % (code, run.seconds(), lines))
             check(code == 1, "exit code %d with %s missing" % (code, missing))
-            check(lines == [failed_load_line(missing)], "expected exactly the loader's line for " + missing)
+            check(len(lines) == 1 and is_failed_load_line(lines[0], missing, run.directory),
+                  "expected exactly the loader's line for " + missing)
     return case
 
 

@@ -9,8 +9,11 @@
 
 #include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
+#include "support/SystemText.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -294,7 +297,9 @@ TEST(TextureLoad, LoadsAFileAndLeavesTheTextureAloneWhenTheFileIsMissing)
     const std::uint64_t id = StateAccess::cacheId(texture);
     EXPECT_FALSE(texture.loadFromFile("fixtures/none.bmp"));
     EXPECT_EQ(capture.lines(),
-              std::vector<std::string>{"Failed to load image \"fixtures/none.bmp\". Reason: Unable to open file"});
+              std::vector<std::string>{"Failed to load image \"fixtures/none.bmp\". Reason: Unable to open file: " +
+                                       qv::test::systemErrorText(qv::test::fileNotFound) + " (relative to " +
+                                       std::filesystem::current_path().u8string() + ")"});
     EXPECT_EQ(texture.getSize(), Vector2u(4, 2));
     EXPECT_EQ(StateAccess::cacheId(texture), id);
     expectHoldsImageArea(texture, image, 0, 0);
