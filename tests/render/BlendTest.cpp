@@ -1,6 +1,7 @@
 // Blend modes on the real driver: the pictures they make and the calls and
 // lines that their conversion to OpenGL gives.
 #include "RenderTestSupport.hpp"
+#include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
 
 #include "graphics/GlExtensionLoader.hpp"
@@ -20,6 +21,11 @@ struct BlendCase
     BlendMode mode;
     Color expected; // of the source (100, 100, 100, 128) over (200, 100, 50)
 };
+
+void PrintTo(const BlendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BlendPictureTest : public RenderWindowTest, public ::testing::WithParamInterface<BlendCase>
 {
@@ -58,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"BlendPremultipliedAlpha", BlendPremultipliedAlpha, Color(200, 150, 125)},
         BlendCase{"Min", B(B::One, B::One, B::Min, B::One, B::One, B::Min), Color(100, 100, 50)},
         BlendCase{"Max", B(B::One, B::One, B::Max, B::One, B::One, B::Max), Color(200, 100, 100)}),
-    [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
+    qv::test::CaseName());
 
 // Alpha blending into a transparent render texture leaves colour times
 // alpha in it: drawn with BlendPremultipliedAlpha it gives the picture of

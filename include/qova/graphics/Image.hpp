@@ -67,6 +67,13 @@ public:
     /// "png", "bmp", "tga", "jpg" or "jpeg" (in any case); empty, with a line
     /// on err(), for an unknown format or an empty image.
     std::vector<std::uint8_t> saveToMemory(const std::string& format) const;
+    /// The most pixels (width x height) a loaded image may have; larger
+    /// pictures are refused before they are decoded, with a line on err().
+    /// Process-wide, for every thread's loads; 2^28 (16384 x 16384) by default.
+    static std::uint64_t getMaxPixels();
+    /// Sets the limit of getMaxPixels(), safe to call from any thread; loads
+    /// already under way keep the limit they started with.
+    static void setMaxPixels(std::uint64_t maxPixels);
 
     /// Width and height in pixels.
     Vector2u getSize() const { return m_size; }
