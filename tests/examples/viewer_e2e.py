@@ -15,17 +15,14 @@ the whole picture in its own 160 x 120 pixels.
 
 import argparse
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
 import demowindow  # noqa: E402
-from wineprogram import Failure, WineProgram, check, find_titled_window, pane_surfaces, report  # noqa: E402
+import e2e  # noqa: E402
+from e2e import WineProgram, check, report  # noqa: E402
 
 START_TIMEOUT = 90.0
 STEP_TIMEOUT = 30.0
@@ -51,25 +48,16 @@ def close_to(actual, expected):
 
 
 class ViewerRun(WineProgram):
-    """The viewer showing the quadrants, which it reads, and saving its
-    screenshots, in a folder of the test's own (Wine reaches it as Z:)."""
+    """The viewer showing the quadrants, which it reads from its folder, and
+    saving its screenshots there."""
 
     def __init__(self, options):
         self._options = options
-        self.files = tempfile.mkdtemp(prefix="qova-viewer-files-")
-        quadrants().save_png(os.path.join(self.files, "quadrants.png"))
-        self.shot = os.path.join(self.files, "shot.png")
-        WineProgram.__init__(self, options.viewer, [os.path.join(self.files, "quadrants.png"), "--screenshot",
-                                                    self.shot], prefix="qova-viewer-")
-
-    def __exit__(self, kind, error, trace):
-        try:
-            WineProgram.__exit__(self, kind, error, trace)
-        finally:
-            shutil.rmtree(self.files, ignore_errors=True)
+        WineProgram.__init__(self, options.viewer, ["quadrants.png", "--screenshot", "shot.png"],
+                             prepare=lambda folder: quadrants().save_png(os.path.join(folder, "quadrants.png")))
 
     def lines(self):
-        return [line.strip() for line in WineProgram.lines(self) if line.strip()]
+        return [line.strip() for line in self.output_lines() if line.strip()]
 
     def pane_handle(self):
         for line in self.lines():
@@ -98,12 +86,13 @@ class ViewerRun(WineProgram):
 
     def screenshot(self, name):
         """Presses S and reads the file the viewer saved."""
-        if os.path.exists(self.shot):
-            os.remove(self.shot)
+        shot = os.path.join(self.directory, "shot.png")
+        if os.path.exists(shot):
+            os.remove(shot)
         before = len(self.lines())
         self.act("key", "S")
         self.wait_for_line("saved ", before)
-        picture = demowindow.Picture.from_file(self.shot)
+        picture = demowindow.Picture.from_file(shot)
         check((picture.width, picture.height) == PANE, "the screenshot is %dx%d" % (picture.width, picture.height))
         if self._options.artifacts:
             os.makedirs(self._options.artifacts, exist_ok=True)
@@ -118,8 +107,9 @@ def expect(picture, probes, step):
 
 
 def pane_picture(run):
-    host = find_titled_window(run.display, run.process.pid, HOST_TITLE)
-    surfaces = pane_surfaces(run.display, host, PANE) if host else []
+    hosts = [window for window in demowindow.windows_of(run.display, run.process.pid)
+             if run.display.title(window) == HOST_TITLE]
+    surfaces = demowindow.pane_surfaces(run.display, hosts[0], PANE) if hosts else []
     return run.display.capture(surfaces[0]) if surfaces else None
 
 
@@ -191,15 +181,7 @@ def main(arguments):
     parser.add_argument("--viewer", required=True)
     parser.add_argument("--input", required=True)
     parser.add_argument("--artifacts")
-    options = parser.parse_args(arguments)
-    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("FAILED: stopped by signal %d" % number))
-    try:
-        run_case(options)
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr, flush=True)
-        return 1
-    report("passed")
-    return 0
+    return e2e.run(run_case, parser.parse_args(arguments))
 
 
 if __name__ == "__main__":
