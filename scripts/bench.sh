@@ -4,8 +4,8 @@
 # the peer in the same process, the native SDL2 peer with the host compiler), runs
 # them all under the same Wine, Xvfb and Mesa set-up as the tests and prints
 # one table. Nothing here passes or fails on a figure.
-#   scripts/bench.sh            the full run (about 5 to 10 minutes)
-#   scripts/bench.sh --quick    fewer repetitions, for trying the programs out
+#   scripts/bench.sh            the full run (about 7 minutes on 15 cores after the first build)
+#   scripts/bench.sh --quick    fewer repetitions (about 2 minutes), for trying the programs out
 # QOVA_BENCH_OUTPUT=<file> also keeps the raw result lines there, and
 # QOVA_BENCH_PLOT=<file.png> puts the plot of time per sprite there.
 set -euo pipefail

@@ -9,13 +9,14 @@ QOVA_BUILD_DIR=${QOVA_BUILD_DIR:-$QOVA_ROOT/build}
 
 QOVA_PACKAGES=(
   cmake make
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686-posix clang lld pkgconf
   wine wine64
   libgl1 libglx-mesa0 libgl1-mesa-dri
   xvfb xauth x11-utils libx11-6
   libstb-dev googletest
   imagemagick xdotool
   python3
+  clang libclang-rt-dev
 )
 
 source "$QOVA_ROOT/scripts/text-deps.sh"
@@ -212,7 +213,10 @@ qova_start_services() {
 qova_ubsan_suite() {
   local build="$QOVA_BUILD_DIR-ubsan"
   qova_log "undefined-behaviour build in $build"
-  QOVA_BUILD_DIR="$build" qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_UBSAN=ON
+  # The package tests' own builds of QOVA and the API reference do not depend
+  # on the trap: the first pass's serve.
+  QOVA_BUILD_DIR="$build" qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_UBSAN=ON -DQOVA_BUILD_DOCS=OFF \
+    -DQOVA_PACKAGE_BUILDS_DIR="$QOVA_BUILD_DIR/package-builds"
   (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@")
 }
 
@@ -263,4 +267,36 @@ qova_fetch_source() {
     found=$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$name-[0-9]*" | head -n 1)
   fi
   [ -n "$found" ] && printf '%s\n' "$found"
+}
+
+# The image fuzzer (tests/fuzz), built natively with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its
+# own beside $QOVA_BUILD_DIR, with its seed corpus written there.
+QOVA_FUZZ_BUILD_DIR=${QOVA_FUZZ_BUILD_DIR:-$QOVA_BUILD_DIR-fuzz}
+
+qova_fuzz_build() {
+  cmake -S "$QOVA_ROOT/tests/fuzz" -B "$QOVA_FUZZ_BUILD_DIR" -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$QOVA_FUZZ_BUILD_DIR" --parallel "$(nproc)"
+  rm -rf "$QOVA_FUZZ_BUILD_DIR/seeds"
+  "$QOVA_FUZZ_BUILD_DIR/qova-fuzz-seeds" "$QOVA_FUZZ_BUILD_DIR/seeds" >/dev/null
+}
+
+# The fuzzer's bounds: a decode over 2 s, or more than 512 MiB, is a finding.
+QOVA_FUZZ_LIMITS=(-timeout=2 -rss_limit_mb=512 -malloc_limit_mb=512)
+
+# Every seed and regression file once through the fuzzer, without fuzzing:
+# fails on any sanitizer report or bound exceeded.
+qova_fuzz_replay() {
+  qova_log "image fuzzer: replaying the seed and regression corpus"
+  qova_fuzz_build
+  local log="$QOVA_FUZZ_BUILD_DIR/replay.log"
+  if ! "$QOVA_FUZZ_BUILD_DIR/qova-image-fuzzer" -runs=0 "${QOVA_FUZZ_LIMITS[@]}" \
+    -artifact_prefix="$QOVA_FUZZ_BUILD_DIR/" "$QOVA_FUZZ_BUILD_DIR/seeds" "$QOVA_ROOT/tests/fuzz/regression" \
+    >"$log" 2>&1; then
+    grep -v '^INFO' "$log" >&2
+    qova_log "image fuzzer: a corpus file fails (above; the input is kept in $QOVA_FUZZ_BUILD_DIR)"
+    return 1
+  fi
+  qova_log "image fuzzer: $(grep '^Done' "$log")"
 }

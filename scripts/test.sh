@@ -2,15 +2,16 @@
 # Installs what is missing, builds the library and its tests for 64-bit
 # Windows, and runs every test under Wine on an Xvfb display with Mesa; then
 # the same tests again in a build that traps on undefined behaviour.
-#   scripts/test.sh                  both passes, every test (what CI runs)
+#   scripts/test.sh                  both passes, every test, and the image
+#                                    fuzzer's corpus replayed natively (what CI runs)
 #   scripts/test.sh CTEST-ARGS...    the normal pass only, with ctest's arguments
 #   scripts/test.sh --ubsan [ARGS]   both passes, with ctest's arguments
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 qova_fix_address_layout "$@"
 
-arguments=() ubsan=
-[ $# -eq 0 ] && ubsan=1
+arguments=() ubsan= replay=
+[ $# -eq 0 ] && ubsan=1 replay=1
 for argument in "$@"; do
   if [ "$argument" = --ubsan ]; then
     ubsan=1
@@ -20,6 +21,8 @@ for argument in "$@"; do
 done
 
 qova_install_packages
+# Native and quick: the fuzzer's seed and regression files under both sanitizers.
+[ -z "$replay" ] || qova_fuzz_replay
 qova_build -DQOVA_BUILD_TESTS=ON
 qova_start_services
 

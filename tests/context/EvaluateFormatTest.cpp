@@ -1,5 +1,7 @@
 #include "window/GlContext.hpp"
 
+#include "support/CaseName.hpp"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -71,6 +73,5 @@ const ScoreCase scoreCases[] = {
      2147483647},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, EvaluateFormat, testing::ValuesIn(scoreCases),
-                         [](const testing::TestParamInfo<ScoreCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EvaluateFormat, testing::ValuesIn(scoreCases), qv::test::CaseName());
 } // namespace

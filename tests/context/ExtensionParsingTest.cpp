@@ -1,6 +1,8 @@
 #include "window/GlExtensionList.hpp"
 #include "window/win32/WglExtensions.hpp"
 
+#include "support/CaseName.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,8 +48,7 @@ const SplitCase splitCases[] = {
     {"NullString", nullptr, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SplitExtensionString, testing::ValuesIn(splitCases),
-                         [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SplitExtensionString, testing::ValuesIn(splitCases), qv::test::CaseName());
 
 TEST(CollectIndexedExtensions, SkipsEntriesTheDriverGivesAsNull)
 {
@@ -153,8 +154,7 @@ const WglCase wglCases[] = {
     {"NullString", nullptr, {}, {0, 0, 0, 0, 0, 0, 0, 0}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseWglExtensions, testing::ValuesIn(wglCases),
-                         [](const testing::TestParamInfo<WglCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ParseWglExtensions, testing::ValuesIn(wglCases), qv::test::CaseName());
 
 TEST(ParseWglExtensionsEntryPoints, ResolvesEachGroupInTableOrderAndStoresTheResults)
 {

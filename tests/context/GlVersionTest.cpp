@@ -1,5 +1,7 @@
 #include "window/GlVersion.hpp"
 
+#include "support/CaseName.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +54,5 @@ const VersionCase versionCases[] = {
     {"MajorTooLarge", "99999999999.1", false, 7, 7},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseGlVersion, testing::ValuesIn(versionCases),
-                         [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ParseGlVersion, testing::ValuesIn(versionCases), qv::test::CaseName());
 } // namespace

@@ -2,6 +2,7 @@
 #include "DriverQueries.hpp"
 #include "PaneWindowImpl.hpp"
 
+#include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
 #include "support/HostWindow.hpp"
 #include "window/GlContext.hpp"
@@ -121,8 +122,7 @@ const FormatCase formatCases[] = {
     {"Srgb", request(24, 8, 0, true)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Requests, WindowPixelFormat, testing::ValuesIn(formatCases),
-                         [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, WindowPixelFormat, testing::ValuesIn(formatCases), qv::test::CaseName());
 
 std::string settingsLine(const char* label, const ContextSettings& s)
 {
@@ -307,6 +307,5 @@ const FormatCase absurdCases[] = {
     {"DeepDepthBuffer", request(30000, 0, 0, false)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Requests, AbsurdRequest, testing::ValuesIn(absurdCases),
-                         [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, AbsurdRequest, testing::ValuesIn(absurdCases), qv::test::CaseName());
 } // namespace

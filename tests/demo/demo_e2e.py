@@ -7,23 +7,20 @@ that the test command provides, driven and photographed as a user would.
 Each case starts the demo from a fresh working directory that holds the
 chosen images under resources/, and stops it and waits for its windows to go
 on every path. The demo is found by its process id, so cases may run side by
-side on one display. Standard error is read through a file: Wine hands a
-GUI program the standard handles it was started with, so a file or a pipe
-receives exactly what the program wrote (on a terminal Wine's console
-renders it with cursor movements in between).
+side on one display. The harness (the program under Wine, its output, the
+artifacts) is e2e.py's, shared with the examples' tests.
 """
 
 import argparse
 import math
 import os
 import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 import time
 
 import demowindow
+from e2e import WineProgram, check, report, save
+import e2e
 
 # Generous bounds: Wine starts slowly on a loaded machine. Everything polls,
 # so a healthy run takes only as long as it needs.
@@ -40,96 +37,28 @@ CHANGED_AT_LEAST = 0.01  # of a pane's pixels between two frames a moment apart
 IMAGES = ("image1.jpg", "image2.jpg")
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def report(message):
-    print(message, flush=True)
-
-
-class DemoRun:
+class DemoRun(WineProgram):
     """The demo, started from its own working directory with the given images."""
 
     def __init__(self, options, images=IMAGES):
-        self._options = options
-        self._images = images
-        self.process = None
-        self._errors = None
-
-    def __enter__(self):
-        check(os.path.isfile(self._options.demo), "the demo executable is missing: " + self._options.demo)
-        loader = os.environ.get("WINELOADER")
-        check(loader and os.path.isfile(loader), "WINELOADER does not name Wine's loader; run scripts/test.sh")
-        self.display = demowindow.Display()
-        self._directory = tempfile.mkdtemp(prefix="qova-demo-")
-        try:
-            os.mkdir(os.path.join(self._directory, "resources"))
-            for image in self._images:
-                shutil.copy(os.path.join(self._options.resources, image),
-                            os.path.join(self._directory, "resources", image))
-            self._errors = open(os.path.join(self._directory, "stderr.txt"), "w+b")
-            self.started = time.monotonic()
-            # Wine's own diagnostics would share the stream with the demo's lines.
-            environment = dict(os.environ, WINEDEBUG="-all")
-            self.process = subprocess.Popen([loader, os.path.abspath(self._options.demo)], cwd=self._directory,
-                                            env=environment, stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.DEVNULL, stderr=self._errors)
-        except BaseException:
-            self.display.close()
-            if self._errors:
-                self._errors.close()
-            self._remove_directory()
-            raise
-        return self
+        def copy_images(directory):
+            os.mkdir(os.path.join(directory, "resources"))
+            for image in images:
+                shutil.copy(os.path.join(options.resources, image), os.path.join(directory, "resources", image))
+        super().__init__(options.demo, prepare=copy_images)
 
     def __exit__(self, kind, error, trace):
         try:
-            self._stop()
+            self.stop()
             gone = demowindow.wait_for(lambda: not demowindow.windows_of(self.display, self.process.pid),
                                        WINDOWS_GONE_TIMEOUT)
             if kind is None:
                 check(gone, "the demo's windows are still on the display after the process ended")
         finally:
-            self.display.close()
-            self._errors.close()
-            self._remove_directory()
-
-    def _stop(self):
-        if self.process.poll() is not None:
-            return
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(10)
-
-    def _remove_directory(self):
-        shutil.rmtree(self._directory, ignore_errors=True)
-
-    def seconds(self):
-        return time.monotonic() - self.started
+            super().__exit__(kind, error, trace)
 
     def wait_for_exit(self, timeout=EXIT_TIMEOUT):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure("the demo is still running %g s later" % timeout)
-
-    def error_lines(self):
-        """What the demo wrote to standard error, as whole lines."""
-        self._errors.flush()
-        self._errors.seek(0)
-        text = self._errors.read().decode("utf-8", "replace")
-        check(text == "" or text.endswith("\n"), "standard error ends inside a line: %r" % text)
-        # The C runtime writes text-mode line ends, "\r\n" on Windows.
-        return [line[:-1] if line.endswith("\r") else line for line in text.split("\n")[:-1]]
+        return super().wait_for_exit(timeout)
 
     def first_frame(self):
         """Waits for the host window with both panes drawn; returns (host, screenshot, panes)."""
@@ -360,8 +289,13 @@ def ends_with_zero(ending):
     return case
 
 
-def failed_load_line(name):
-    return 'Failed to load image "resources/%s". Reason: Unable to open file' % name
+def is_failed_load_line(line, name, directory):
+    """The loader's line for a missing image: the system's reason (in its own
+    words), then the folder the relative path was taken in, which Wine shows
+    under drive Z:."""
+    start = 'Failed to load image "resources/%s". Reason: Unable to open file: ' % name
+    end = " (relative to Z:%s)" % directory.replace("/", "\\")
+    return line.startswith(start) and line.endswith(end) and len(line) > len(start) + len(end)
 
 
 def fails_to_load(images, missing):
@@ -371,7 +305,8 @@ def fails_to_load(images, missing):
             lines = run.error_lines()
             report("exit code %d after %.2f s; standard error: %r" % (code, run.seconds(), lines))
             check(code == 1, "exit code %d with %s missing" % (code, missing))
-            check(lines == [failed_load_line(missing)], "expected exactly the loader's line for " + missing)
+            check(len(lines) == 1 and is_failed_load_line(lines[0], missing, run.directory),
+                  "expected exactly the loader's line for " + missing)
     return case
 
 
@@ -386,14 +321,6 @@ CASES = {
 }
 
 
-def save(options, name, picture):
-    if options.artifacts:
-        os.makedirs(options.artifacts, exist_ok=True)
-        path = os.path.join(options.artifacts, name)
-        picture.save_png(path)
-        report("saved " + path)
-
-
 def main(arguments):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("case", choices=sorted(CASES))
@@ -401,16 +328,7 @@ def main(arguments):
     parser.add_argument("--resources", required=True, help="the folder that holds image1.jpg and image2.jpg")
     parser.add_argument("--artifacts", help="where to save the screenshots taken")
     options = parser.parse_args(arguments)
-    # A test runner that gives up on the case sends SIGTERM: unwind, so that
-    # the demo is stopped and its folder removed.
-    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("FAILED: stopped by signal %d" % number))
-    try:
-        CASES[options.case](options)
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr, flush=True)
-        return 1
-    report("passed")
-    return 0
+    return e2e.run(CASES[options.case], options)
 
 
 if __name__ == "__main__":

@@ -324,18 +324,19 @@ def windows_of(display, pid):
     return [window for window in display.children(display.root) if display.numbers(window, "_NET_WM_PID") == [pid]]
 
 
-def find_host_window(display, pid):
-    """The process's viewable "QOVA Win32" window, or None."""
+def find_host_window(display, pid, title=HOST_TITLE):
+    """The process's viewable window of that title (the demo's by default), or None."""
     for window in windows_of(display, pid):
         shape = display.geometry(window)
-        if shape and shape[4] and display.title(window) == HOST_TITLE:
+        if shape and shape[4] and display.title(window) == title:
             return window
     return None
 
 
-def pane_surfaces(display, host):
-    """Wine's off-screen surfaces of the host window's panes, in the order the
-    demo gave the panes their render windows (left pane first).
+def pane_surfaces(display, host, size=PANE_SIZE):
+    """Wine's off-screen surfaces of the host window's panes of that size (the
+    demo's by default), in the order the program gave the panes their render
+    windows (for the demo, left pane first).
 
     The host window and these surfaces come from two different X connections
     of the process; the host's user-time window is made on the same one as
@@ -349,7 +350,7 @@ def pane_surfaces(display, host):
             continue
         for child in display.children(top):
             shape = display.geometry(child)
-            if shape and (shape[2], shape[3]) == PANE_SIZE:
+            if shape and (shape[2], shape[3]) == tuple(size):
                 surfaces.append(child)
     # XIDs of one connection grow with each window it makes.
     return sorted(surfaces)

@@ -18,7 +18,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
 import demowindow  # noqa: E402
-from wineprogram import Failure, WineProgram, check, find_titled_window, pane_surfaces, report  # noqa: E402
+import e2e  # noqa: E402
+from e2e import WineProgram, check, report, save  # noqa: E402
 
 START_TIMEOUT = 90.0
 FRAME_TIMEOUT = 30.0
@@ -43,10 +44,10 @@ def shows_the_plugins_picture(picture):
 
 class HostRun(WineProgram):
     def __init__(self, options):
-        super().__init__(options.host, ["--cycles", "2", "--seconds", str(CYCLE_SECONDS)], prefix="qova-plugin-")
+        super().__init__(options.host, ["--cycles", "2", "--seconds", str(CYCLE_SECONDS)])
 
     def said(self):
-        return [line.strip() for line in self.lines() if line.strip()]
+        return [line.strip() for line in self.output_lines() if line.strip()]
 
     def saw(self, line):
         return line in self.said()
@@ -57,7 +58,7 @@ def photograph(run, host, cycle, excluded):
     def taken():
         if not run.saw("cycle %d attached" % cycle) or run.saw("cycle %d detached" % cycle):
             return None
-        for surface in pane_surfaces(run.display, host, PANE_SIZE):
+        for surface in demowindow.pane_surfaces(run.display, host, PANE_SIZE):
             if surface in excluded:
                 continue
             picture = run.display.capture(surface)
@@ -72,7 +73,7 @@ def photograph(run, host, cycle, excluded):
 
 def run_case(options):
     with HostRun(options) as run:
-        host = demowindow.wait_for(lambda: find_titled_window(run.display, run.process.pid, HOST_TITLE),
+        host = demowindow.wait_for(lambda: demowindow.find_host_window(run.display, run.process.pid, HOST_TITLE),
                                    START_TIMEOUT)
         check(host, "no \"%s\" window within %g s (exit code %s)" % (HOST_TITLE, START_TIMEOUT, run.process.poll()))
         seen = []
@@ -80,12 +81,8 @@ def run_case(options):
             surface, picture = photograph(run, host, cycle, seen)
             report("cycle %d: the pane's surface shows the square at the centre" % cycle)
             seen.append(surface)
-            if options.artifacts:
-                os.makedirs(options.artifacts, exist_ok=True)
-                path = os.path.join(options.artifacts, "plugin-cycle%d.png" % cycle)
-                picture.save_png(path)
-                report("saved " + path)
-        code = run.process.wait(START_TIMEOUT + 2 * CYCLE_SECONDS)
+            save(options, "plugin-cycle%d.png" % cycle, picture)
+        code = run.wait_for_exit(START_TIMEOUT + 2 * CYCLE_SECONDS)
         lines = run.said()
         report("host said: %s" % lines)
         check(code == 0, "the host ended with exit code %s" % code)
@@ -99,13 +96,7 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--artifacts")
     options = parser.parse_args()
-    try:
-        run_case(options)
-    except Failure as failure:
-        report("FAILED: %s" % failure)
-        return 1
-    report("passed")
-    return 0
+    return e2e.run(run_case, options)
 
 
 if __name__ == "__main__":

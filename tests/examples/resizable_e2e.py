@@ -23,14 +23,14 @@ frame while the size stays (the timer of the modal loop).
 import argparse
 import os
 import re
-import signal
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
 import demowindow  # noqa: E402
-from wineprogram import Failure, WineProgram, check, find_titled_window, pane_surfaces, report  # noqa: E402
+import e2e  # noqa: E402
+from e2e import WineProgram, check, report, save  # noqa: E402
 
 START_TIMEOUT = 90.0
 FRAME_TIMEOUT = 30.0
@@ -50,11 +50,11 @@ FRAME_LINE = re.compile(r"frame (\d+) (loop|refresh) (\d+)x(\d+) sprite (-?[\d.]
 
 class ExampleRun(WineProgram):
     def __init__(self, options):
-        super().__init__(options.example, prefix="qova-resizable-")
-        self._options = options
+        super().__init__(options.example)
+        self._resizer = options.resizer
 
     def host_handle(self):
-        for line in self.lines():
+        for line in self.output_lines():
             if line.startswith("host "):
                 return line.split()[1]
         return None
@@ -62,7 +62,7 @@ class ExampleRun(WineProgram):
     def frames(self):
         """(number, source, (width, height), (x, y), sizemove) for every frame line written so far."""
         result = []
-        for line in self.lines():
+        for line in self.output_lines():
             match = FRAME_LINE.match(line.strip())
             if match:
                 number, source, width, height, x, y, sizemove = match.groups()
@@ -72,21 +72,17 @@ class ExampleRun(WineProgram):
 
     def resize(self, *sizes, size_move=False):
         started = time.monotonic()
-        completed = subprocess.run([self.loader, os.path.abspath(self._options.resizer), self.host_handle()] +
+        completed = subprocess.run([self.loader, os.path.abspath(self._resizer), self.host_handle()] +
                                    (["--sizemove"] if size_move else []) + ["%dx%d" % size for size in sizes],
-                                   env=dict(os.environ, WINEDEBUG="-all"),
+                                   env=self.environment(),
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RESIZER_TIMEOUT)
         check(completed.returncode == 0, "the resizer failed: %s" % completed.stdout.decode("utf-8", "replace"))
         return time.monotonic() - started
 
 
-def find_host(display, pid):
-    return find_titled_window(display, pid, HOST_TITLE)
-
-
 def pane_surface(display, host, size):
     """The off-screen X window that Wine renders the pane's OpenGL into, at the given size."""
-    surfaces = pane_surfaces(display, host, size)
+    surfaces = demowindow.pane_surfaces(display, host, size)
     return surfaces[0] if surfaces else None
 
 
@@ -118,17 +114,10 @@ def photograph(run, host, size):
     return result
 
 
-def save(options, name, picture):
-    if options.artifacts:
-        os.makedirs(options.artifacts, exist_ok=True)
-        path = os.path.join(options.artifacts, name)
-        picture.save_png(path)
-        report("saved " + path)
-
-
 def run_case(options):
     with ExampleRun(options) as run:
-        host = demowindow.wait_for(lambda: run.host_handle() and find_host(run.display, run.process.pid),
+        host = demowindow.wait_for(lambda: run.host_handle() and
+                                   demowindow.find_host_window(run.display, run.process.pid, HOST_TITLE),
                                    START_TIMEOUT)
         check(host, "no \"%s\" window within %g s (exit code %s)" % (HOST_TITLE, START_TIMEOUT,
                                                                        run.process.poll()))
@@ -185,15 +174,7 @@ def main(arguments):
     parser.add_argument("--resizer", required=True)
     parser.add_argument("--artifacts")
     options = parser.parse_args(arguments)
-    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("FAILED: stopped by signal %d" % number))
-    try:
-        run_case(options)
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr, flush=True)
-        return 1
-    report("passed")
-    return 0
-
+    return e2e.run(run_case, options)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))

@@ -13,6 +13,7 @@
 #include <qova/graphics/Texture.hpp>
 #include <qova/window/TransientContextLock.hpp>
 
+#include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,11 @@ struct NestedCase
     void (*nested)(); // asked while borrowing the shared context
 };
 
+void PrintTo(const NestedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FirstQueryUnderABorrowedContext : public testing::TestWithParam<NestedCase>
 {
 };
@@ -159,5 +165,5 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NestedCase{"maximumSize", [] { Texture::getMaximumSize(); }, [] { Texture::getMaximumSize(); }},
                     NestedCase{"shaderAvailability", [] { Shader::isAvailable(); }, [] { Shader::isAvailable(); }},
                     NestedCase{"shaderBind", [] { Shader::isAvailable(); }, [] { Shader::bind(nullptr); }}),
-    [](const testing::TestParamInfo<NestedCase>& info) { return info.param.name; });
+    qv::test::CaseName());
 } // namespace

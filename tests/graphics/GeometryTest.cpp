@@ -2,6 +2,8 @@
 #include <qova/graphics/Transformable.hpp>
 #include <qova/graphics/View.hpp>
 
+#include "support/CaseName.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -97,6 +99,11 @@ struct RotationCase
     float stored;
 };
 
+void PrintTo(const RotationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TransformableRotation : public testing::TestWithParam<RotationCase>
 {
 };
@@ -118,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Angles, TransformableRotation,
                                          RotationCase{"minus370", -370.f, 350.f},
                                          // The float sum rounds up to 360 itself.
                                          RotationCase{"tinyNegative", -0.00001f, 360.f}),
-                         [](const testing::TestParamInfo<RotationCase>& info) { return info.param.name; });
+                         qv::test::CaseName());
 
 TEST(Transformable, DefaultsGiveTheIdentity)
 {

@@ -7,9 +7,13 @@
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/Texture.hpp>
 
+#include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
+#include "support/SystemText.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -230,6 +234,11 @@ struct AreaCase
     int top;
 };
 
+void PrintTo(const AreaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TextureLoadArea : public testing::TestWithParam<AreaCase>
 {
 };
@@ -253,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Areas, TextureLoadArea,
                                          AreaCase{"inside", {10, 20, 30, 40}, {30, 40}, 10, 20},
                                          AreaCase{"negativeLeft", {-20, 5, 50, 10}, {50, 10}, 0, 5},
                                          AreaCase{"lastTexel", {299, 399, 1, 1}, {1, 1}, 299, 399}),
-                         [](const testing::TestParamInfo<AreaCase>& info) { return info.param.name; });
+                         qv::test::CaseName());
 
 TEST(TextureLoad, FailsForAnAreaOutsideTheImageOrAnEmptyImage)
 {
@@ -288,7 +297,9 @@ TEST(TextureLoad, LoadsAFileAndLeavesTheTextureAloneWhenTheFileIsMissing)
     const std::uint64_t id = StateAccess::cacheId(texture);
     EXPECT_FALSE(texture.loadFromFile("fixtures/none.bmp"));
     EXPECT_EQ(capture.lines(),
-              std::vector<std::string>{"Failed to load image \"fixtures/none.bmp\". Reason: Unable to open file"});
+              std::vector<std::string>{"Failed to load image \"fixtures/none.bmp\". Reason: Unable to open file: " +
+                                       qv::test::systemErrorText(qv::test::fileNotFound) + " (relative to " +
+                                       std::filesystem::current_path().u8string() + ")"});
     EXPECT_EQ(texture.getSize(), Vector2u(4, 2));
     EXPECT_EQ(StateAccess::cacheId(texture), id);
     expectHoldsImageArea(texture, image, 0, 0);
@@ -576,6 +587,11 @@ struct PaddingCase
     void (*fill)(Texture& texture);
 };
 
+void PrintTo(const PaddingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TexturePadding : public testing::TestWithParam<PaddingCase>
 {
 };
@@ -626,7 +642,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     ASSERT_TRUE(t.loadFromImage(qv::test::patternImage(5, 3)));
                                     t.update(whiteBlock, 2, 2, 1, 0);
                                 }}),
-    [](const testing::TestParamInfo<PaddingCase>& info) { return info.param.name; });
+    qv::test::CaseName());
 
 Texture loadedTexture(std::uint32_t width, std::uint32_t height)
 {

@@ -1,9 +1,24 @@
-# Builds the consumer project against this build of QOVA and runs it.
-#   cmake -DMODE=package|subdirectory -DQOVA_SOURCE_DIR=... -DQOVA_BINARY_DIR=...
-#         -DWORK_DIR=... -DTOOLCHAIN=... -DGENERATOR=... [-DCONFIG=...]
-#         [-DEMULATOR=...] [-DOBJDUMP=...] -P RunConsumer.cmake
-# package: installs QOVA into WORK_DIR/prefix first and finds it there.
-# Everything under WORK_DIR is made afresh.
+# Builds the consumer project against a build of QOVA and runs it.
+#   cmake -DMODE=<mode> -DQOVA_SOURCE_DIR=... -DQOVA_BINARY_DIR=... -DWORK_DIR=...
+#         -DBUILDS_DIR=... -DTOOLCHAIN=... -DGENERATOR=... [-DCONFIG=...] [-DEMULATOR=...]
+#         [-DOBJDUMP=...] [-DCXX=...] [-DPKG_CONFIG=...] -P RunConsumer.cmake
+# Modes:
+#   package       installs QOVA_BINARY_DIR, finds it through the installed
+#                 toolchain file; refuses a 0.1 request and an unknown
+#                 component; the consumer ships the runtime DLLs (nothing
+#                 forces static runtimes on it); and the same program built
+#                 through pkg-config --static
+#   subdirectory  the consumer adds QOVA's sources with add_subdirectory
+#   clang         QOVA and the consumer built with clang, with the static
+#                 runtime opt-in: the consumer imports no runtime DLL
+#   buildtypes    Debug and Release installed into one prefix: each build
+#                 type links the right one
+#   i686          QOVA, its examples and the consumer built for 32-bit
+#                 Windows (built, not run), and the package refuses a
+#                 consumer of the other bitness both ways
+# Everything under WORK_DIR is made afresh. The QOVA builds of the
+# subdirectory, clang, buildtypes and i686 modes live in BUILDS_DIR and are
+# kept between runs; builds of QOVA and of the consumer must write no warning.
 cmake_minimum_required(VERSION 3.20)
 
 function(run)
@@ -14,49 +29,254 @@ function(run)
   endif()
 endfunction()
 
-file(REMOVE_RECURSE ${WORK_DIR})
-set(config_args)
-if(CONFIG)
-  set(config_args --config ${CONFIG})
-endif()
+# Runs a configure or build step and fails on its failure or on any
+# compiler or linker warning it prints. on_failure names a folder to remove
+# then, so that a kept build compiles everything again next time.
+function(run_clean on_failure)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  message("${output}")
+  string(REGEX MATCHALL "[^\n]*[Ww]arning[^\n]*" warnings "${output}")
+  if(NOT status EQUAL 0 OR warnings)
+    if(on_failure)
+      file(REMOVE_RECURSE ${on_failure})
+    endif()
+    list(JOIN ARGN " " command)
+    list(JOIN warnings "\n" warnings)
+    message(FATAL_ERROR "failed (${status}, warnings: ${warnings}): ${command}")
+  endif()
+endfunction()
 
-set(configure_args -S ${QOVA_SOURCE_DIR}/tests/package/consumer -B ${WORK_DIR}/build -G ${GENERATOR}
-                   -DQOVA_FROM=${MODE})
-if(TOOLCHAIN)
-  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
-endif()
-if(CONFIG)
-  list(APPEND configure_args -DCMAKE_BUILD_TYPE=${CONFIG})
-endif()
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 
-if(MODE STREQUAL "package")
-  run(${CMAKE_COMMAND} --install ${QOVA_BINARY_DIR} --prefix ${WORK_DIR}/prefix ${config_args})
-  # NOTE: a cross toolchain searches packages only below its root path, so
-  # the package's folder is named directly, as a cross-compiling user would.
-  list(APPEND configure_args -DQOVA_DIR=${WORK_DIR}/prefix/lib/cmake/QOVA)
-elseif(MODE STREQUAL "subdirectory")
-  list(APPEND configure_args -DQOVA_SOURCE_DIR=${QOVA_SOURCE_DIR})
-else()
-  message(FATAL_ERROR "MODE must be package or subdirectory")
-endif()
+# Configures a build that is kept between runs, in folder build, with the
+# configure step's arguments: once, and again from scratch when the
+# arguments or the toolchain files changed (the cache keeps what they set).
+function(configure_kept build)
+  file(GLOB toolchains ${QOVA_SOURCE_DIR}/cmake/*mingw-w64*.cmake)
+  set(stamp "${ARGN}")
+  foreach(file ${toolchains})
+    file(SHA1 ${file} hash)
+    string(APPEND stamp " ${hash}")
+  endforeach()
+  if(EXISTS ${build}/qova-test-stamp.txt)
+    file(READ ${build}/qova-test-stamp.txt previous)
+  endif()
+  if(NOT EXISTS ${build}/CMakeCache.txt OR NOT previous STREQUAL stamp)
+    file(REMOVE_RECURSE ${build})
+    run_clean(${build} ${CMAKE_COMMAND} -S ${ARGN} -B ${build} -G ${GENERATOR})
+    file(WRITE ${build}/qova-test-stamp.txt "${stamp}")
+  endif()
+endfunction()
 
-run(${CMAKE_COMMAND} ${configure_args})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build --parallel 4 ${config_args})
+# Builds QOVA's libraries from its sources with a toolchain of its own, in
+# the kept folder BUILDS_DIR/name. Further arguments go to the configure step.
+function(build_qova name toolchain config)
+  set(build ${BUILDS_DIR}/${name})
+  configure_kept(${build} ${QOVA_SOURCE_DIR} -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${config}
+                 -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=OFF -DQOVA_BUILD_EXAMPLES=OFF -DQOVA_BUILD_DOCS=OFF ${ARGN})
+  run_clean(${build} ${CMAKE_COMMAND} --build ${build} --parallel ${cores})
+endfunction()
 
-file(GLOB_RECURSE program ${WORK_DIR}/build/consumer.exe)
-if(NOT program)
-  message(FATAL_ERROR "the consumer was not built")
-endif()
+function(install_qova build prefix config)
+  run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix} --config ${config})
+endfunction()
 
-# The program starts on a bare Windows: it imports no runtime DLLs.
-if(OBJDUMP)
+# Configures consumer/ into WORK_DIR/name against the package in prefix, with
+# the toolchain file of that name as QOVA installed it there.
+function(configure_consumer name prefix toolchain)
+  set(args -S ${QOVA_SOURCE_DIR}/tests/package/consumer -B ${WORK_DIR}/${name} -G ${GENERATOR}
+           -DQOVA_FROM=package ${ARGN})
+  if(toolchain)
+    get_filename_component(file ${toolchain} NAME)
+    list(APPEND args -DCMAKE_TOOLCHAIN_FILE=${prefix}/lib/cmake/QOVA/toolchains/${file})
+  else()
+    list(APPEND args -DCMAKE_PREFIX_PATH=${prefix})
+  endif()
+  run_clean("" ${CMAKE_COMMAND} ${args})
+endfunction()
+
+# A configure of the consumer that must fail with a message holding text.
+function(expect_refusal prefix toolchain text)
+  get_filename_component(file ${toolchain} NAME)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${QOVA_SOURCE_DIR}/tests/package/consumer -B ${WORK_DIR}/refused
+                          -G ${GENERATOR} -DCMAKE_TOOLCHAIN_FILE=${prefix}/lib/cmake/QOVA/toolchains/${file} ${ARGN}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  file(REMOVE_RECURSE ${WORK_DIR}/refused)
+  # CMake wraps its messages.
+  string(REGEX REPLACE "[ \t\r\n]+" " " output "${output}")
+  string(FIND "${output}" "${text}" found)
+  if(status EQUAL 0 OR found EQUAL -1)
+    message(FATAL_ERROR "expected the package to refuse (${ARGN}) with \"${text}\"; got (${status}):\n${output}")
+  endif()
+  message(STATUS "refused as expected (${ARGN}): ${text}")
+endfunction()
+
+function(build_consumer folder)
+  run_clean("" ${CMAKE_COMMAND} --build ${folder} --parallel ${cores})
+endfunction()
+
+# Fails unless the program's imports of the compiler's runtime DLLs
+# (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll) are as expected.
+function(check_runtime_imports program expected)
+  if(NOT OBJDUMP)
+    return()
+  endif()
   execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE imports RESULT_VARIABLE status)
   string(REGEX MATCHALL "DLL Name: [^\r\n]+" dlls "${imports}")
-  message(STATUS "imports: ${dlls}")
+  message(STATUS "${program} imports: ${dlls}")
   string(REGEX MATCH "DLL Name: lib[^\r\n]+" runtime "${imports}")
-  if(NOT status EQUAL 0 OR runtime)
-    message(FATAL_ERROR "the consumer needs a runtime DLL: ${runtime}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "objdump failed on ${program}")
+  elseif(expected STREQUAL "none" AND runtime)
+    message(FATAL_ERROR "${program} needs a runtime DLL: ${runtime}")
+  elseif(expected STREQUAL "some" AND NOT runtime)
+    message(FATAL_ERROR "${program} imports no runtime DLL: something forced static runtimes on it")
   endif()
-endif()
+endfunction()
 
-run(${EMULATOR} ${program})
+# Runs a program with the compiler's runtime DLLs on Wine's search path, as a
+# program that ships them beside it would find them.
+function(run_program program)
+  set(path)
+  if(CXX)
+    foreach(dll libstdc++-6.dll libwinpthread-1.dll)
+      execute_process(COMMAND ${CXX} -print-file-name=${dll} OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE)
+      get_filename_component(folder ${file} DIRECTORY)
+      get_filename_component(folder ${folder} REALPATH)
+      string(REPLACE "/" "\\" folder "Z:${folder}")
+      list(APPEND path ${folder})
+    endforeach()
+  endif()
+  set(ENV{WINEPATH} "${path}")
+  run(${EMULATOR} ${program})
+endfunction()
+
+function(consumer_program folder result)
+  file(GLOB_RECURSE program ${folder}/consumer.exe)
+  if(NOT program)
+    message(FATAL_ERROR "the consumer was not built in ${folder}")
+  endif()
+  set(${result} ${program} PARENT_SCOPE)
+endfunction()
+
+# The graphics library the configured build type of consumer WORK_DIR/name
+# links must be named library.
+function(expect_linked name type library)
+  run(${CMAKE_COMMAND} -DCMAKE_BUILD_TYPE=${type} ${WORK_DIR}/${name})
+  file(READ ${WORK_DIR}/${name}/linked-library.txt linked)
+  get_filename_component(linked ${linked} NAME)
+  if(NOT linked STREQUAL library)
+    message(FATAL_ERROR "build type '${type}' links ${linked}, expected ${library}")
+  endif()
+  message(STATUS "build type '${type}' links ${linked}")
+endfunction()
+
+function(test_package)
+  set(prefix ${WORK_DIR}/prefix)
+  install_qova(${QOVA_BINARY_DIR} ${prefix} ${CONFIG})
+  expect_refusal(${prefix} ${TOOLCHAIN} "compatible with requested version \"0.1\"" -DQOVA_REQUEST=0.1)
+  expect_refusal(${prefix} ${TOOLCHAIN} "QOVA has no component named sound"
+                 "-DQOVA_COMPONENTS=graphics\;sound")
+  configure_consumer(build ${prefix} "${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=${CONFIG})
+  build_consumer(${WORK_DIR}/build)
+  consumer_program(${WORK_DIR}/build program)
+  check_runtime_imports(${program} some)
+  run_program(${program})
+
+  # pkg-config --static gives the whole link line, the Windows libraries
+  # included; -static is the program's own choice of runtimes.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/lib/pkgconfig PKG_CONFIG_PATH=
+                          ${PKG_CONFIG} --static --cflags --libs qova-graphics
+                  OUTPUT_VARIABLE flags RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "pkg-config --static qova-graphics failed")
+  endif()
+  message(STATUS "pkg-config --static --cflags --libs qova-graphics: ${flags}")
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(program ${WORK_DIR}/consumer-pkgconfig.exe)
+  run_clean("" ${CXX} -std=c++17 -Wall -Wextra ${QOVA_SOURCE_DIR}/tests/package/consumer/main.cpp -o ${program}
+            ${flags} -static)
+  check_runtime_imports(${program} none)
+  run_program(${program})
+endfunction()
+
+# QOVA is built inside the consumer's build, which is kept: the sources and
+# the toolchain are those of the other cases' kept builds.
+function(test_subdirectory)
+  set(build ${BUILDS_DIR}/subdirectory)
+  configure_kept(${build} ${QOVA_SOURCE_DIR}/tests/package/consumer -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
+                 -DCMAKE_BUILD_TYPE=${CONFIG} -DQOVA_FROM=subdirectory -DQOVA_SOURCE_DIR=${QOVA_SOURCE_DIR})
+  run_clean(${build} ${CMAKE_COMMAND} --build ${build} --parallel ${cores})
+  consumer_program(${build} program)
+  run_program(${program})
+endfunction()
+
+function(test_clang)
+  set(toolchain ${QOVA_SOURCE_DIR}/cmake/clang-mingw-w64-x86_64.cmake)
+  build_qova(clang ${toolchain} Release -DQOVA_MINGW_STATIC_RUNTIME=ON)
+  install_qova(${BUILDS_DIR}/clang ${WORK_DIR}/prefix Release)
+  configure_consumer(build ${WORK_DIR}/prefix ${toolchain} -DCMAKE_BUILD_TYPE=Release)
+  build_consumer(${WORK_DIR}/build)
+  consumer_program(${WORK_DIR}/build program)
+  check_runtime_imports(${program} none)
+  run_program(${program})
+endfunction()
+
+function(test_buildtypes)
+  set(prefix ${WORK_DIR}/prefix)
+  build_qova(debug ${TOOLCHAIN} Debug)
+  install_qova(${BUILDS_DIR}/debug ${prefix} Debug)
+  install_qova(${QOVA_BINARY_DIR} ${prefix} Release)
+  configure_consumer(build ${prefix} "${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=Debug)
+  foreach(case "Debug=libqova-graphics-d.a" "Release=libqova-graphics.a" "RelWithDebInfo=libqova-graphics.a"
+               "MinSizeRel=libqova-graphics.a" "=libqova-graphics.a")
+    string(REPLACE "=" ";" case "${case}")
+    list(GET case 0 type)
+    list(GET case 1 library)
+    expect_linked(build "${type}" ${library})
+  endforeach()
+  # The last type set, no type at all, links and runs.
+  build_consumer(${WORK_DIR}/build)
+  consumer_program(${WORK_DIR}/build program)
+  run_program(${program})
+
+  foreach(case "qova-graphics=-lqova-graphics -lqova-window" "qova-graphics-d=-lqova-graphics-d -lqova-window-d")
+    string(REPLACE "=" ";" case "${case}")
+    list(GET case 0 module)
+    list(GET case 1 expected)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/lib/pkgconfig PKG_CONFIG_PATH=
+                            ${PKG_CONFIG} --static --libs ${module}
+                    OUTPUT_VARIABLE flags RESULT_VARIABLE status)
+    string(FIND "${flags}" "${expected}" found)
+    if(NOT status EQUAL 0 OR found EQUAL -1)
+      message(FATAL_ERROR "pkg-config --static --libs ${module} gave '${flags}', expected '${expected}' in it")
+    endif()
+  endforeach()
+endfunction()
+
+function(test_i686)
+  set(toolchain ${QOVA_SOURCE_DIR}/cmake/mingw-w64-i686.cmake)
+  set(build ${BUILDS_DIR}/i686)
+  build_qova(i686 ${toolchain} Release -DQOVA_BUILD_EXAMPLES=ON)
+  install_qova(${build} ${WORK_DIR}/prefix Release)
+  configure_consumer(build ${WORK_DIR}/prefix ${toolchain} -DCMAKE_BUILD_TYPE=Release)
+  build_consumer(${WORK_DIR}/build)
+  consumer_program(${WORK_DIR}/build program)
+  message(STATUS "built ${program} (32-bit programs are not run here)")
+
+  # A 64-bit consumer finds the 32-bit package, and a 32-bit one the 64-bit
+  # package, through the toolchain files installed with each.
+  expect_refusal(${WORK_DIR}/prefix ${TOOLCHAIN} "(32bit)")
+  install_qova(${QOVA_BINARY_DIR} ${WORK_DIR}/prefix64 ${CONFIG})
+  expect_refusal(${WORK_DIR}/prefix64 ${toolchain} "(64bit)")
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+if(NOT CONFIG)
+  set(CONFIG Release)
+endif()
+if(MODE MATCHES "^(package|subdirectory|clang|buildtypes|i686)$")
+  cmake_language(CALL test_${MODE})
+else()
+  message(FATAL_ERROR "unknown MODE '${MODE}'")
+endif()

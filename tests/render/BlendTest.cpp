@@ -1,6 +1,7 @@
 // Blend modes on the real driver: the pictures they make and the calls and
 // lines that their conversion to OpenGL gives.
 #include "RenderTestSupport.hpp"
+#include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
 
 #include "graphics/GlExtensionLoader.hpp"
@@ -17,6 +18,11 @@ struct BlendCase
     BlendMode mode;
     Color expected; // of the source (100, 100, 100, 128) over (200, 100, 50)
 };
+
+void PrintTo(const BlendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BlendPictureTest : public RenderWindowTest, public ::testing::WithParamInterface<BlendCase>
 {
@@ -53,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"BlendNone", BlendNone, Color(100, 100, 100)},
         BlendCase{"Min", B(B::One, B::One, B::Min, B::One, B::One, B::Min), Color(100, 100, 50)},
         BlendCase{"Max", B(B::One, B::One, B::Max, B::One, B::One, B::Max), Color(200, 100, 100)}),
-    [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
+    qv::test::CaseName());
 
 class BlendCallTest : public RenderWindowTest
 {

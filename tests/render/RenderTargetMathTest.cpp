@@ -1,5 +1,6 @@
 // Decisions of the render target that need no OpenGL: blend modes, viewport
 // arithmetic, pixel mapping and the early returns of draw.
+#include "support/CaseName.hpp"
 #include "support/ErrCapture.hpp"
 
 #include <qova/graphics/BlendMode.hpp>
@@ -76,6 +77,11 @@ struct ViewportCase
     IntRect expected;
 };
 
+void PrintTo(const ViewportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ViewportTest : public ::testing::TestWithParam<ViewportCase>
 {
 };
@@ -106,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {-3e7f, -1e30f, 1.f, 1.f},
                                    {INT32_MIN, INT32_MIN, 100, 100}},
                       ViewportCase{"NotANumberGivesZero", {100, 100}, {NAN, 0.f, NAN, 1.f}, {0, 0, 0, 100}}),
-    [](const ::testing::TestParamInfo<ViewportCase>& info) { return std::string(info.param.name); });
+    qv::test::CaseName());
 
 TEST(RenderTargetViewTest, InitializeShowsTheWholeTarget)
 {

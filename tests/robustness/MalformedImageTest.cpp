@@ -6,6 +6,7 @@
 #include "robustness/corpus/Corpus.hpp"
 #include "robustness/corpus/FaultClasses.hpp"
 #include "support/ErrCapture.hpp"
+#include "support/SystemText.hpp"
 
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/Texture.hpp>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -33,6 +35,10 @@ using qv::test::Bytes;
 using qv::test::CorpusEntry;
 
 const std::string corpusRoot = "robustness-corpus";
+
+// The corpus lies in the working folder: its paths are relative.
+const std::string missingFileReason = "Unable to open file: " + qv::test::systemErrorText(qv::test::fileNotFound) +
+                                      " (relative to " + std::filesystem::current_path().u8string() + ")";
 
 std::string loaderLine(const std::string& path)
 {
@@ -67,6 +73,8 @@ struct Tally
     int textureTooLarge = 0;
     int hung = 0;
     double slowestSmall = 0; // milliseconds, of a file under 1 KiB
+    double slowestUnder64KiB = 0;
+    std::string slowestFile; // of those under 64 KiB
     std::map<std::string, int> reasons;
 };
 
@@ -190,72 +198,56 @@ const std::uint8_t* quietPixels(const qv::Image& image)
     return image.getPixels();
 }
 
-// The checks shared by the corpus and the odd paths. expected, when not
-// null, holds the pixels a correct decoder gives.
-Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& tally, const Bytes* expected = nullptr,
-                     std::uint32_t expectedWidth = 0, std::uint32_t expectedHeight = 0)
+// A load that failed: exactly one line, the loader's, and the new image
+// still empty. The line's reason is counted.
+void expectTheLoaderLine(const Load& load, const std::string& path, const qv::Image& image, Tally& tally)
 {
-    SCOPED_TRACE(path + " (" + what + ")");
-    // A crash leaves this line as the last one of the test's output.
-    std::printf("[corpus] %s: %s\n", path.c_str(), what.c_str());
-    std::fflush(stdout);
+    EXPECT_EQ(load.lines.size(), 1u);
+    EXPECT_TRUE(startsWith(firstLine(load.lines), loaderLine(path))) << firstLine(load.lines);
+    const std::string line = firstLine(load.lines);
+    const std::string reason = line.substr(std::min(line.size(), loaderLine(path).size()));
+    ++tally.reasons[reason.empty() ? "(no reason given)" : reason];
+    EXPECT_EQ(image.getSize(), qv::Vector2u(0, 0)) << "a failed load into a new image keeps its empty size";
+}
 
-    auto* kept = new qv::Image;
-    const Load load = loadOnFreshThread(*kept, path);
-    if (!load.finished)
-    {
-        ADD_FAILURE() << "the image load did not return: the decoder loops on this file";
-        ++tally.hung;
-        return Verdict::Hung; // the image stays allocated for the stopped thread
-    }
-    std::unique_ptr<qv::Image> owner(kept);
-    if (readBytes(path).size() < 1024)
-        tally.slowestSmall = std::max(tally.slowestSmall, load.milliseconds);
-    qv::Image& image = *kept;
-    EXPECT_TRUE(load.streamGood) << "the load left the error stream unable to write";
+// A load that succeeded: no line, pixels exactly when both dimensions are
+// non-zero, the pixels a correct decoder gives when they are known
+// (expected), and the same picture again whatever the heap held.
+void expectAConsistentImage(const Load& load, const std::string& path, const qv::Image& image, const Bytes* expected,
+                            std::uint32_t expectedWidth, std::uint32_t expectedHeight)
+{
+    EXPECT_TRUE(load.lines.empty()) << firstLine(load.lines);
     const qv::Vector2u size = image.getSize();
     const std::uint64_t pixels = std::uint64_t(size.x) * size.y;
-    if (!load.loaded)
+    if (expectedWidth)
     {
-        EXPECT_EQ(load.lines.size(), 1u);
-        EXPECT_TRUE(startsWith(firstLine(load.lines), loaderLine(path))) << firstLine(load.lines);
-        const std::string line = firstLine(load.lines);
-        const std::string reason = line.substr(std::min(line.size(), loaderLine(path).size()));
-        ++tally.reasons[reason.empty() ? "(no reason given)" : reason];
-        EXPECT_EQ(size, qv::Vector2u(0, 0)) << "a failed load into a new image keeps its empty size";
+        EXPECT_EQ(size, qv::Vector2u(expectedWidth, expectedHeight));
     }
-    else
+    EXPECT_EQ(quietPixels(image) != nullptr, pixels != 0);
+    if (expected && !expected->empty() && quietPixels(image))
     {
-        EXPECT_TRUE(load.lines.empty()) << firstLine(load.lines);
-        if (expectedWidth)
+        EXPECT_EQ(std::memcmp(image.getPixels(), expected->data(), expected->size()), 0)
+            << "the fixture decodes to other pixels than it was made from";
+    }
+    if (pixels != 0 && pixels <= (1u << 22))
+    {
+        poisonHeap(pixels * 4);
+        qv::Image again;
+        EXPECT_TRUE(again.loadFromFile(path));
+        EXPECT_EQ(again.getSize(), size);
+        if (again.getSize() == size && quietPixels(again))
         {
-            EXPECT_EQ(size, qv::Vector2u(expectedWidth, expectedHeight));
-        }
-        // No pixels exactly when a dimension is 0.
-        EXPECT_EQ(quietPixels(image) != nullptr, pixels != 0);
-        if (expected && !expected->empty() && quietPixels(image))
-        {
-            EXPECT_EQ(std::memcmp(image.getPixels(), expected->data(), expected->size()), 0)
-                << "the fixture decodes to other pixels than it was made from";
-        }
-        // The same bytes decode to the same picture, whatever the heap held.
-        if (pixels != 0 && pixels <= (1u << 22))
-        {
-            poisonHeap(pixels * 4);
-            qv::Image again;
-            EXPECT_TRUE(again.loadFromFile(path));
-            EXPECT_EQ(again.getSize(), size);
-            if (again.getSize() == size && quietPixels(again))
-            {
-                EXPECT_EQ(std::memcmp(again.getPixels(), image.getPixels(), pixels * 4), 0)
-                    << "a second decode of the same file gives other pixels: the decoder left part of the "
-                       "picture unwritten";
-            }
+            EXPECT_EQ(std::memcmp(again.getPixels(), image.getPixels(), pixels * 4), 0)
+                << "a second decode of the same file gives other pixels: the decoder left part of the "
+                   "picture unwritten";
         }
     }
+}
 
-    // The same file through a texture: the verdict of the image, or the
-    // texture's own size checks; on success the texture holds the image.
+// The same file through a texture: the verdict of the image, or the
+// texture's own size checks; on success the texture holds the image.
+Verdict expectTheTextureAgrees(const std::string& path, const Load& load, const qv::Image& image, Tally& tally)
+{
     qv::Texture texture;
     bool textureLoaded = false;
     std::vector<std::string> lines;
@@ -265,6 +257,8 @@ Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& ta
         EXPECT_TRUE(qv::err().good()) << "the texture load left the error stream unable to write";
         lines = capture.lines();
     }
+    const qv::Vector2u size = image.getSize();
+    const std::uint64_t pixels = std::uint64_t(size.x) * size.y;
     const std::uint32_t maximum = qv::Texture::getMaximumSize();
     if (!load.loaded)
     {
@@ -309,6 +303,42 @@ Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& ta
     }
     ++tally.accepted;
     return Verdict::Accepted;
+}
+
+// The checks shared by the corpus and the odd paths: the file into an image
+// on a fresh thread, then into a texture. expected, when not null, holds the
+// pixels a correct decoder gives.
+Verdict loadAndCheck(const std::string& path, const std::string& what, Tally& tally, const Bytes* expected = nullptr,
+                     std::uint32_t expectedWidth = 0, std::uint32_t expectedHeight = 0)
+{
+    SCOPED_TRACE(path + " (" + what + ")");
+    // A crash leaves this line as the last one of the test's output.
+    std::printf("[corpus] %s: %s\n", path.c_str(), what.c_str());
+    std::fflush(stdout);
+
+    auto* kept = new qv::Image;
+    const Load load = loadOnFreshThread(*kept, path);
+    if (!load.finished)
+    {
+        ADD_FAILURE() << "the image load did not return: the decoder loops on this file";
+        ++tally.hung;
+        return Verdict::Hung; // the image stays allocated for the stopped thread
+    }
+    std::unique_ptr<qv::Image> image(kept);
+    const std::size_t fileSize = readBytes(path).size();
+    if (fileSize < 1024)
+        tally.slowestSmall = std::max(tally.slowestSmall, load.milliseconds);
+    if (fileSize < 64 * 1024 && load.milliseconds >= tally.slowestUnder64KiB)
+    {
+        tally.slowestUnder64KiB = load.milliseconds;
+        tally.slowestFile = path;
+    }
+    EXPECT_TRUE(load.streamGood) << "the load left the error stream unable to write";
+    if (load.loaded)
+        expectAConsistentImage(load, path, *image, expected, expectedWidth, expectedHeight);
+    else
+        expectTheLoaderLine(load, path, *image, tally);
+    return expectTheTextureAgrees(path, load, *image, tally);
 }
 
 std::string memoryLine(const std::string& fileLine, const std::string& path)
@@ -358,9 +388,9 @@ void report(const std::string& what, const Tally& tally, std::size_t files)
 {
     std::printf("[corpus] %s: %zu files, %d accepted, %d rejected by the loader, %d decoded with a zero dimension "
                 "(the texture refuses them), %d decoded but too large for a texture, %d never returned; slowest load "
-                "of a file under 1 KiB %.1f ms\n",
+                "of a file under 1 KiB %.1f ms, of one under 64 KiB %.1f ms (%s)\n",
                 what.c_str(), files, tally.accepted, tally.rejected, tally.zeroSized, tally.textureTooLarge, tally.hung,
-                tally.slowestSmall);
+                tally.slowestSmall, tally.slowestUnder64KiB, tally.slowestFile.c_str());
     for (const auto& reason : tally.reasons)
         std::printf("[corpus] %s:   %4d x %s\n", what.c_str(), reason.second, reason.first.c_str());
     std::fflush(stdout);
@@ -511,7 +541,7 @@ TEST_F(OddPaths, AFileThatVanishesBetweenTheImageAndTheTextureIsRefusedWithALine
     qv::Texture texture;
     EXPECT_FALSE(texture.loadFromFile(path));
     ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0], loaderLine(path) + "Unable to open file");
+    EXPECT_EQ(capture.lines()[0], loaderLine(path) + missingFileReason);
     // And an image that had loaded keeps its pixels when a later load fails.
     capture.clear();
     EXPECT_FALSE(image.loadFromFile(path));
@@ -551,7 +581,7 @@ TEST_F(OddPaths, Utf8NamesLoadAndAnsiNamesStillDo)
     qv::test::ErrCapture capture;
     qv::Image image;
     EXPECT_FALSE(image.loadFromFile(missing));
-    EXPECT_EQ(capture.lines(), std::vector<std::string>{loaderLine(missing) + "Unable to open file"});
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{loaderLine(missing) + missingFileReason});
     report("non-ASCII paths", m_tally, 5);
 }
 
@@ -677,6 +707,7 @@ TEST_P(FaultClasses, RefusedWithTheirReasonOrLoadedTheSameEveryTime)
     ASSERT_TRUE(qv::test::makeDirectory(directory));
     qv::Texture keeper;
     double slowestSmall = 0;
+    double slowestUnder64KiB = 0;
     std::size_t largest = 0;
     int refused = 0;
     for (const qv::test::FaultCase& c : cases)
@@ -699,6 +730,8 @@ TEST_P(FaultClasses, RefusedWithTheirReasonOrLoadedTheSameEveryTime)
             ASSERT_TRUE(load.finished) << "the load did not return";
             if (c.bytes.size() < 1024)
                 slowestSmall = std::max(slowestSmall, load.milliseconds);
+            if (c.bytes.size() < 64 * 1024)
+                slowestUnder64KiB = std::max(slowestUnder64KiB, load.milliseconds);
             EXPECT_EQ(load.loaded, c.loads);
             if (!c.loads)
             {
@@ -735,10 +768,36 @@ TEST_P(FaultClasses, RefusedWithTheirReasonOrLoadedTheSameEveryTime)
         }
     }
     std::printf("[classes] %s: %zu files (largest %zu bytes), %d refused, %zu loaded; slowest load of a file under "
-                "1 KiB: %.1f ms\n",
-                GetParam().c_str(), cases.size(), largest, refused, cases.size() - refused, slowestSmall);
+                "1 KiB: %.1f ms, under 64 KiB: %.1f ms\n",
+                GetParam().c_str(), cases.size(), largest, refused, cases.size() - refused, slowestSmall,
+                slowestUnder64KiB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, FaultClasses, ::testing::ValuesIn(qv::test::faultClassIds()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ---------------------------------------------------------------- fuzzer findings
+
+// Every file the image fuzzer found (tests/fuzz/regression, copied beside
+// the tests) through the Windows build: refused with the loader's line or
+// loaded consistently, and quickly.
+TEST(FuzzerFindings, AreRefusedOrLoadedConsistently)
+{
+    const std::string folder = "fuzz-regression";
+    Tally tally;
+    std::size_t files = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "/*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << "the regression files were not copied beside the tests";
+    do
+    {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        EXPECT_NE(loadAndCheck(folder + "/" + found.cFileName, "a fuzzer finding", tally), Verdict::Hung);
+        ++files;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    EXPECT_GT(files, 0u);
+    report("fuzzer findings", tally, files);
+}
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,38 +180,120 @@ const UINT translated[] = {WM_SIZE,          WM_SETFOCUS,      WM_KILLFOCUS,    
                            WM_MOUSEWHEEL,    WM_MOUSEHWHEEL,   WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE, WM_MOUSELEAVE,
                            WM_DESTROY,       WM_LBUTTONDBLCLK, WM_NULL,          WM_USER + 7};
 
-class MessageTorture : public ::testing::TestWithParam<bool>
+// One message of the run, with parameters drawn to reach the translation's
+// interesting paths.
+struct RandomMessage
 {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
 };
 
-// With an ANSI pane, Windows converts a character message for the pane's
-// procedure into its code page (CallWindowProcW from the library's Unicode
-// procedure), so there its wParam is not compared.
+struct SurrogateCount
+{
+    int high = 0, low = 0;
+};
+
+RandomMessage drawMessage(qv::test::Random& random, MINMAXINFO& limits, SurrogateCount& surrogates)
+{
+    RandomMessage m{translated[random.below(sizeof translated / sizeof translated[0])],
+                    static_cast<WPARAM>(random.next()), static_cast<LPARAM>(random.next())};
+    if (m.message == WM_CHAR)
+    {
+        // Mostly surrogates; the unit is all of wParam.
+        const std::uint64_t pick = random.below(10);
+        m.wParam = pick < 4   ? 0xD800 + random.below(0x400)
+                   : pick < 7 ? 0xDC00 + random.below(0x400)
+                              : random.below(0x10000);
+        surrogates.high += pick < 4;
+        surrogates.low += pick >= 4 && pick < 7;
+    }
+    else if (m.message == WM_MOUSEMOVE || (m.message >= WM_LBUTTONDOWN && m.message <= WM_MBUTTONDBLCLK) ||
+             m.message == WM_XBUTTONDOWN || m.message == WM_XBUTTONUP)
+    {
+        // Half of the points inside the pane, so that it is often entered and left.
+        if (random.below(2) == 0)
+            m.lParam = static_cast<LPARAM>(MAKELPARAM(random.below(PaneWidth + 1), random.below(PaneHeight + 1)));
+        if (random.below(4) != 0)
+            m.wParam &= ~WPARAM(0x73); // mostly no button held: no capture
+    }
+    else if (m.message == WM_GETMINMAXINFO)
+    {
+        m.lParam = reinterpret_cast<LPARAM>(&limits);
+    }
+    else if (m.message == WM_SIZE && random.below(4) == 0)
+    {
+        m.wParam = SIZE_MINIMIZED;
+    }
+    return m;
+}
+
+std::string describe(int index, const RandomMessage& m)
+{
+    return "message " + std::to_string(index) + " (" + std::to_string(m.message) + ", wParam " +
+           std::to_string(m.wParam) + ", lParam " + std::to_string(m.lParam) + ")";
+}
+
+// The pane's procedure saw the message once more, with its parameters, and
+// its result came back. With an ANSI pane, Windows converts a character
+// message for the pane's procedure into its code page (CallWindowProcW from
+// the library's Unicode procedure), so there its wParam is not compared.
+bool reachedThePaneUnchanged(const RandomMessage& m, int countBefore, LRESULT result, bool unicode)
+{
+    const bool converted = !unicode && m.message == WM_CHAR;
+    return seen.counts[m.message] == countBefore + 1 && seen.message == m.message &&
+           (converted || seen.wParam == m.wParam) && seen.lParam == m.lParam && result == marker(m.message);
+}
+
+std::vector<qv::Event> takeEvents(qv::priv::WindowImplWin32& window)
+{
+    std::vector<qv::Event> events;
+    qv::Event e;
+    while (window.popEvent(e))
+        events.push_back(e);
+    return events;
+}
+
+// A pane of the test's own class (Unicode or ANSI as the parameter says)
+// beyond every screen, adopted by the Win32 window implementation, its first
+// events taken.
+class MessageTorture : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        seen = Seen();
+        ASSERT_TRUE(moveBeyondTheScreens(m_host.handle()));
+        m_pane = makePane(m_host.handle(), GetParam());
+        ASSERT_NE(m_pane, nullptr);
+        ASSERT_EQ(IsWindowUnicode(m_pane) != FALSE, GetParam());
+        ASSERT_TRUE(IsWindowVisible(m_pane));
+        m_capture = std::make_unique<qv::test::ErrCapture>();
+        m_window = std::make_unique<qv::priv::WindowImplWin32>(m_pane);
+        qv::test::HostWindow::pump();
+        takeEvents(*m_window);
+    }
+
+    qv::test::Watchdog m_watchdog{std::chrono::seconds(100), "the message torture"};
+    qv::test::HostWindow m_host{200, 100};
+    HWND m_pane = nullptr;
+    std::unique_ptr<qv::test::ErrCapture> m_capture;
+    std::unique_ptr<qv::priv::WindowImplWin32> m_window;
+};
+
 TEST_P(MessageTorture, RandomMessagesKeepTheInvariantsAndReachThePanesProcedure)
 {
     const bool unicode = GetParam();
-    seen = Seen();
-    qv::test::Watchdog watchdog(std::chrono::seconds(100), "the message torture");
-    qv::test::HostWindow host(200, 100);
-    ASSERT_TRUE(moveBeyondTheScreens(host.handle()));
-    HWND pane = makePane(host.handle(), unicode);
-    ASSERT_NE(pane, nullptr);
-    ASSERT_EQ(IsWindowUnicode(pane) != FALSE, unicode);
-    ASSERT_TRUE(IsWindowVisible(pane));
-    qv::test::ErrCapture capture;
-    qv::priv::WindowImplWin32 window(pane);
-    qv::test::HostWindow::pump();
-    while (window.getEventCount() > 0)
-    {
-        qv::Event discarded;
-        window.popEvent(discarded);
-    }
-
     qv::test::Random random(0x70E7E5ull);
     Invariants invariants;
     std::map<UINT, int> sent;
     std::vector<std::string> failures;
-    int highSurrogates = 0, lowSurrogates = 0, events = 0;
+    const auto fail = [&failures](const std::string& text) {
+        if (failures.size() < 20)
+            failures.push_back(text);
+    };
+    SurrogateCount surrogates;
+    int events = 0;
     bool keyRepeat = true;
     seen.recording = true;
     for (int i = 0; i < MessageCount; ++i)
@@ -218,65 +301,26 @@ TEST_P(MessageTorture, RandomMessagesKeepTheInvariantsAndReachThePanesProcedure)
         if (i % 10000 == 5000)
         {
             keyRepeat = !keyRepeat;
-            window.setKeyRepeatEnabled(keyRepeat);
+            m_window->setKeyRepeatEnabled(keyRepeat);
             invariants.setKeyRepeat(keyRepeat);
         }
-        const UINT message = translated[random.below(sizeof translated / sizeof translated[0])];
-        WPARAM wParam = static_cast<WPARAM>(random.next());
-        LPARAM lParam = static_cast<LPARAM>(random.next());
         MINMAXINFO limits = {};
-        if (message == WM_CHAR)
-        {
-            // Mostly surrogates; the unit is all of wParam.
-            const std::uint64_t pick = random.below(10);
-            wParam = pick < 4   ? 0xD800 + random.below(0x400)
-                     : pick < 7 ? 0xDC00 + random.below(0x400)
-                                : random.below(0x10000);
-            highSurrogates += pick < 4;
-            lowSurrogates += pick >= 4 && pick < 7;
-        }
-        else if (message == WM_MOUSEMOVE || (message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK) ||
-                 message == WM_XBUTTONDOWN || message == WM_XBUTTONUP)
-        {
-            // Half of the points inside the pane, so that it is often entered and left.
-            if (random.below(2) == 0)
-                lParam = static_cast<LPARAM>(MAKELPARAM(random.below(PaneWidth + 1), random.below(PaneHeight + 1)));
-            if (random.below(4) != 0)
-                wParam &= ~WPARAM(0x73); // mostly no button held: no capture
-        }
-        else if (message == WM_GETMINMAXINFO)
-        {
-            lParam = reinterpret_cast<LPARAM>(&limits);
-        }
-        else if (message == WM_SIZE && random.below(4) == 0)
-        {
-            wParam = SIZE_MINIMIZED;
-        }
+        const RandomMessage m = drawMessage(random, limits, surrogates);
+        const int countBefore = seen.counts[m.message];
+        const LRESULT result = SendMessageW(m_pane, m.message, m.wParam, m.lParam);
+        ++sent[m.message];
+        if (!reachedThePaneUnchanged(m, countBefore, result, unicode))
+            fail(describe(i, m) + " did not reach the pane's procedure unchanged, or its result was not returned");
 
-        const int countBefore = seen.counts[message];
-        const LRESULT result = SendMessageW(pane, message, wParam, lParam);
-        ++sent[message];
-
-        const std::string what = "message " + std::to_string(i) + " (" + std::to_string(message) + ", wParam " +
-                                 std::to_string(wParam) + ", lParam " + std::to_string(lParam) + ")";
-        const bool converted = !unicode && message == WM_CHAR;
-        if ((seen.counts[message] != countBefore + 1 || seen.message != message ||
-             (!converted && seen.wParam != wParam) || seen.lParam != lParam || result != marker(message)) &&
-            failures.size() < 20)
-            failures.push_back(what + " did not reach the pane's procedure unchanged, or its result was not returned");
-
-        std::vector<qv::Event> given;
-        qv::Event e;
-        while (window.popEvent(e))
-            given.push_back(e);
+        const std::vector<qv::Event> given = takeEvents(*m_window);
         events += static_cast<int>(given.size());
-        const std::string broken = invariants.check(message, wParam, lParam, given);
-        if (!broken.empty() && failures.size() < 20)
+        const std::string broken = invariants.check(m.message, m.wParam, m.lParam, given);
+        if (!broken.empty())
         {
-            std::string text = what + ": " + broken + "; it gave [";
+            std::string text = describe(i, m) + ": " + broken + "; it gave [";
             for (const qv::Event& g : given)
                 text += qv::test::describe(g) + "; ";
-            failures.push_back(text + "]");
+            fail(text + "]");
         }
     }
     seen.recording = false;
@@ -285,13 +329,13 @@ TEST_P(MessageTorture, RandomMessagesKeepTheInvariantsAndReachThePanesProcedure)
         ADD_FAILURE() << f;
     for (const auto& s : sent)
         EXPECT_EQ(seen.counts[s.first], s.second) << "the pane's procedure missed messages 0x" << std::hex << s.first;
-    EXPECT_EQ(capture.text(), "");
-    EXPECT_TRUE(IsWindow(pane));
+    EXPECT_EQ(m_capture->text(), "");
+    EXPECT_TRUE(IsWindow(m_pane));
     std::printf(
         "[torture] %s pane: %d messages of %zu kinds: %d events, %zu crossings of the pane's edge, %d high and %d low "
         "surrogates\n",
-        unicode ? "Unicode" : "ANSI", MessageCount, sent.size(), events, invariants.crossings, highSurrogates,
-        lowSurrogates);
+        unicode ? "Unicode" : "ANSI", MessageCount, sent.size(), events, invariants.crossings, surrogates.high,
+        surrogates.low);
 }
 INSTANTIATE_TEST_SUITE_P(Panes, MessageTorture, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {

@@ -4,6 +4,8 @@
 
 #include "system/win32/ClockImpl.hpp"
 
+#include "support/CaseName.hpp"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -23,9 +25,15 @@ TEST(Time, MillisecondsWidenWithSign)
 
 struct MillisecondsCase
 {
+    const char* name;
     std::int64_t microseconds;
     std::int32_t milliseconds;
 };
+
+void PrintTo(const MillisecondsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TimeAsMilliseconds : public testing::TestWithParam<MillisecondsCase>
 {
@@ -37,9 +45,12 @@ TEST_P(TimeAsMilliseconds, TruncatesTowardZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimeAsMilliseconds,
-                         testing::Values(MillisecondsCase{1999, 1}, MillisecondsCase{-1999, -1},
-                                         MillisecondsCase{999, 0}, MillisecondsCase{-999, 0}, MillisecondsCase{0, 0},
-                                         MillisecondsCase{1000, 1}));
+                         testing::Values(MillisecondsCase{"almostTwo", 1999, 1},
+                                         MillisecondsCase{"almostMinusTwo", -1999, -1},
+                                         MillisecondsCase{"almostOne", 999, 0},
+                                         MillisecondsCase{"almostMinusOne", -999, 0}, MillisecondsCase{"zero", 0, 0},
+                                         MillisecondsCase{"exactlyOne", 1000, 1}),
+                         qv::test::CaseName());
 
 TEST(Time, AsSecondsIsAFloatDivision)
 {

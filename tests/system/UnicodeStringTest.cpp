@@ -1,5 +1,7 @@
 #include <qova/system/UnicodeString.hpp>
 
+#include "support/CaseName.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,9 +46,15 @@ TEST(UnicodeString, WideUnitsAreWidenedOneByOne)
 
 struct WideCase
 {
+    const char* name;
     char32_t codePoint;
     bool kept;
 };
+
+void PrintTo(const WideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UnicodeToWide : public testing::TestWithParam<WideCase>
 {
@@ -67,11 +75,14 @@ TEST_P(UnicodeToWide, KeepsOnlySingleUnitCodePoints)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnicodeToWide,
-                         testing::Values(WideCase{0x41, true}, WideCase{0xD7FF, true}, WideCase{0xD800, false},
-                                         WideCase{0xDBFF, false}, WideCase{0xDC00, false}, WideCase{0xDFFF, false},
-                                         WideCase{0xE000, true}, WideCase{0xFFFF, true}, WideCase{0x10000, false},
-                                         WideCase{0x1F600, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnicodeToWide,
+    testing::Values(WideCase{"letterA", 0x41, true}, WideCase{"lastBeforeSurrogates", 0xD7FF, true},
+                    WideCase{"firstHighSurrogate", 0xD800, false}, WideCase{"lastHighSurrogate", 0xDBFF, false},
+                    WideCase{"firstLowSurrogate", 0xDC00, false}, WideCase{"lastLowSurrogate", 0xDFFF, false},
+                    WideCase{"firstAfterSurrogates", 0xE000, true}, WideCase{"lastOfTheBasicPlane", 0xFFFF, true},
+                    WideCase{"firstBeyondTheBasicPlane", 0x10000, false}, WideCase{"emoji", 0x1F600, false}),
+    qv::test::CaseName());
 
 TEST(UnicodeString, NarrowingUsesTheLow16BitsAndKeepsTheLength)
 {

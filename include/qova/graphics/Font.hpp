@@ -28,10 +28,12 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
+    /// @{
     /// Takes other's face, fallbacks and glyphs; texts that used other use
     /// this font from now on. other is left with nothing loaded.
     Font(Font&& other) noexcept;
     Font& operator=(Font&& other) noexcept;
+    /// @}
 
     /// Loads the font file at the UTF-8 path; false (with a line on err())
     /// when it cannot be read or is no font.

@@ -50,6 +50,14 @@ public:
     /// with a line on err().
     bool loadFromMemory(const void* data, std::size_t size);
 
+    /// The most pixels (width x height) a loaded image may have; larger
+    /// pictures are refused before they are decoded, with a line on err().
+    /// Process-wide, for every thread's loads; 2^28 (16384 x 16384) by default.
+    static std::uint64_t getMaxPixels();
+    /// Sets the limit of getMaxPixels(), safe to call from any thread; loads
+    /// already under way keep the limit they started with.
+    static void setMaxPixels(std::uint64_t maxPixels);
+
     /// Width and height in pixels.
     Vector2u getSize() const { return m_size; }
 

@@ -11,7 +11,9 @@ namespace qv
 class Texture;
 
 /// A rectangular area of a texture drawn as a quad that can be moved, rotated
-/// and scaled. The texture is not owned: it must outlive the sprite.
+/// and scaled. The texture is not owned: it must outlive the sprite. Draw it
+/// with target.draw(sprite), or target.draw(sprite, states), on a render
+/// window or render texture.
 class Sprite : public Drawable, public Transformable
 {
 public:

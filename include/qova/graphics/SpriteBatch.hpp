@@ -19,7 +19,9 @@ class Transform;
 /// go through its transform on the processor, so later changes to the sprite
 /// show only once it is added again (clear() and refill each frame). The
 /// picture is the one the same sprites drawn one by one would give, in order.
-/// Textures are not owned and must outlive the batch's draws.
+/// Textures are not owned and must outlive the batch's draws. Draw it with
+/// target.draw(batch), or target.draw(batch, states), on a render window or
+/// render texture.
 class SpriteBatch : public Drawable
 {
 public:

@@ -47,10 +47,13 @@ public:
     Text(const std::string& utf8, const Font& font, unsigned pixels = 30);
     ~Text() override;
 
+    /// @{
+    /// Copies or moves the string, font, size, colours and layout settings.
     Text(const Text& other);
     Text& operator=(const Text& other);
     Text(Text&& other) noexcept;
     Text& operator=(Text&& other) noexcept;
+    /// @}
 
     /// The string as UTF-8; each ill-formed sequence shows as U+FFFD.
     void setString(const std::string& utf8);
@@ -66,9 +69,11 @@ public:
     void setFont(const Font& font);
     /// Pixels per em (at least 1).
     void setCharacterSize(unsigned pixels);
+    /// Pixels per em.
     unsigned getCharacterSize() const { return m_pixels; }
     /// The fill colour.
     void setColor(const Color& color);
+    /// The fill colour.
     const Color& getColor() const { return m_color; }
     /// An outline of thickness pixels around each glyph, drawn below the fill
     /// so that the text reads over any picture; 0 for none.

@@ -10,7 +10,9 @@
 
 namespace qv
 {
-/// A growable array of vertices drawn as one primitive type, in one draw.
+/// A growable array of vertices drawn as one primitive type, in one draw. Draw
+/// it with target.draw(array), or target.draw(array, states), on a render
+/// window or render texture.
 class VertexArray : public Drawable
 {
 public:

@@ -4,6 +4,7 @@
 
 #include <qova/system/Err.hpp>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,23 @@
 
 namespace qv
 {
+namespace
+{
+// The pixel limit of every load. Atomic, not under a lock: a load reads it
+// once or twice and any value set meanwhile is as good as the last.
+std::atomic<std::uint64_t> maxPixels(std::uint64_t(1) << 28);
+} // namespace
+
+std::uint64_t Image::getMaxPixels()
+{
+    return maxPixels.load(std::memory_order_relaxed);
+}
+
+void Image::setMaxPixels(std::uint64_t limit)
+{
+    maxPixels.store(limit, std::memory_order_relaxed);
+}
+
 Image::Image() : m_pixels(nullptr, &std::free)
 {
 }

@@ -63,19 +63,6 @@ public:
         m_position = position < m_bytes.size ? static_cast<std::size_t>(position) : m_bytes.size;
     }
 
-    std::string line()
-    {
-        std::string text;
-        while (!atEnd())
-        {
-            const char c = static_cast<char>(next());
-            if (c == '\n')
-                break;
-            text += c;
-        }
-        return text;
-    }
-
 private:
     ImageBytes m_bytes;
     std::size_t m_position = 0;

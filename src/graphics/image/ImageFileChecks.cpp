@@ -27,18 +27,43 @@ std::uint64_t ceilDivide(std::uint64_t value, std::uint64_t divisor)
 
 // ------------------------------------------------------------------ HDR
 
+// One header line as the decoder reads it: into a C string of at most 1023
+// characters (the rest of a longer line is skipped), so that a NUL byte ends
+// it; the byte just before the end of the file is read but not kept.
+std::string hdrToken(ByteReader& in)
+{
+    const std::size_t longest = 1023;
+    std::string token;
+    char c = static_cast<char>(in.next());
+    while (!in.atEnd() && c != '\n')
+    {
+        token += c;
+        if (token.size() == longest)
+        {
+            while (!in.atEnd() && in.next() != '\n')
+            {
+            }
+            break;
+        }
+        c = static_cast<char>(in.next());
+    }
+    return token.substr(0, token.find('\0'));
+}
+
 // The "-Y height +X width" line, read as the decoder reads it.
 bool readResolution(const std::string& line, long& width, long& height)
 {
     if (line.compare(0, 3, "-Y ") != 0)
         return false;
     char* rest = nullptr;
-    height = std::strtol(line.c_str() + 3, &rest, 10);
+    // NOTE: the decoder keeps strtol's long in an int, which a long of 64
+    // bits does not fit.
+    height = static_cast<int>(std::strtol(line.c_str() + 3, &rest, 10));
     while (*rest == ' ')
         ++rest;
     if (std::strncmp(rest, "+X ", 3) != 0)
         return false;
-    width = std::strtol(rest + 3, nullptr, 10);
+    width = static_cast<int>(std::strtol(rest + 3, nullptr, 10));
     return true;
 }
 
@@ -211,6 +236,68 @@ int tgaComponents(int bits, bool grey, bool& rgb16)
 }
 } // namespace
 
+bool gifHoldsAnImage(ImageBytes file, std::string& reason)
+{
+    ByteReader in(file);
+    const std::uint32_t g = in.next(), i = in.next(), f = in.next();
+    if (g != 'G' || i != 'I' || f != 'F')
+        return true;
+    in.skip(3 + 4); // version, logical screen size
+    const std::uint32_t flags = in.next();
+    in.skip(2); // background colour, aspect ratio
+    if (flags & 0x80)
+        in.skip(3u << ((flags & 7) + 1)); // the global colour table
+    while (!in.atEnd())
+    {
+        const std::uint32_t block = in.next();
+        if (block == 0x2C)
+            return true; // an image descriptor
+        if (block != 0x21)
+            break; // the trailer, or what the decoder refuses
+        in.next(); // the extension's label
+        for (std::uint32_t length = in.next(); length != 0 && !in.atEnd(); length = in.next())
+            in.skip(length);
+    }
+    return refuse(reason, "Corrupt GIF (no image in the file)");
+}
+
+bool picDataCoversRows(ImageBytes file, std::string& reason)
+{
+    static const std::uint8_t magic[4] = {0x53, 0x80, 0xF6, 0x34};
+    if (file.size < 92 || std::memcmp(file.data, magic, 4) != 0 || std::memcmp(file.data + 88, "PICT", 4) != 0)
+        return true;
+    ByteReader in(file);
+    in.seek(92);
+    const std::uint64_t width = in.next16be();
+    const std::uint64_t height = in.next16be();
+    in.skip(8); // ratio, fields, padding
+    // The packets: each a type and the channels it holds; a row holds each
+    // packet's data, raw or at least one run of two bytes.
+    std::uint64_t rowBytes = 0;
+    for (int packet = 0; packet < 10; ++packet)
+    {
+        const bool chained = in.next() != 0;
+        in.next(); // bits per channel
+        const std::uint32_t type = in.next();
+        const std::uint32_t channels = in.next();
+        std::uint64_t channelCount = 0;
+        for (std::uint32_t bit = 0x80; bit != 0; bit >>= 1)
+            channelCount += (channels & bit) ? 1 : 0;
+        rowBytes += type == 0 ? width * channelCount : 2;
+        if (!chained)
+            break;
+    }
+    if (width == 0 || height == 0 || in.atEnd() || in.remaining() >= height * rowBytes)
+        return true; // nothing to read, or the decoder's to refuse
+    return refuse(reason, tooShortReason("PIC", width, height));
+}
+
+std::string tooLargeReason(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels)
+{
+    return "Image too large (" + std::to_string(width) + "x" + std::to_string(height) + " pixels, limit " +
+           std::to_string(maxPixels) + ")";
+}
+
 std::string tooShortReason(const char* format, std::uint64_t width, std::uint64_t height)
 {
     return std::string("Corrupt ") + format + " (the file is too short for its " + std::to_string(width) + "x" +
@@ -220,15 +307,15 @@ std::string tooShortReason(const char* format, std::uint64_t width, std::uint64_
 bool hdrDecodingEndsInsideFile(ImageBytes file, std::string& reason)
 {
     ByteReader in(file);
-    const std::string magic = in.line();
+    const std::string magic = hdrToken(in);
     if (magic != "#?RADIANCE" && magic != "#?RGBE")
         return true;
     bool runLengthFormat = false;
-    for (std::string line = in.line(); !line.empty(); line = in.line())
+    for (std::string line = hdrToken(in); !line.empty(); line = hdrToken(in))
         runLengthFormat = runLengthFormat || line == "FORMAT=32-bit_rle_rgbe";
     long width = 0;
     long height = 0;
-    if (!runLengthFormat || !readResolution(in.line(), width, height))
+    if (!runLengthFormat || !readResolution(hdrToken(in), width, height))
         return true; // the decoder's to refuse
     if (width <= 0 || height <= 0 || width > maximumDimension || height > maximumDimension)
         return true; // nothing to read, or the decoder's to refuse
@@ -317,6 +404,8 @@ bool psdPixelDataFitsFile(ImageBytes file, std::string& reason)
     const std::int64_t height = static_cast<std::int32_t>(in.next32be());
     const std::int64_t width = static_cast<std::int32_t>(in.next32be());
     const std::uint32_t depth = in.next16be();
+    if (channels == 0)
+        return refuse(reason, "Corrupt PSD (no channels)");
     if (channels > 16 || height <= 0 || width <= 0 || height > maximumDimension || width > maximumDimension ||
         (depth != 8 && depth != 16) || in.next16be() != 3)
         return true; // nothing to read, or the decoder's to refuse
@@ -376,60 +465,6 @@ bool tgaPixelDataFitsFile(ImageBytes file, std::string& reason)
     if (fits(in, needed))
         return true;
     return refuse(reason, tooShortReason("TGA", width, height));
-}
-bool jpegDataCoversBlocks(ImageBytes file, std::string& reason)
-{
-    ByteReader in(file);
-    if (in.next() != 0xFF || in.next() != 0xD8)
-        return true;
-    while (!in.atEnd())
-    {
-        if (in.next() != 0xFF)
-            return true; // the decoder's to refuse
-        std::uint32_t marker = in.next();
-        while (marker == 0xFF && !in.atEnd())
-            marker = in.next(); // fill bytes
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
-            continue; // no length
-        if (marker == 0xD9 || marker == 0xDA)
-            return true; // no frame before the data: the decoder's to refuse
-        const std::size_t segmentStart = in.position();
-        const std::uint32_t length = in.next16be();
-        if (marker != 0xC0 && marker != 0xC1 && marker != 0xC2)
-        {
-            in.seek(segmentStart + length);
-            continue;
-        }
-
-        in.next(); // precision
-        const std::uint64_t height = in.next16be();
-        const std::uint64_t width = in.next16be();
-        const std::uint32_t components = in.next();
-        std::uint32_t sampling[4][2] = {};
-        std::uint32_t hMax = 1, vMax = 1;
-        for (std::uint32_t c = 0; c < components && c < 4; ++c)
-        {
-            in.next(); // id
-            const std::uint32_t factors = in.next();
-            sampling[c][0] = factors >> 4;
-            sampling[c][1] = factors & 15;
-            hMax = std::max(hMax, sampling[c][0]);
-            vMax = std::max(vMax, sampling[c][1]);
-            in.next(); // quantisation table
-        }
-        std::uint64_t blocks = 0;
-        for (std::uint32_t c = 0; c < components && c < 4; ++c)
-        {
-            const std::uint64_t w = ceilDivide(width * sampling[c][0], hMax);
-            const std::uint64_t h = ceilDivide(height * sampling[c][1], vMax);
-            blocks += ceilDivide(w, 8) * ceilDivide(h, 8);
-        }
-        const std::uint64_t bitsPerBlock = marker == 0xC2 ? 1 : 2;
-        if (static_cast<std::uint64_t>(file.size) * 8 >= blocks * bitsPerBlock)
-            return true;
-        return refuse(reason, tooShortReason("JPEG", width, height));
-    }
-    return true;
 }
 } // namespace priv
 } // namespace qv

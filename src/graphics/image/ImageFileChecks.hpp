@@ -8,7 +8,7 @@ namespace qv
 {
 namespace priv
 {
-// Checks for damaged BMP, PSD, TGA, JPEG and Radiance HDR files that stb_image
+// Checks for damaged BMP, PSD, TGA, GIF, Softimage PIC and Radiance HDR files that stb_image
 // 2.27 accepts but handles badly: it loops, reads past the file (or fills
 // pixels with memory it never wrote), or spends seconds on a tiny file that
 // claims a huge picture. Each walks the file as that decoder does, reading
@@ -36,14 +36,20 @@ bool bmpPaletteCoversPixels(ImageBytes file, std::string& reason);
 // data must all be there; compressed data needs at least its shortest
 // encoding). The decoder would read the rest past the end of the file.
 bool bmpPixelDataFitsFile(ImageBytes file, std::string& reason);
+// A PSD file of no channels is refused too: it holds no pixels at all.
 bool psdPixelDataFitsFile(ImageBytes file, std::string& reason);
 bool tgaPixelDataFitsFile(ImageBytes file, std::string& reason);
 
-// A JPEG too short to hold the entropy-coded data of the blocks its frame
-// claims: a block takes at least two bits (one in a progressive file's DC
-// scan). The decoder reads zeros past the end, which decode, so it spends
-// seconds on a file of a few hundred bytes that claims a huge picture.
-bool jpegDataCoversBlocks(ImageBytes file, std::string& reason);
+// A GIF with no image in it: the decoder allocates and clears about nine
+// bytes for every pixel of the logical screen before it finds out.
+bool gifHoldsAnImage(ImageBytes file, std::string& reason);
+
+// A Softimage PIC too short for the rows its header claims: the decoder
+// allocates and fills the whole picture before it reads a row.
+bool picDataCoversRows(ImageBytes file, std::string& reason);
+
+// The reason given for a picture of more pixels than the limit.
+std::string tooLargeReason(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels);
 
 // The reason given for a file too short for its pixels.
 std::string tooShortReason(const char* format, std::uint64_t width, std::uint64_t height);

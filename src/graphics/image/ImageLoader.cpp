@@ -1,23 +1,27 @@
 #include "graphics/image/ImageLoader.hpp"
 
+#include "graphics/image/BmpFile.hpp"
+#include "graphics/image/DecoderBudget.hpp"
 #include "graphics/image/ImageFileChecks.hpp"
+#include "graphics/image/JpegFile.hpp"
 #include "graphics/image/PngFile.hpp"
 #include "graphics/image/PnmFile.hpp"
+#include "graphics/image/PsdFile.hpp"
 #include "graphics/image/win32/FileReadImpl.hpp"
 
 #include <qova/system/Err.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
-// NOTE: the decoder leaves part of its output unwritten for some damaged
-// files it accepts; zeroed allocations make those parts black and
-// transparent instead of whatever the heap held.
-#define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
-#define STBI_FREE(pointer) std::free(pointer)
+// Every allocation of the decoder is held to the budget of the decode.
+#define STBI_MALLOC(size) ::qv::priv::DecoderBudget::allocate(size)
+#define STBI_REALLOC(pointer, size) ::qv::priv::DecoderBudget::reallocate(pointer, size)
+#define STBI_FREE(pointer) ::qv::priv::DecoderBudget::release(pointer)
 // The readable failure texts ("Corrupt PNG"), not the terse ones.
 #define STBI_FAILURE_USERMSG
 // Every file arrives as bytes in memory; the decoder opens nothing itself.
@@ -105,20 +109,34 @@ bool passes(std::initializer_list<Check> checks, ImageBytes bytes, std::string& 
 
 // Runs the checks of the file's format. Some files are handed to the
 // decoder rewritten (into storage, which bytes then views).
-bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::uint8_t>& storage, std::string& reason)
+bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::uint8_t>& storage,
+                       std::uint64_t maxPixels, std::string& reason)
 {
     switch (format)
     {
         case ImageFormat::Png:
-            if (!pngCriticalChunkCrcsMatch(bytes, reason) || !pngWithFullPalettes(bytes, storage, reason))
+            if (!pngCriticalChunkCrcsMatch(bytes, reason) || !pngIdatChunksInsideFile(bytes, reason) ||
+                !pngWithFullPalettes(bytes, storage, reason))
                 return false;
             break;
         case ImageFormat::Bmp:
+            if (!bmpRunLengthDecoded(bytes, maxPixels, storage, reason))
+                return false;
+            if (storage.empty())
+                storage = bmpWithPixelsAfterHeaders(bytes);
+            if (!storage.empty())
+                bytes = ImageBytes(storage);
             return passes({bmpSizeWithinDecoderLimits, bmpPixelDataFitsFile, bmpPaletteCoversPixels}, bytes, reason);
-        case ImageFormat::Psd: return psdPixelDataFitsFile(bytes, reason);
+        case ImageFormat::Psd:
+            if (!psdPixelDataFitsFile(bytes, reason))
+                return false;
+            storage = psdWithMatteInRange(bytes);
+            break;
         case ImageFormat::Tga: return tgaPixelDataFitsFile(bytes, reason);
         case ImageFormat::Hdr: return hdrDecodingEndsInsideFile(bytes, reason);
-        case ImageFormat::Jpeg: return jpegDataCoversBlocks(bytes, reason);
+        case ImageFormat::Jpeg: return jpegTablesAndScansSound(bytes, reason);
+        case ImageFormat::Gif: return gifHoldsAnImage(bytes, reason);
+        case ImageFormat::Pic: return picDataCoversRows(bytes, reason);
         case ImageFormat::Pnm:
             if (!passes({pnmHeaderNumbersFit, pnmPixelDataFitsFile}, bytes, reason))
                 return false;
@@ -129,6 +147,74 @@ bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::u
     if (!storage.empty())
         bytes = ImageBytes(storage);
     return true;
+}
+
+// NOTE: the decoder's size query gives a top-down BMP a negative height.
+std::uint64_t magnitude(int value)
+{
+    return static_cast<std::uint64_t>(value < 0 ? -static_cast<std::int64_t>(value) : value);
+}
+
+// The bytes per pixel the decoder's largest buffers take for a format: RGBA
+// floats for HDR; for PNG 16-bit RGBA, whose inflated data may grow to twice
+// the rows it expects when a stream holds more; 16-bit RGBA for PSD; 8-bit
+// RGBA for the others.
+std::uint64_t decoderBytesPerPixel(ImageFormat format)
+{
+    switch (format)
+    {
+        case ImageFormat::Hdr:
+        case ImageFormat::Png: return 16;
+        case ImageFormat::Psd: return 8;
+        default: return 4;
+    }
+}
+
+// The largest single allocation a sound decode of the picture needs: its
+// buffers, with room for the blocks and rows a decoder pads a picture to,
+// a copy of the file's data (a PNG's joined IDAT chunks) and its tables.
+// With no size known, the size limit stands in for it.
+std::uint64_t largestAllocation(ImageFormat format, bool sized, int width, int height, std::uint64_t maxPixels,
+                                std::size_t fileSize)
+{
+    const std::uint64_t padding = 64;
+    const std::uint64_t pixels =
+        sized ? (magnitude(width) + padding) * (magnitude(height) + padding) : maxPixels + padding * padding;
+    return decoderBytesPerPixel(format) * pixels + 2 * static_cast<std::uint64_t>(fileSize) + (1u << 20);
+}
+
+// NOTE: a side of 0 counts as 1, since the decoder still walks every row (or
+// column) of the other side.
+bool withinPixelLimit(int width, int height, std::uint64_t maxPixels, std::string& reason)
+{
+    const std::uint64_t pixels =
+        std::max<std::uint64_t>(magnitude(width), 1) * std::max<std::uint64_t>(magnitude(height), 1);
+    if (pixels <= maxPixels)
+        return true;
+    reason = tooLargeReason(magnitude(width), magnitude(height), maxPixels);
+    return false;
+}
+
+// The decoder tests the formats in turn, and a test that fails may leave
+// its reason behind ("Not a PNG"): a reason about another format than the
+// file's own is no reason for this file.
+bool aboutFormat(const char* text, ImageFormat format)
+{
+    return std::strcmp(text, "Not a PNG") != 0 || format == ImageFormat::Png;
+}
+
+std::string failureReason(ImageFormat format, std::uint64_t refusedAllocation, bool sized, int width, int height)
+{
+    if (refusedAllocation != 0)
+    {
+        const std::string picture =
+            sized ? " a " + std::to_string(magnitude(width)) + "x" + std::to_string(magnitude(height)) + " picture"
+                  : " a picture within the size limit";
+        return std::string(fallbackReason(format)) + " (the decoder asked for " + std::to_string(refusedAllocation) +
+               " bytes at once, more than" + picture + " needs)";
+    }
+    const char* text = stbi_failure_reason();
+    return text && *text && aboutFormat(text, format) ? text : fallbackReason(format);
 }
 
 void writeFailure(const std::string& source, const std::string& reason)
@@ -149,15 +235,16 @@ bool ImageLoader::loadImageFromFile(const std::string& path, Image::PixelBuffer&
 
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    switch (readFileImpl(path, bytes, INT_MAX))
+    std::string why;
+    switch (readFileImpl(path, bytes, INT_MAX, why))
     {
         case FileRead::Done:
             if (decode(bytes, pixels, size, reason))
                 return true;
             break;
-        case FileRead::Unopened: reason = "Unable to open file"; break;
+        case FileRead::Unopened: reason = "Unable to open file: " + why; break;
         case FileRead::TooLarge: reason = "Image file too large (2 GiB or more)"; break;
-        case FileRead::Failed: reason = "Unable to read file"; break;
+        case FileRead::Failed: reason = "Unable to read file: " + why; break;
     }
     writeFailure("\"" + path + "\"", reason);
     return false;
@@ -182,34 +269,43 @@ bool ImageLoader::loadImageFromMemory(const void* data, std::size_t dataSize, Im
 bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u& size, std::string& reason)
 {
     const ImageFormat format = formatOf(bytes);
+    const std::uint64_t maxPixels = Image::getMaxPixels();
     std::vector<std::uint8_t> rewritten;
-    if (!prepareForDecoder(format, bytes, rewritten, reason))
+    if (!prepareForDecoder(format, bytes, rewritten, maxPixels, reason))
+        return false;
+
+    static const stbi_uc nothing = 0; // no null pointer arithmetic for an empty file
+    const stbi_uc* data = bytes.size ? bytes.data : &nothing;
+    const int dataSize = static_cast<int>(bytes.size);
+    int declaredWidth = 0;
+    int declaredHeight = 0;
+    int channels = 0;
+    const bool sized = stbi_info_from_memory(data, dataSize, &declaredWidth, &declaredHeight, &channels) != 0;
+    if (sized && !withinPixelLimit(declaredWidth, declaredHeight, maxPixels, reason))
         return false;
 
     // A failure the decoder gives no reason for must not report an earlier one.
     stbi__g_failure_reason = nullptr;
+    const DecoderBudget budget(largestAllocation(format, sized, declaredWidth, declaredHeight, maxPixels, bytes.size));
     int width = 0;
     int height = 0;
-    int channels = 0;
     // Four channels requested: every format arrives as RGBA, with alpha 255
     // where the file has none.
-    static const stbi_uc nothing = 0;
-    stbi_uc* buffer = stbi_load_from_memory(bytes.size ? bytes.data : &nothing, static_cast<int>(bytes.size), &width,
-                                            &height, &channels, 4);
+    stbi_uc* buffer = stbi_load_from_memory(data, dataSize, &width, &height, &channels, 4);
     if (!buffer)
     {
-        const char* text = stbi_failure_reason();
-        reason = text && *text ? text : fallbackReason(format);
+        reason = failureReason(format, budget.refusedSize(), sized, declaredWidth, declaredHeight);
         return false;
     }
+    Image::PixelBuffer decoded(buffer, &stbi_image_free);
+    if (!withinPixelLimit(width, height, maxPixels, reason))
+        return false;
 
     size = Vector2u(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     // The buffer holds exactly width x height x 4 bytes, so the image keeps it
     // as its pixels instead of copying them; it is released with the image.
     if (width != 0 && height != 0)
-        pixels = Image::PixelBuffer(buffer, &stbi_image_free);
-    else
-        stbi_image_free(buffer);
+        pixels = std::move(decoded);
     return true;
 }
 } // namespace priv

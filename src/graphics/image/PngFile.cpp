@@ -1,6 +1,7 @@
 #include "graphics/image/PngFile.hpp"
 
 #include <array>
+#include <utility>
 #include <cstring>
 
 namespace qv
@@ -57,6 +58,10 @@ public:
         return true;
     }
 
+    // Where the walk stopped, and whether at the end of IEND.
+    std::size_t position() const { return m_position; }
+    bool done() const { return m_done; }
+
 private:
     ImageBytes m_file;
     std::size_t m_position = signatureSize;
@@ -67,6 +72,17 @@ bool isPng(ImageBytes file)
 {
     static const std::uint8_t signature[signatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     return file.size >= signatureSize && std::memcmp(file.data, signature, signatureSize) == 0;
+}
+
+// A PLTE chunk grown to 256 entries, the new ones opaque black.
+std::vector<std::uint8_t> grownPalette(ImageBytes file, const Chunk& palette)
+{
+    std::vector<std::uint8_t> grown(12 + paletteBytes, 0);
+    write32be(grown.data(), paletteBytes);
+    std::memcpy(grown.data() + 4, "PLTE", 4);
+    std::memcpy(grown.data() + 8, file.data + palette.start + 8, palette.length);
+    write32be(grown.data() + 8 + paletteBytes, crc32(grown.data() + 4, 4 + paletteBytes));
+    return grown;
 }
 
 bool isCritical(const std::string& type)
@@ -143,6 +159,23 @@ bool pngCriticalChunkCrcsMatch(ImageBytes file, std::string& reason)
     return true;
 }
 
+bool pngIdatChunksInsideFile(ImageBytes file, std::string& reason)
+{
+    if (!isPng(file))
+        return true;
+    ChunkWalker walker(file);
+    Chunk chunk;
+    while (walker.next(chunk))
+    {
+    }
+    // The walk stops at IEND, at the end of the file, or at a chunk cut short.
+    const std::size_t at = walker.position();
+    if (at + 8 > file.size || std::memcmp(file.data + at + 4, "IDAT", 4) != 0 || walker.done())
+        return true;
+    reason = "Corrupt PNG (an IDAT chunk runs past the end of the file)";
+    return false;
+}
+
 bool pngWithFullPalettes(ImageBytes file, std::vector<std::uint8_t>& out, std::string& reason)
 {
     out.clear();
@@ -152,7 +185,9 @@ bool pngWithFullPalettes(ImageBytes file, std::vector<std::uint8_t>& out, std::s
     Chunk chunk;
     bool paletted = false;
     std::uint32_t entries = 0; // of the last palette
-    std::vector<Chunk> shortPalettes;
+    // The chunks to replace, each with what replaces it (nothing for an
+    // empty IDAT chunk).
+    std::vector<std::pair<Chunk, std::vector<std::uint8_t>>> replaced;
     while (walker.next(chunk))
     {
         if (chunk.type == "IHDR" && chunk.length == 13)
@@ -161,29 +196,26 @@ bool pngWithFullPalettes(ImageBytes file, std::vector<std::uint8_t>& out, std::s
         {
             entries = chunk.length / 3;
             if (chunk.length < paletteBytes)
-                shortPalettes.push_back(chunk);
+                replaced.emplace_back(chunk, grownPalette(file, chunk));
         }
         else if (chunk.type == "tRNS" && paletted && entries != 0 && chunk.length > entries)
         {
             reason = "Corrupt PNG";
             return false;
         }
+        else if (chunk.type == "IDAT" && chunk.length == 0)
+            replaced.emplace_back(chunk, std::vector<std::uint8_t>());
     }
-    if (shortPalettes.empty())
+    if (replaced.empty())
         return true;
 
-    out.reserve(file.size + shortPalettes.size() * paletteBytes);
+    out.reserve(file.size + replaced.size() * paletteBytes);
     std::size_t copied = 0;
-    for (const Chunk& palette : shortPalettes)
+    for (const auto& replacement : replaced)
     {
-        out.insert(out.end(), file.data + copied, file.data + palette.start);
-        std::uint8_t grown[12 + paletteBytes] = {};
-        write32be(grown, paletteBytes);
-        std::memcpy(grown + 4, "PLTE", 4);
-        std::memcpy(grown + 8, file.data + palette.start + 8, palette.length);
-        write32be(grown + 8 + paletteBytes, crc32(grown + 4, 4 + paletteBytes));
-        out.insert(out.end(), grown, grown + sizeof grown);
-        copied = palette.end();
+        out.insert(out.end(), file.data + copied, file.data + replacement.first.start);
+        out.insert(out.end(), replacement.second.begin(), replacement.second.end());
+        copied = replacement.first.end();
     }
     out.insert(out.end(), file.data + copied, file.data + file.size);
     return true;

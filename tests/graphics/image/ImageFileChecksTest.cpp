@@ -1,4 +1,6 @@
+#include "graphics/image/DecoderBudget.hpp"
 #include "graphics/image/ImageFileChecks.hpp"
+#include "graphics/image/JpegFile.hpp"
 #include "graphics/image/PngFile.hpp"
 #include "graphics/image/PnmFile.hpp"
 
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,11 @@ struct CheckCase
     bool accepted;
     std::string reason; // when refused
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FileChecks : public testing::TestWithParam<CheckCase>
 {
@@ -118,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"noRunLengthFormat", hdrDecodingEndsInsideFile, text("#?RADIANCE\n\n-Y 1 +X 8\n") + marker8, true,
                   ""},
         CheckCase{"notHdr", hdrDecodingEndsInsideFile, text("P6\n8 1\n255\n"), true, ""},
+        // The decoder reads its header lines as C strings: a NUL byte ends one.
+        CheckCase{"nulAfterTheFormat", hdrDecodingEndsInsideFile,
+                  text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe") + Bytes{0} + text("x\n\n-Y 1 +X 8\n") + marker8 + Bytes{0},
+                  false, hdrLoops},
+        CheckCase{"nulLineEndsTheHeader", hdrDecodingEndsInsideFile,
+                  text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n") + Bytes{0} + text("comment\n-Y 1 +X 8\n") + marker8 +
+                      Bytes{0},
+                  false, hdrLoops},
         CheckCase{"empty", hdrDecodingEndsInsideFile, {}, true, ""}),
     caseName);
 
@@ -247,6 +263,12 @@ Bytes psd(std::uint32_t width, std::uint32_t height, std::uint32_t compression, 
     return file + data;
 }
 
+Bytes withChannels(Bytes file, std::uint8_t channels)
+{
+    file[13] = channels;
+    return file;
+}
+
 // One row per channel, each a run of 128 bytes from two.
 const Bytes psdRuns = Bytes{0, 128, 0, 2, 0, 2} + Bytes{129, 7, 129, 8, 129, 9};
 
@@ -260,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "Corrupt PSD (the file is too short for its 129x1 pixels)"},
                     CheckCase{"tinyFileHugeClaim", psdPixelDataFitsFile, psd(23170, 23170, 0, Bytes(300, 5)), false,
                               "Corrupt PSD (the file is too short for its 23170x23170 pixels)"},
+                    CheckCase{"noChannels", psdPixelDataFitsFile, withChannels(psd(16384, 16384, 0, {}), 0), false,
+                              "Corrupt PSD (no channels)"},
                     CheckCase{"notPsd", psdPixelDataFitsFile, text("8BPX"), true, ""}),
     caseName);
 
@@ -289,11 +313,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- JPEG
 
-// The start of a JPEG: SOI, a comment, and a frame of one grey component
-// (marker 0xC0 baseline, 0xC2 progressive), padded to `size` bytes.
-Bytes jpeg(std::uint8_t frame, std::uint32_t width, std::uint32_t height, std::size_t size)
+// A scan of a JPEG: its first coefficient (0 for DC) and the bytes of its
+// entropy-coded data.
+struct JpegScan
 {
-    Bytes file = {0xFF, 0xD8, 0xFF, 0xFE, 0, 4, 'h', 'i', 0xFF, frame, 0, 11, 8};
+    std::uint8_t spectralStart;
+    std::size_t bytes;
+};
+
+// A JPEG of one grey component: SOI, a comment, the segments `before`, the
+// frame (marker 0xC0 baseline, 0xC2 progressive), the scans and EOI.
+Bytes jpeg(std::uint8_t frame, std::uint32_t width, std::uint32_t height, const std::vector<JpegScan>& scans,
+           const Bytes& before = {})
+{
+    Bytes file = Bytes{0xFF, 0xD8, 0xFF, 0xFE, 0, 4, 'h', 'i'} + before + Bytes{0xFF, frame, 0, 11, 8};
     file = file + Bytes{static_cast<std::uint8_t>(height >> 8),
                         static_cast<std::uint8_t>(height),
                         static_cast<std::uint8_t>(width >> 8),
@@ -302,22 +335,61 @@ Bytes jpeg(std::uint8_t frame, std::uint32_t width, std::uint32_t height, std::s
                         1,
                         0x11,
                         0};
-    file.resize(size, 0);
-    return file;
+    for (const JpegScan& scan : scans)
+    {
+        const std::uint8_t end = scan.spectralStart == 0 && frame == 0xC2 ? 0 : 63;
+        file = file + Bytes{0xFF, 0xDA, 0, 8, 1, 1, 0, scan.spectralStart, end, 0} + Bytes(scan.bytes, 0x55);
+    }
+    return file + Bytes{0xFF, 0xD9};
 }
+
+// A Huffman table segment of `codes` codes, all of two bits or more.
+Bytes huffmanTable(std::uint32_t codes)
+{
+    Bytes counts(16, 0);
+    counts[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(codes, 255));
+    counts[2] = static_cast<std::uint8_t>(codes - counts[1]);
+    const std::uint32_t length = 2 + 17 + codes;
+    return Bytes{0xFF, 0xC4, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0x00} + counts +
+           Bytes(codes, 0);
+}
+
+// A table of one code whose segment length counts a byte less than it holds.
+const Bytes huffmanTableOneByteShort = Bytes{0xFF, 0xC4, 0, 19, 0x00, 1} + Bytes(15, 0) + Bytes{0};
+
+const std::string jpegShort128 = "Corrupt JPEG (the file is too short for its 128x128 pixels)";
 
 INSTANTIATE_TEST_SUITE_P(
     JpegBlocks, FileChecks,
     // 128 x 128 grey: 256 blocks, 64 bytes at two bits each, 32 at one.
-    testing::Values(CheckCase{"baselineCovered", jpegDataCoversBlocks, jpeg(0xC0, 128, 128, 64), true, ""},
-                    CheckCase{"baselineShort", jpegDataCoversBlocks, jpeg(0xC0, 128, 128, 63), false,
-                              "Corrupt JPEG (the file is too short for its 128x128 pixels)"},
-                    CheckCase{"progressiveCovered", jpegDataCoversBlocks, jpeg(0xC2, 128, 128, 32), true, ""},
-                    CheckCase{"progressiveShort", jpegDataCoversBlocks, jpeg(0xC2, 128, 128, 31), false,
-                              "Corrupt JPEG (the file is too short for its 128x128 pixels)"},
-                    CheckCase{"tinyFileHugeClaim", jpegDataCoversBlocks, jpeg(0xC0, 16384, 16384, 463), false,
-                              "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
-                    CheckCase{"notJpeg", jpegDataCoversBlocks, text("GIF89a"), true, ""}),
+    testing::Values(
+        CheckCase{"baselineCovered", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 64}}), true, ""},
+        CheckCase{"baselineShort", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 63}}), false, jpegShort128},
+        CheckCase{"progressiveCovered", jpegTablesAndScansSound, jpeg(0xC2, 128, 128, {{0, 32}}), true, ""},
+        CheckCase{"progressiveShort", jpegTablesAndScansSound, jpeg(0xC2, 128, 128, {{0, 31}}), false, jpegShort128},
+        CheckCase{"tinyFileHugeClaim", jpegTablesAndScansSound, jpeg(0xC0, 16384, 16384, {{0, 463}}), false,
+                  "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
+        // The decoder skips junk and fill bytes between segments.
+        CheckCase{"junkBeforeTheFrame", jpegTablesAndScansSound,
+                  jpeg(0xC0, 16384, 16384, {{0, 400}}, Bytes{0x00, 0x12, 0x00}), false,
+                  "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
+        CheckCase{"fillBytesBeforeTheFrame", jpegTablesAndScansSound,
+                  jpeg(0xC0, 16384, 16384, {{0, 400}}, Bytes{0x00, 0xFF, 0xFF}), false,
+                  "Corrupt JPEG (the file is too short for its 16384x16384 pixels)"},
+        // Every scan decodes its blocks again.
+        CheckCase{"scansCoveredEach", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 64}, {0, 64}}), true, ""},
+        CheckCase{"scansShortTogether", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 40}, {0, 40}}), false,
+                  jpegShort128},
+        // A progressive AC scan skips up to 32767 blocks with one code.
+        CheckCase{"acScanCountedLightly", jpegTablesAndScansSound, jpeg(0xC2, 128, 128, {{0, 32}, {1, 1}}), true, ""},
+        CheckCase{"huffmanTableOf256Codes", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 64}}, huffmanTable(256)),
+                  true, ""},
+        CheckCase{"huffmanTableOf257Codes", jpegTablesAndScansSound, jpeg(0xC0, 128, 128, {{0, 64}}, huffmanTable(257)),
+                  false, "Corrupt JPEG (a Huffman table has 257 codes, more than 256)"},
+        CheckCase{"noScan", jpegTablesAndScansSound, jpeg(0xC0, 65514, 235, {}), false,
+                  "Corrupt JPEG (the file ends before its first scan)"},
+        CheckCase{"cutBeforeTheFirstScan", jpegTablesAndScansSound, cut(jpeg(0xC0, 128, 128, {}), 21), true, ""},
+        CheckCase{"notJpeg", jpegTablesAndScansSound, text("GIF89a"), true, ""}),
     caseName);
 
 // ---------------------------------------------------------------- PNM
@@ -465,6 +537,40 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"notPng", pngCriticalChunkCrcsMatch, text("GIF89a"), true, ""}),
     caseName);
 
+// The file with an empty IDAT chunk before its IDAT chunk.
+Bytes withEmptyIdat(Bytes file)
+{
+    const Bytes idat = text("IDAT");
+    const auto at = std::search(file.begin(), file.end(), idat.begin(), idat.end()) - 4;
+    const Bytes empty = pngChunk("IDAT", {});
+    file.insert(at, empty.begin(), empty.end());
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(PngIdat, FileChecks,
+                         testing::Values(CheckCase{"sound", pngIdatChunksInsideFile, png2, true, ""},
+                                         CheckCase{"idatCutShort", pngIdatChunksInsideFile, cut(png2, idatData + 3),
+                                                   false, "Corrupt PNG (an IDAT chunk runs past the end of the file)"},
+                                         CheckCase{"idatLengthPastTheEnd", pngIdatChunksInsideFile,
+                                                   cut(png2, idatData - 8) + Bytes{0x7F, 0xFF, 0xFF, 0xF0} +
+                                                       text("IDAT") + Bytes(20, 0),
+                                                   false, "Corrupt PNG (an IDAT chunk runs past the end of the file)"},
+                                         // Other chunks cut short are the decoder's to refuse.
+                                         CheckCase{"ancillaryCutShort", pngIdatChunksInsideFile,
+                                                   cut(palettePng({0, 1}, 2, 1), 51 + 8), true, ""},
+                                         CheckCase{"notPng", pngIdatChunksInsideFile, text("GIF89a"), true, ""}),
+                         caseName);
+
+TEST(PngPalettes, EmptyIdatChunksAreLeftOut)
+{
+    std::string reason;
+    Bytes mended;
+    ASSERT_TRUE(pngWithFullPalettes(withEmptyIdat(palettePng({0, 1}, 256)), mended, reason));
+    EXPECT_EQ(mended, palettePng({0, 1}, 256));
+    ASSERT_TRUE(pngWithFullPalettes(withEmptyIdat(palettePng({0, 1}, 2)), mended, reason));
+    EXPECT_EQ(mended.size(), palettePng({0, 1}, 2).size() + 256 * 3 - 6);
+}
+
 TEST(PngPalettes, GrowToEveryIndexAndKeepTheirTransparencyCheck)
 {
     std::string reason;
@@ -487,14 +593,63 @@ TEST(PngPalettes, GrowToEveryIndexAndKeepTheirTransparencyCheck)
     EXPECT_EQ(reason, "Corrupt PNG");
 }
 
-// ---------------------------------------------------------------- the loader
+// ---------------------------------------------------------------- GIF, PIC
+
+// A GIF whose logical screen is width x height, with a table of two colours.
+Bytes gifHeader(std::uint16_t width = 1, std::uint16_t height = 1)
+{
+    return text("GIF89a") + Bytes{static_cast<std::uint8_t>(width),
+                                  static_cast<std::uint8_t>(width >> 8),
+                                  static_cast<std::uint8_t>(height),
+                                  static_cast<std::uint8_t>(height >> 8),
+                                  0x80,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  255,
+                                  255,
+                                  255};
+}
 
 // A GIF of one pixel whose image gives an LZW code size.
-Bytes gif(std::uint8_t codeSize)
+Bytes gif(std::uint8_t codeSize, std::uint16_t width = 1, std::uint16_t height = 1)
 {
-    Bytes file = text("GIF89a") + Bytes{1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
-    return file + Bytes{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, codeSize, 2, 0x44, 0x01, 0, 0x3B};
+    return gifHeader(width, height) + Bytes{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, codeSize, 2, 0x44, 0x01, 0, 0x3B};
 }
+
+const Bytes gifComment = {0x21, 0xFE, 3, 'a', 'b', 'c', 0};
+
+// A Softimage PIC header of one packet (run-length, RGB), then data.
+Bytes pic(std::uint16_t width, std::uint16_t height, const Bytes& data)
+{
+    Bytes file = Bytes{0x53, 0x80, 0xF6, 0x34} + Bytes(84, 0) + text("PICT");
+    file = file + Bytes{static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
+                        static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height)};
+    return file + Bytes(8, 0) + Bytes{0, 8, 2, 0xE0} + data;
+}
+
+// One row of up to 127 pixels: a run of mixed run-length data.
+const Bytes picRow = {0x80 + 1, 10, 20, 30};
+
+INSTANTIATE_TEST_SUITE_P(
+    GifPic, FileChecks,
+    testing::Values(CheckCase{"gifWithAnImage", gifHoldsAnImage, gif(2), true, ""},
+                    CheckCase{"gifImageAfterAnExtension", gifHoldsAnImage,
+                              gifHeader() + gifComment + Bytes{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 0, 0x3B}, true, ""},
+                    CheckCase{"gifOfNoImage", gifHoldsAnImage, gifHeader(23170, 23170) + Bytes{0x3B}, false,
+                              "Corrupt GIF (no image in the file)"},
+                    CheckCase{"gifOfAnExtensionOnly", gifHoldsAnImage, gifHeader() + gifComment, false,
+                              "Corrupt GIF (no image in the file)"},
+                    CheckCase{"notGif", gifHoldsAnImage, text("P6\n1 1\n255\n"), true, ""},
+                    CheckCase{"picRowsCovered", picDataCoversRows, pic(2, 2, picRow + picRow), true, ""},
+                    CheckCase{"picTinyFileHugeClaim", picDataCoversRows, pic(16384, 16384, Bytes(298, 0x81)), false,
+                              "Corrupt PIC (the file is too short for its 16384x16384 pixels)"},
+                    CheckCase{"notPic", picDataCoversRows, text("GIF89a"), true, ""}),
+    caseName);
+
+// ---------------------------------------------------------------- the loader
 
 struct LoaderCase
 {
@@ -502,6 +657,11 @@ struct LoaderCase
     Bytes file;
     std::string reason; // empty: loads
 };
+
+void PrintTo(const LoaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ImageLoaderChecks : public testing::TestWithParam<LoaderCase>
 {
@@ -539,8 +699,143 @@ INSTANTIATE_TEST_SUITE_P(
         // The decoder gives these no reason (or an empty one) of its own.
         LoaderCase{"gifCodeSize13", gif(13), "Corrupt GIF"}, LoaderCase{"gifCodeSize255", gif(255), "Corrupt GIF"},
         LoaderCase{"gifSound", gif(2), ""},
-        LoaderCase{"unknown", text("not an image"), "Image not of any known type, or corrupt"}),
+        LoaderCase{"unknown", text("not an image"), "Image not of any known type, or corrupt"},
+        LoaderCase{"jpegJunkBeforeTheFrame", jpeg(0xC0, 16000, 16000, {{0, 400}}, Bytes{0x00, 0x12, 0x00}),
+                   "Corrupt JPEG (the file is too short for its 16000x16000 pixels)"},
+        LoaderCase{"jpegScansShortTogether", jpeg(0xC0, 128, 128, {{0, 40}, {0, 40}}), jpegShort128},
+        LoaderCase{"jpegHuffmanTableOf257Codes", jpeg(0xC0, 128, 128, {{0, 64}}, huffmanTable(257)),
+                   "Corrupt JPEG (a Huffman table has 257 codes, more than 256)"},
+        // A table segment longer than its tables: the decoder fails without
+        // a reason, and its test for PNG has left "Not a PNG" behind.
+        LoaderCase{"jpegTableSegmentTooLong", jpeg(0xC0, 8, 8, {{0, 8}}, huffmanTableOneByteShort), "Corrupt JPEG"},
+        LoaderCase{"jpegOfNoScan", jpeg(0xC0, 65514, 235, {}), "Corrupt JPEG (the file ends before its first scan)"},
+        LoaderCase{"gifOfNoImage", gifHeader(16000, 16000) + Bytes{0x3B}, "Corrupt GIF (no image in the file)"},
+        LoaderCase{"gifHugeScreen", gif(2, 23170, 23170), "Image too large (23170x23170 pixels, limit 268435456)"},
+        LoaderCase{"gifLargeScreenWithinTheLimit", gif(2, 300, 200), ""},
+        LoaderCase{"picTinyFileHugeClaim", pic(16384, 16384, Bytes(298, 0x81)),
+                   "Corrupt PIC (the file is too short for its 16384x16384 pixels)"},
+        LoaderCase{"picSound", pic(2, 2, picRow + picRow), ""},
+        LoaderCase{"psdNoChannels", withChannels(psd(16000, 16000, 0, {}), 0), "Corrupt PSD (no channels)"},
+        LoaderCase{"hdrNulAfterTheFormat",
+                   text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe") + Bytes{0} + text("x\n\n-Y 1 +X 8\n") + marker8 + run8 +
+                       Bytes{0},
+                   hdrLoops},
+        LoaderCase{"pngIdatPastTheEnd",
+                   cut(png2, idatData - 8) + Bytes{0x7F, 0xFF, 0xFF, 0xF0} + text("IDAT") + Bytes(20, 0),
+                   "Corrupt PNG (an IDAT chunk runs past the end of the file)"},
+        LoaderCase{"pngEmptyIdatFirst", withEmptyIdat(palettePng({0, 1}, 2)), ""}),
     [](const testing::TestParamInfo<LoaderCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- valid BMPs the decoder refuses
+
+Bytes withCompression(Bytes file, std::uint32_t compression)
+{
+    put32(file, 30, compression);
+    return file;
+}
+
+// A 16-bit BMP with bit fields (5-6-5) followed by an optional palette of
+// two entries, then the pixels.
+Bytes rgb16WithPalette(const Bytes& row)
+{
+    Bytes file = withCompression(bmp(16, 2, 1, 5, {row}), 3);
+    const std::uint32_t masks[] = {0xF800, 0x07E0, 0x001F};
+    for (int i = 0; i < 3; ++i)
+        put32(file, 54 + 4 * i, masks[i]);
+    return file;
+}
+
+// Opaque pixels of the bmp() palette (index i is blue 10 i).
+Bytes paletteRgba(const Bytes& indices)
+{
+    Bytes rgba;
+    for (std::uint8_t index : indices)
+        rgba = rgba + Bytes{0, 0, static_cast<std::uint8_t>(10 * index), 255};
+    return rgba;
+}
+
+struct BmpCase
+{
+    const char* name;
+    Bytes file;
+    std::uint32_t width, height;
+    Bytes rgba;         // rows top to bottom, when it loads
+    std::string reason; // when refused
+};
+
+class ValidBmps : public testing::TestWithParam<BmpCase>
+{
+};
+
+TEST_P(ValidBmps, LoadWithTheirPixelsOrAreRefusedWithTheirReason)
+{
+    const BmpCase& c = GetParam();
+    qv::test::ErrCapture capture;
+    qv::Image image;
+    const bool loaded = image.loadFromMemory(c.file.data(), c.file.size());
+    if (!c.reason.empty())
+    {
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{"Failed to load image from memory. Reason: " + c.reason});
+        return;
+    }
+    ASSERT_TRUE(loaded) << capture.text();
+    ASSERT_EQ(image.getSize(), qv::Vector2u(c.width, c.height));
+    const std::uint8_t* p = image.getPixels();
+    EXPECT_EQ(Bytes(p, p + c.rgba.size()), c.rgba);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ValidBmps,
+    testing::Values(
+        // Rows bottom up: a run of three 5s, end of row; three given pixels, end of picture.
+        BmpCase{"runLength8", withCompression(bmp(8, 3, 2, 8, {{3, 5, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1}}), 1), 3, 2,
+                paletteRgba({1, 2, 3, 5, 5, 5}), ""},
+        // At four bits a run alternates two colours; given pixels come two to a byte.
+        BmpCase{"runLength4", withCompression(bmp(4, 3, 2, 8, {{3, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}}), 2), 3, 2,
+                paletteRgba({3, 4, 5, 1, 2, 1}), ""},
+        // A move right and up skips pixels, which take index 0.
+        BmpCase{"runLengthMove", withCompression(bmp(8, 3, 2, 8, {{0, 2, 1, 1, 1, 7, 0, 1}}), 1), 3, 2,
+                paletteRgba({0, 7, 0, 0, 0, 0}), ""},
+        BmpCase{"runLengthPastTheRow", withCompression(bmp(8, 3, 1, 8, {{5, 2, 0, 1}}), 1), 3, 1,
+                paletteRgba({2, 2, 2}), ""},
+        BmpCase{"runLengthCutShort",
+                withCompression(bmp(8, 3, 2, 8, {{3, 5}}), 1),
+                0,
+                0,
+                {},
+                "Corrupt BMP (the file is too short for its 3x2 pixels)"},
+        BmpCase{"runLengthIndexPastThePalette",
+                withCompression(bmp(8, 1, 1, 2, {{1, 9, 0, 1}}), 1),
+                0,
+                0,
+                {},
+                "Corrupt BMP (a pixel index lies past the palette)"},
+        BmpCase{"runLengthHugeClaim",
+                withCompression(bmp(8, 16384, 16385, 2, {{0, 1}}), 1),
+                0,
+                0,
+                {},
+                "Image too large (16384x16385 pixels, limit 268435456)"},
+        // Truecolour files with a palette they need not have.
+        BmpCase{"rgb24WithPalette", bmp(24, 2, 1, 2, {{1, 2, 3, 4, 5, 6}}), 2, 1, Bytes{3, 2, 1, 255, 6, 5, 4, 255},
+                ""},
+        BmpCase{"rgb16WithPalette", rgb16WithPalette({0x00, 0xF8, 0x1F, 0x00}), 2, 1,
+                Bytes{255, 0, 0, 255, 0, 0, 255, 255}, ""}),
+    [](const testing::TestParamInfo<BmpCase>& info) { return info.param.name; });
+
+// A PSD colour darker than its alpha allows un-mattes to black, not to a
+// colour wrapped round from below 0.
+TEST(ImageLoaderChecks, PsdColoursUnderPartialAlphaUnmatteToBlack)
+{
+    Bytes file = withChannels(psd(2, 1, 0, Bytes{0, 200, 0, 250, 0, 90, 128, 128}), 4);
+    qv::Image image;
+    ASSERT_TRUE(image.loadFromMemory(file.data(), file.size()));
+    const std::uint8_t* p = image.getPixels();
+    // Planes R, G, B, A. Un-matting gives (c - 255) / alpha + 255, alpha
+    // 128/255: 200 gives 145, 250 gives 245; 90 (-73) and 0 (-253) black.
+    EXPECT_EQ(Bytes(p, p + 8), (Bytes{0, 0, 0, 128, 145, 245, 0, 128}));
+}
 
 // Pixels past a short PNG palette come out opaque black, every time.
 TEST(ImageLoaderChecks, PngIndicesPastThePaletteAreOpaqueBlack)
@@ -550,5 +845,24 @@ TEST(ImageLoaderChecks, PngIndicesPastThePaletteAreOpaqueBlack)
     ASSERT_TRUE(image.loadFromMemory(file.data(), file.size()));
     const std::uint8_t* p = image.getPixels();
     EXPECT_EQ(Bytes(p, p + 12), (Bytes{201, 0, 1, 255, 0, 0, 0, 255, 200, 0, 0, 255}));
+}
+// ---------------------------------------------------------------- the budget
+
+TEST(DecoderBudget, RefusesAllocationsAboveItsLimitOnlyWhileItLasts)
+{
+    {
+        const DecoderBudget budget(1000);
+        void* within = DecoderBudget::allocate(1000);
+        EXPECT_NE(within, nullptr);
+        EXPECT_EQ(DecoderBudget::reallocate(within, 1001), nullptr) << "a refused reallocation keeps the block";
+        EXPECT_EQ(DecoderBudget::allocate(5000), nullptr);
+        EXPECT_EQ(budget.refusedSize(), 1001u) << "the first refusal is the one reported";
+        DecoderBudget::release(within);
+    }
+    void* after = DecoderBudget::allocate(1 << 20);
+    EXPECT_NE(after, nullptr);
+    DecoderBudget::release(after);
+    const DecoderBudget fresh(10);
+    EXPECT_EQ(fresh.refusedSize(), 0u);
 }
 } // namespace

@@ -1,11 +1,13 @@
 #include <qova/graphics/Image.hpp>
 
 #include "support/ErrCapture.hpp"
+#include "support/SystemText.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -57,6 +59,11 @@ struct DecodeCase
     Vector2u size;
     std::vector<Color> pixels;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ImageDecoding : public testing::TestWithParam<DecodeCase>
 {
@@ -121,6 +128,11 @@ struct FailureCase
     std::string reason;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ImageLoadFailure : public testing::TestWithParam<FailureCase>
 {
 };
@@ -136,11 +148,27 @@ TEST_P(ImageLoadFailure, WritesThePathAndTheDecodersReason)
     EXPECT_EQ(image.getSize(), Vector2u(0, 0));
 }
 
+// The folder relative paths are resolved against, as the line gives it.
+std::string relativeToHere()
+{
+    return " (relative to " + std::filesystem::current_path().u8string() + ")";
+}
+
+using qv::test::systemErrorText;
+const std::string noFile = "Unable to open file: " + systemErrorText(qv::test::fileNotFound);
+const std::string noPath = "Unable to open file: " + systemErrorText(qv::test::pathNotFound);
+
+// The system's reason, and for a relative path the folder it was taken in.
 INSTANTIATE_TEST_SUITE_P(
     Files, ImageLoadFailure,
-    testing::Values(FailureCase{"missingRelative", "resources/image1.jpg", "Unable to open file"},
-                    FailureCase{"missingDotted", "./fixtures/../fixtures/none.png", "Unable to open file"},
-                    FailureCase{"emptyPath", "", "Unable to open file"},
+    testing::Values(FailureCase{"missingRelative", "fixtures/image1.jpg", noFile + relativeToHere()},
+                    FailureCase{"missingFolder", "resources/image1.jpg", noPath + relativeToHere()},
+                    FailureCase{"missingDotted", "./fixtures/../fixtures/none.png", noFile + relativeToHere()},
+                    FailureCase{"missingAbsolute", std::filesystem::current_path().u8string() + "\\none.png", noFile},
+                    FailureCase{"missingDrive", "Q:\\no-such-drive\\image.png", noPath},
+                    FailureCase{"directory", "fixtures",
+                                "Unable to open file: " + systemErrorText(qv::test::accessDenied) + relativeToHere()},
+                    FailureCase{"emptyPath", "", "Unable to open file: the path is empty"},
                     FailureCase{"notAnImage", "fixtures/corrupt.png", "Image not of any known type, or corrupt"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
@@ -154,9 +182,9 @@ TEST(Image, FailedLoadAfterAGoodOneKeepsTheSizeAndEmptiesThePixels)
     EXPECT_FALSE(image.loadFromFile(fixtures + "missing.bmp"));
     EXPECT_EQ(image.getSize(), Vector2u(4, 2));
     EXPECT_EQ(image.getPixels(), nullptr);
-    EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{"Failed to load image \"fixtures/missing.bmp\". Reason: Unable to open file",
-                                        "Trying to access the pixels of an empty image"}));
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Failed to load image \"fixtures/missing.bmp\". Reason: " +
+                                                             noFile + relativeToHere(),
+                                                         "Trying to access the pixels of an empty image"}));
 }
 
 TEST(Image, CopiesOwnTheirPixelsWhetherLoadedOrCreated)
@@ -339,5 +367,52 @@ TEST(Image, CreateRefusesASizeWhoseByteCountDoesNotFit)
     EXPECT_EQ(image.getSize(), Vector2u(0, 0));
     EXPECT_EQ(capture.lines(),
               std::vector<std::string>{"Failed to create image, its size is too high (4294967295x4294967295)"});
+}
+} // namespace
+
+namespace
+{
+// Puts the pixel limit back however the test ends.
+struct MaxPixelsRestorer
+{
+    ~MaxPixelsRestorer() { Image::setMaxPixels(std::uint64_t(1) << 28); }
+};
+
+TEST(ImageLimits, PicturesOfMorePixelsThanTheLimitAreRefusedBeforeDecoding)
+{
+    EXPECT_EQ(Image::getMaxPixels(), std::uint64_t(1) << 28) << "16384 x 16384 by default";
+    const MaxPixelsRestorer restorer;
+    std::ifstream file(fixtures + "colours.bmp", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+
+    Image::setMaxPixels(7);
+    EXPECT_EQ(Image::getMaxPixels(), 7u);
+    ErrCapture capture;
+    Image image;
+    EXPECT_FALSE(image.loadFromFile(fixtures + "colours.bmp"));
+    EXPECT_FALSE(image.loadFromMemory(bytes.data(), bytes.size()));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{
+                  "Failed to load image \"fixtures/colours.bmp\". Reason: Image too large (4x2 pixels, limit 7)",
+                  "Failed to load image from memory. Reason: Image too large (4x2 pixels, limit 7)"}));
+    EXPECT_EQ(image.getSize(), Vector2u(0, 0));
+
+    capture.clear();
+    Image::setMaxPixels(8); // exactly the picture's pixels
+    EXPECT_TRUE(image.loadFromFile(fixtures + "colours.bmp"));
+    EXPECT_EQ(image.getSize(), Vector2u(4, 2));
+    EXPECT_EQ(capture.text(), "");
+
+    // A picture 0 pixels wide still has its rows walked: they count.
+    const std::string noColumns = "P5 0 9 255\n";
+    EXPECT_FALSE(image.loadFromMemory(noColumns.data(), noColumns.size()));
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{
+                                   "Failed to load image from memory. Reason: Image too large (0x9 pixels, limit 8)"});
+    capture.clear();
+    const std::string fewRows = "P5 0 8 255\n";
+    EXPECT_TRUE(image.loadFromMemory(fewRows.data(), fewRows.size()));
+    EXPECT_EQ(image.getSize(), Vector2u(0, 8));
+    EXPECT_EQ(capture.text(), "");
 }
 } // namespace

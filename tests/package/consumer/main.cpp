@@ -1,12 +1,8 @@
 // Draws a square of a texture into a pane of its own window and reads the
-// frame back: exit code 0 when the pixels are the expected ones.
+// frame back: exit code 0 when the pixels are the expected ones and the
+// library's version is the headers' one.
 
-#include <qova/Config.hpp>
-#include <qova/graphics/Color.hpp>
-#include <qova/graphics/Image.hpp>
-#include <qova/graphics/RenderWindow.hpp>
-#include <qova/graphics/Sprite.hpp>
-#include <qova/graphics/Texture.hpp>
+#include <qova/Graphics.hpp>
 
 #include <windows.h>
 
@@ -27,6 +23,15 @@ bool expect(const qv::Image& frame, unsigned int x, unsigned int y, const qv::Co
                 colour.b);
     return same;
 }
+
+bool sameVersion()
+{
+    const qv::Version library = qv::getVersion();
+    std::printf("library %u.%u.%u, headers %d.%d.%d\n", library.major, library.minor, library.patch,
+                QOVA_VERSION_MAJOR, QOVA_VERSION_MINOR, QOVA_VERSION_PATCH);
+    return library.major == QOVA_VERSION_MAJOR && library.minor == QOVA_VERSION_MINOR &&
+           library.patch == QOVA_VERSION_PATCH;
+}
 } // namespace
 
 int main()
@@ -42,6 +47,7 @@ int main()
                                 windowClass.hInstance, nullptr);
 
     int result = 1;
+    if (sameVersion())
     {
         qv::RenderWindow window(pane);
         qv::Image image;

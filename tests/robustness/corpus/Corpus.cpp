@@ -78,13 +78,14 @@ std::vector<std::pair<std::string, Bytes>> mutate(const Fixture& fixture, Random
     return out;
 }
 
-std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, Random& random)
+namespace
 {
-    std::vector<std::pair<std::string, Bytes>> out;
-    const Bytes& original = fixture.bytes;
-    const std::size_t size = original.size();
+using Damaged = std::vector<std::pair<std::string, Bytes>>;
 
-    // Truncation: the first bytes only, from one byte to all but one.
+// The first bytes only, from one byte to all but one.
+void addTruncations(Damaged& out, const Bytes& original, Random& random)
+{
+    const std::size_t size = original.size();
     std::set<std::size_t> lengths = {1, 2, 4, 8, 16, 24, size / 8, size / 4, size / 2, size * 3 / 4, size - 1};
     for (int i = 0; i < 3; ++i)
         lengths.insert(1 + random.below(size - 1));
@@ -92,8 +93,12 @@ std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, R
         if (length > 0 && length < size)
             out.push_back({"truncated to " + std::to_string(length) + " bytes",
                            Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length))});
+}
 
-    // Bit flips: a few in the header, more anywhere.
+// A few bits flipped in the header, more anywhere.
+void addBitFlips(Damaged& out, const Bytes& original, Random& random)
+{
+    const std::size_t size = original.size();
     const unsigned flipCounts[] = {1, 1, 2, 3, 1, 4, 8, 32};
     for (unsigned i = 0; i < sizeof flipCounts / sizeof flipCounts[0]; ++i)
     {
@@ -104,8 +109,12 @@ std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, R
         out.push_back(
             {std::to_string(flipCounts[i]) + " bits flipped in the first " + std::to_string(span) + " bytes", bytes});
     }
+}
 
-    // Stomped runs of bytes.
+// A run of eight bytes set to 0x00, and one set to 0xFF.
+void addStompedRuns(Damaged& out, const Bytes& original, Random& random)
+{
+    const std::size_t size = original.size();
     for (std::uint8_t value : {std::uint8_t(0x00), std::uint8_t(0xFF)})
     {
         Bytes bytes = original;
@@ -115,9 +124,12 @@ std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, R
                   value);
         out.push_back({std::to_string(n) + " bytes at " + std::to_string(at) + " set to " + hex(value), bytes});
     }
+}
 
-    // Dimensions: zero, one, absurd, negative when read as signed, twice the
-    // real size (the data runs out).
+// Binary dimension fields: zero, one, absurd, negative when read as signed,
+// twice the real size (the data runs out).
+void addDimensionValues(Damaged& out, const Fixture& fixture)
+{
     for (const DimensionField& field : fixture.dimensions)
     {
         const char* axis = field.axis == DimensionField::Width ? "width" : "height";
@@ -129,64 +141,90 @@ std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, R
         values.push_back(field.axis == DimensionField::Width ? fixture.width * 2 : fixture.height * 2);
         for (std::uint32_t value : values)
         {
-            Bytes bytes = original;
+            Bytes bytes = fixture.bytes;
             store(bytes, field, value);
             out.push_back(
                 {std::string(axis) + " at " + std::to_string(field.offset) + " set to 0x" + hex(value), bytes});
         }
     }
-    if (fixture.textHeader)
-    {
-        const Bytes body(original.begin() + static_cast<std::ptrdiff_t>(fixture.textHeaderLength), original.end());
-        const std::string w = std::to_string(fixture.width), h = std::to_string(fixture.height);
-        const std::pair<std::string, std::string> headers[] = {{"0", h},
-                                                               {w, "0"},
-                                                               {"40000", h},
-                                                               {w, "40000"},
-                                                               {"99999999999", h},
-                                                               {w, "4294967297"},
-                                                               {"-5", h},
-                                                               {w, "-1"},
-                                                               {"abc", h},
-                                                               {"", ""},
-                                                               {std::to_string(fixture.width * 2), h},
-                                                               {w, std::to_string(fixture.height * 2)},
-                                                               {"16777217", "1"},
-                                                               {"46341", "46341"}};
-        for (const auto& header : headers)
-        {
-            const std::string text = fixture.textHeader(header.first, header.second);
-            Bytes bytes(text.begin(), text.end());
-            bytes.insert(bytes.end(), body.begin(), body.end());
-            out.push_back({"header dimensions '" + header.first + "' x '" + header.second + "'", bytes});
-        }
-    }
+}
 
-    // Encoding fields: bit depth, colour type, channels, compression.
+// Text headers (PNM, HDR) with zero, negative, absurd, non-numeric and
+// missing dimensions.
+void addTextHeaderDimensions(Damaged& out, const Fixture& fixture)
+{
+    if (!fixture.textHeader)
+        return;
+    const Bytes body(fixture.bytes.begin() + static_cast<std::ptrdiff_t>(fixture.textHeaderLength),
+                     fixture.bytes.end());
+    const std::string w = std::to_string(fixture.width), h = std::to_string(fixture.height);
+    const std::pair<std::string, std::string> headers[] = {{"0", h},
+                                                           {w, "0"},
+                                                           {"40000", h},
+                                                           {w, "40000"},
+                                                           {"99999999999", h},
+                                                           {w, "4294967297"},
+                                                           {"-5", h},
+                                                           {w, "-1"},
+                                                           {"abc", h},
+                                                           {"", ""},
+                                                           {std::to_string(fixture.width * 2), h},
+                                                           {w, std::to_string(fixture.height * 2)},
+                                                           {"16777217", "1"},
+                                                           {"46341", "46341"}};
+    for (const auto& header : headers)
+    {
+        const std::string text = fixture.textHeader(header.first, header.second);
+        Bytes bytes(text.begin(), text.end());
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        out.push_back({"header dimensions '" + header.first + "' x '" + header.second + "'", bytes});
+    }
+}
+
+// Encoding fields (bit depth, colour type, channels, compression) set to 0,
+// 7 and 0xFF.
+void addEncodingValues(Damaged& out, const Fixture& fixture)
+{
     for (std::size_t offset : fixture.formatBytes)
         for (std::uint8_t value : {std::uint8_t(0), std::uint8_t(7), std::uint8_t(0xFF)})
         {
-            if (original[offset] == value)
+            if (fixture.bytes[offset] == value)
                 continue;
-            Bytes bytes = original;
+            Bytes bytes = fixture.bytes;
             bytes[offset] = value;
             out.push_back({"byte " + std::to_string(offset) + " set to 0x" + hex(value), bytes});
         }
+}
 
-    // Wrong magic: the first byte inverted, and the start of another format.
+// The first byte inverted, and the start of another format.
+void addWrongMagics(Damaged& out, const Bytes& original, Random& random)
+{
     {
         Bytes bytes = original;
         bytes[0] ^= 0xFF;
         out.push_back({"first byte inverted", bytes});
     }
-    {
-        const std::string magic = foreignMagics[random.below(sizeof foreignMagics / sizeof foreignMagics[0])];
-        Bytes bytes = original;
-        const std::size_t n = std::max<std::size_t>(magic.size(), 2);
-        for (std::size_t i = 0; i < n && i < bytes.size(); ++i)
-            bytes[i] = i < magic.size() ? static_cast<std::uint8_t>(magic[i]) : 0;
-        out.push_back({"another format's magic", bytes});
-    }
+    const std::string magic = foreignMagics[random.below(sizeof foreignMagics / sizeof foreignMagics[0])];
+    Bytes bytes = original;
+    const std::size_t n = std::max<std::size_t>(magic.size(), 2);
+    for (std::size_t i = 0; i < n && i < bytes.size(); ++i)
+        bytes[i] = i < magic.size() ? static_cast<std::uint8_t>(magic[i]) : 0;
+    out.push_back({"another format's magic", bytes});
+}
+} // namespace
+
+// NOTE: the damages draw from the random sequence in this order, which
+// fixes the corpus of a seed.
+std::vector<std::pair<std::string, Bytes>> mutateBytes(const Fixture& fixture, Random& random)
+{
+    Damaged out;
+    addTruncations(out, fixture.bytes, random);
+    addBitFlips(out, fixture.bytes, random);
+    addStompedRuns(out, fixture.bytes, random);
+    addDimensionValues(out, fixture);
+    addTextHeaderDimensions(out, fixture);
+    addEncodingValues(out, fixture);
+    addWrongMagics(out, fixture.bytes, random);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "robustness/corpus/ImageFixtures.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -791,25 +792,24 @@ std::uint32_t magnitudeBits(int value, unsigned size)
     return value >= 0 ? static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value + (1 << size) - 1);
 }
 
-Bytes encodeJpeg(const Picture& p, bool colour)
+// One quantisation table, coarser towards high frequencies, in natural order.
+std::array<std::uint8_t, 64> jpegQuantisation()
 {
-    const unsigned components = colour ? 3 : 1;
-    const Bytes ac = acSymbols();
-    std::uint8_t acCode[256] = {};
-    for (std::size_t i = 0; i < ac.size(); ++i)
-        acCode[ac[i]] = static_cast<std::uint8_t>(i);
-
-    Bytes out = {0xFF, 0xD8};
-    // APP0 JFIF
-    out.insert(out.end(), {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
-    // One quantisation table, coarser towards high frequencies.
-    std::uint8_t quant[64];
+    std::array<std::uint8_t, 64> quant{};
     for (unsigned i = 0; i < 64; ++i)
         quant[i] = static_cast<std::uint8_t>(2 + (i % 8 + i / 8) * 2);
+    return quant;
+}
+
+// SOI, APP0 (JFIF), DQT, SOF0, the two DHT of the flat code, and SOS.
+void putJpegHeaders(Bytes& out, const Picture& p, unsigned components, const std::array<std::uint8_t, 64>& quant,
+                    const Bytes& ac)
+{
+    out.insert(out.end(), {0xFF, 0xD8});
+    out.insert(out.end(), {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
     out.insert(out.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
     for (unsigned i = 0; i < 64; ++i)
         out.push_back(quant[zigzag[i]]);
-    // SOF0
     out.insert(out.end(), {0xFF, 0xC0});
     put16be(out, 8 + 3 * components);
     out.push_back(8);
@@ -822,7 +822,7 @@ Bytes encodeJpeg(const Picture& p, bool colour)
         out.push_back(0x11);
         out.push_back(0);
     }
-    // DHT: DC table 0, AC table 0.
+    // DC table 0, AC table 0.
     out.insert(out.end(), {0xFF, 0xC4});
     put16be(out, 2 + 17 + 12);
     out.push_back(0x00);
@@ -836,7 +836,6 @@ Bytes encodeJpeg(const Picture& p, bool colour)
     for (unsigned length = 1; length <= 16; ++length)
         out.push_back(length == 8 ? static_cast<std::uint8_t>(ac.size()) : 0);
     out.insert(out.end(), ac.begin(), ac.end());
-    // SOS
     out.insert(out.end(), {0xFF, 0xDA});
     put16be(out, 6 + 2 * components);
     out.push_back(static_cast<std::uint8_t>(components));
@@ -846,73 +845,101 @@ Bytes encodeJpeg(const Picture& p, bool colour)
         out.push_back(0x00);
     }
     out.insert(out.end(), {0, 63, 0});
+}
 
+// The 8 x 8 samples of one component at (bx, by), edges repeated, level
+// shifted: Y, Cb or Cr of the picture's colours (Y alone for grey).
+std::array<double, 64> jpegBlock(const Picture& p, std::uint32_t bx, std::uint32_t by, unsigned c, bool colour)
+{
+    std::array<double, 64> block{};
+    for (unsigned y = 0; y < 8; ++y)
+        for (unsigned x = 0; x < 8; ++x)
+        {
+            const std::uint32_t sx = std::min(bx + x, p.width - 1);
+            const std::uint32_t sy = std::min(by + y, p.height - 1);
+            const std::uint8_t* px = &p.rgba[(sy * p.width + sx) * 4];
+            double value;
+            if (!colour || c == 0)
+                value = 0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2];
+            else if (c == 1)
+                value = -0.168736 * px[0] - 0.331264 * px[1] + 0.5 * px[2] + 128;
+            else
+                value = 0.5 * px[0] - 0.418688 * px[1] - 0.081312 * px[2] + 128;
+            block[y * 8 + x] = value - 128;
+        }
+    return block;
+}
+
+// The forward DCT of a block, quantised; natural order.
+std::array<int, 64> quantisedDct(const std::array<double, 64>& block, const std::array<std::uint8_t, 64>& quant)
+{
+    const double pi = 3.14159265358979323846;
+    std::array<int, 64> coefficients{};
+    for (unsigned v = 0; v < 8; ++v)
+        for (unsigned u = 0; u < 8; ++u)
+        {
+            double sum = 0;
+            for (unsigned y = 0; y < 8; ++y)
+                for (unsigned x = 0; x < 8; ++x)
+                    sum += block[y * 8 + x] * std::cos((2 * x + 1) * u * pi / 16) * std::cos((2 * y + 1) * v * pi / 16);
+            const double cu = u == 0 ? std::sqrt(0.5) : 1.0, cv = v == 0 ? std::sqrt(0.5) : 1.0;
+            coefficients[v * 8 + u] = static_cast<int>(std::lround(0.25 * cu * cv * sum / quant[v * 8 + u]));
+        }
+    return coefficients;
+}
+
+// One block's entropy-coded data with the flat code: the DC difference,
+// then the AC coefficients in zigzag order as runs of zeros.
+void putJpegBlock(BitWriterMsb& bits, const std::array<int, 64>& coefficients, int& previousDc,
+                  const std::uint8_t (&acCode)[256])
+{
+    const int diff = coefficients[0] - previousDc;
+    previousDc = coefficients[0];
+    const unsigned dcSize = category(diff);
+    bits.put(dcSize, 4);
+    if (dcSize)
+        bits.put(magnitudeBits(diff, dcSize), dcSize);
+    unsigned run = 0;
+    for (unsigned k = 1; k < 64; ++k)
+    {
+        const int value = std::max(-1023, std::min(1023, coefficients[zigzag[k]]));
+        if (value == 0)
+        {
+            ++run;
+            continue;
+        }
+        while (run >= 16)
+        {
+            bits.put(acCode[0xF0], 8);
+            run -= 16;
+        }
+        const unsigned size = category(value);
+        bits.put(acCode[run << 4 | size], 8);
+        bits.put(magnitudeBits(value, size), size);
+        run = 0;
+    }
+    if (run > 0)
+        bits.put(acCode[0x00], 8);
+}
+
+// A baseline JPEG of the picture, one scan, no subsampling.
+Bytes encodeJpeg(const Picture& p, bool colour)
+{
+    const unsigned components = colour ? 3 : 1;
+    const Bytes ac = acSymbols();
+    std::uint8_t acCode[256] = {};
+    for (std::size_t i = 0; i < ac.size(); ++i)
+        acCode[ac[i]] = static_cast<std::uint8_t>(i);
+    const std::array<std::uint8_t, 64> quant = jpegQuantisation();
+
+    Bytes out;
+    putJpegHeaders(out, p, components, quant, ac);
     BitWriterMsb bits(out);
     int previousDc[3] = {0, 0, 0};
-    const double pi = 3.14159265358979323846;
     for (std::uint32_t by = 0; by < p.height; by += 8)
         for (std::uint32_t bx = 0; bx < p.width; bx += 8)
             for (unsigned c = 0; c < components; ++c)
-            {
-                double block[64];
-                for (unsigned y = 0; y < 8; ++y)
-                    for (unsigned x = 0; x < 8; ++x)
-                    {
-                        const std::uint32_t sx = std::min(bx + x, p.width - 1);
-                        const std::uint32_t sy = std::min(by + y, p.height - 1);
-                        const std::uint8_t* px = &p.rgba[(sy * p.width + sx) * 4];
-                        double value;
-                        if (!colour || c == 0)
-                            value = 0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2];
-                        else if (c == 1)
-                            value = -0.168736 * px[0] - 0.331264 * px[1] + 0.5 * px[2] + 128;
-                        else
-                            value = 0.5 * px[0] - 0.418688 * px[1] - 0.081312 * px[2] + 128;
-                        block[y * 8 + x] = value - 128;
-                    }
-                int coefficients[64];
-                for (unsigned v = 0; v < 8; ++v)
-                    for (unsigned u = 0; u < 8; ++u)
-                    {
-                        double sum = 0;
-                        for (unsigned y = 0; y < 8; ++y)
-                            for (unsigned x = 0; x < 8; ++x)
-                                sum += block[y * 8 + x] * std::cos((2 * x + 1) * u * pi / 16) *
-                                       std::cos((2 * y + 1) * v * pi / 16);
-                        const double cu = u == 0 ? std::sqrt(0.5) : 1.0, cv = v == 0 ? std::sqrt(0.5) : 1.0;
-                        coefficients[v * 8 + u] =
-                            static_cast<int>(std::lround(0.25 * cu * cv * sum / quant[v * 8 + u]));
-                    }
-                const int dc = coefficients[0];
-                const int diff = dc - previousDc[c];
-                previousDc[c] = dc;
-                const unsigned dcSize = category(diff);
-                bits.put(dcSize, 4);
-                if (dcSize)
-                    bits.put(magnitudeBits(diff, dcSize), dcSize);
-                unsigned run = 0;
-                for (unsigned k = 1; k < 64; ++k)
-                {
-                    int value = coefficients[zigzag[k]];
-                    value = std::max(-1023, std::min(1023, value));
-                    if (value == 0)
-                    {
-                        ++run;
-                        continue;
-                    }
-                    while (run >= 16)
-                    {
-                        bits.put(acCode[0xF0], 8);
-                        run -= 16;
-                    }
-                    const unsigned size = category(value);
-                    bits.put(acCode[run << 4 | size], 8);
-                    bits.put(magnitudeBits(value, size), size);
-                    run = 0;
-                }
-                if (run > 0)
-                    bits.put(acCode[0x00], 8);
-            }
+                putJpegBlock(bits, quantisedDct(jpegBlock(p, bx, by, c, colour), quant), previousDc[c], acCode);
     bits.finish();
     out.insert(out.end(), {0xFF, 0xD9});
     return out;

@@ -18,7 +18,10 @@ enum class FileRead
 
 // Reads a whole file. A path that is valid UTF-8 is taken as UTF-8 (plain
 // ASCII is both); any other is taken in the ANSI code page, as the narrow
-// C runtime calls take it, so paths written that way keep working.
-FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit);
+// C runtime calls take it, so paths written that way keep working. When the
+// file is not opened or not read, why holds the system's reason ("The system
+// cannot find the file specified.") and, for a relative path, the folder it
+// was resolved against.
+FileRead readFileImpl(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit, std::string& why);
 } // namespace priv
 } // namespace qv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv
+{
+namespace priv
+{
+// The most the decoder may take in one allocation while it decodes on this
+// thread. Each decode sets the budget from the picture's declared size and
+// its format, so that a file that a check misreads is refused for want of
+// memory instead of taking gigabytes. Outside a decode there is no limit.
+class DecoderBudget
+{
+public:
+    // The budget for one decode on this thread, until destruction.
+    explicit DecoderBudget(std::uint64_t largestAllocation);
+    ~DecoderBudget();
+    DecoderBudget(const DecoderBudget&) = delete;
+    DecoderBudget& operator=(const DecoderBudget&) = delete;
+
+    // The size of the first allocation refused since construction, 0 if none.
+    std::uint64_t refusedSize() const;
+
+    // The decoder's allocation functions.
+    static void* allocate(std::size_t size);
+    static void* reallocate(void* pointer, std::size_t size);
+    static void release(void* pointer);
+};
+} // namespace priv
+} // namespace qv
