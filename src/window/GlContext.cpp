@@ -78,7 +78,6 @@ qv::priv::GlContext* getCurrentContext()
     return static_cast<qv::priv::GlContext*>(currentContext.getValue());
 }
 
-
 GlGetStringiFunction lookUpGetStringi()
 {
     return reinterpret_cast<GlGetStringiFunction>(qv::priv::GlContext::getFunction("glGetStringi"));
@@ -232,14 +231,17 @@ void GlContext::destroy(GlContext* context)
 {
     if (!context)
         return;
-    Lock lock(sharedContextMutex);
-    // NOTE: the system refuses to delete a context current on another thread,
-    // and that thread's record must not be left pointing at freed memory.
-    if (context->m_holder != std::thread::id() && context->m_holder != std::this_thread::get_id())
     {
-        context->m_abandoned = true;
-        registry().abandoned.push_back(context);
-        return;
+        Lock lock(sharedContextMutex);
+        // NOTE: the system refuses to delete a context current on another
+        // thread, and that thread's record must not be left pointing at
+        // freed memory.
+        if (context->m_holder != std::thread::id() && context->m_holder != std::this_thread::get_id())
+        {
+            context->m_abandoned = true;
+            registry().abandoned.push_back(context);
+            return;
+        }
     }
     delete context;
 }
