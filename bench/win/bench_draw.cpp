@@ -26,11 +26,55 @@
 #include <qova/graphics/Texture.hpp>
 
 #include <array>
+#include <atomic>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Every allocation of the program goes through here, so that a batch's
+// storage can be read off the heap.
+namespace heap
+{
+std::atomic<std::size_t> live{0};
+std::size_t liveBytes()
+{
+    return live.load();
+}
+} // namespace heap
+
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    heap::live += _msize(p);
+    return p;
+}
+
+namespace heap
+{
+void release(void* p)
+{
+    if (p)
+        live -= _msize(p);
+    std::free(p);
+}
+} // namespace heap
+
+void operator delete(void* p) noexcept
+{
+    heap::release(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    heap::release(p);
+}
 
 namespace
 {
@@ -457,11 +501,22 @@ void batchCalls(LibrarySide& lib, float size)
           "calls");
 }
 
-// 4. What a batch keeps per sprite: its four vertices.
-void batchStorage()
+// 4. What a batch keeps per sprite, from the heap: the bytes a batch holds
+//    once filled with n sprites, over n. Its storage grows by doubling, so
+//    at a power of two it is exactly full.
+void batchStorage(LibrarySide& lib)
 {
-    ratio("9 sprite batch", "batch storage per sprite (4 vertices of " + std::to_string(sizeof(qv::Vertex)) + " bytes)",
-          {4.0 * sizeof(qv::Vertex)}, Goal::AtMost, 80.0);
+    const std::size_t n = 65536;
+    lib.setScene(makeScene(50000, 32.f), 32.f);
+    const std::size_t before = heap::liveBytes();
+    {
+        qv::SpriteBatch batch;
+        for (std::size_t i = 0; i < n; ++i)
+            batch.add(lib.sprites[i % 50000]);
+        const double perSprite = static_cast<double>(heap::liveBytes() - before) / static_cast<double>(n);
+        ratio("9 sprite batch", "batch storage per sprite, full at N=" + std::to_string(n), {perSprite}, Goal::AtMost,
+              80.0);
+    }
 }
 
 // 4. The batch's processor cost with OpenGL doing nothing, against R2's own
@@ -689,7 +744,7 @@ void runSections(LibrarySide& lib, RawSide& raw, const Options& options)
             batchCalls(lib, size);
         for (std::size_t n : Counts)
             batchProcessorCost(lib, raw, n, options);
-        batchStorage();
+        batchStorage(lib);
     }
     if (options.wants('4') || options.wants('t'))
         for (float size : Sizes)
