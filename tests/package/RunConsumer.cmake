@@ -46,7 +46,13 @@ function(run_clean on_failure)
   endif()
 endfunction()
 
-cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+# The compile jobs of this case's builds: its share of the machine, which
+# ctest reserves for it (JOBS, set by tests/package/CMakeLists.txt).
+if(JOBS)
+  set(cores ${JOBS})
+else()
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
 
 # Configures a build that is kept between runs, in folder build, with the
 # configure step's arguments: once, and again from scratch when the
