@@ -1,4 +1,5 @@
 #include "graphics/image/win32/FileWriteImpl.hpp"
+#include "system/win32/Win32ErrorText.hpp"
 
 #include <qova/system/UnicodeString.hpp>
 
@@ -31,17 +32,14 @@ std::wstring widePath(const std::string& path)
     return std::wstring();
 }
 
+// The system's text on one line, without the space FormatMessage leaves at
+// its end.
 std::string systemText(DWORD code)
 {
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_MAX_WIDTH_MASK;
-    if (FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr) == 0)
-        return "Unknown error.";
-    std::string message = UnicodeString(text).toAnsiString();
-    LocalFree(text);
+    std::string message = getWin32ErrorText(code, Win32TextLines::Joined).toAnsiString();
     while (!message.empty() && message.back() == ' ')
         message.pop_back();
-    return message;
+    return message.empty() ? "Unknown error." : message;
 }
 
 // A name beside the target that no other writer picks: the process id and
