@@ -60,7 +60,9 @@ qova_build() {
   cmake -S "$QOVA_ROOT" -B "$QOVA_BUILD_DIR" \
     -DCMAKE_TOOLCHAIN_FILE="$QOVA_ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release $text "$@" >/dev/null
-  cmake --build "$QOVA_BUILD_DIR" --parallel "$(nproc)"
+  # Below the Wine processes of a suite that may run beside it: wineserver
+  # kills a process whose exit runs on half a second after its last thread.
+  nice -n 10 cmake --build "$QOVA_BUILD_DIR" --parallel "$(nproc)"
 }
 
 QOVA_STARTED_XVFB=
@@ -74,19 +76,29 @@ qova_start_display() {
     [ "${QOVA_WINDOW_MANAGER:-}" = 1 ] && qova_start_window_manager
     return 0
   fi
-  # Several runs may start at once: take the first display number whose
-  # server comes up.
+  # Several runs may start at once: each takes, in turn, the first display
+  # number that is free.
+  local status=0
+  exec {QOVA_DISPLAY_LOCK}>>"/tmp/.qova-display-$(id -u).lock"
+  flock "$QOVA_DISPLAY_LOCK"
+  qova_start_xvfb || status=$?
+  exec {QOVA_DISPLAY_LOCK}>&-
+  [ $status -eq 0 ] || return 1
+  [ "${QOVA_WINDOW_MANAGER:-}" = 0 ] || qova_start_window_manager
+}
+
+qova_start_xvfb() {
   local number tries
   for number in $(seq 99 160); do
     [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
-    Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    # Without the lock's descriptor, which would hold the lock for its life.
+    Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 {QOVA_DISPLAY_LOCK}>&- &
     QOVA_STARTED_XVFB=$!
     tries=0
     while kill -0 "$QOVA_STARTED_XVFB" 2>/dev/null && [ $tries -lt 50 ]; do
       if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1; then
         export DISPLAY=":$number"
         qova_log "Xvfb running on $DISPLAY"
-        [ "${QOVA_WINDOW_MANAGER:-}" = 0 ] || qova_start_window_manager
         return 0
       fi
       tries=$((tries + 1))
@@ -126,7 +138,7 @@ qova_start_window_manager() {
   rm -f "$ready"
 }
 
-qova_start_wine() {
+qova_wine_environment() {
   # One prefix per build folder, so that runs in different folders never
   # share (or stop) one another's wineserver.
   export WINEPREFIX=${WINEPREFIX:-$QOVA_BUILD_DIR/wine-prefix}
@@ -138,12 +150,21 @@ qova_start_wine() {
   # Mesa's software rasteriser is the OpenGL driver behind Wine's opengl32.
   export LIBGL_ALWAYS_SOFTWARE=1
   export GALLIUM_DRIVER=llvmpipe
+}
 
+# Creates the Wine prefix when it is missing (about 15 s); a build may run
+# meanwhile. Call it after qova_wine_environment.
+qova_make_prefix() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     qova_log "creating the Wine prefix in $WINEPREFIX"
     "$WINELOADER" wineboot --init >/dev/null 2>&1 || true
     wineserver -w
   fi
+}
+
+qova_start_wine() {
+  qova_wine_environment
+  qova_make_prefix
   # A server that is already running for this prefix (another run in the same
   # build folder) is used as it is and left running for its owner.
   if wineserver -p >/dev/null 2>&1; then
@@ -207,17 +228,32 @@ qova_start_services() {
   qova_start_display && qova_start_wine
 }
 
-# The suite again, built to trap on undefined behaviour, in a build folder of
-# its own beside $QOVA_BUILD_DIR (sharing its Wine prefix and display). Takes
-# ctest's arguments. Call it after qova_start_services.
-qova_ubsan_suite() {
-  local build="$QOVA_BUILD_DIR-ubsan"
-  qova_log "undefined-behaviour build in $build"
-  # The package tests' own builds of QOVA and the API reference do not depend
-  # on the trap: the first pass's serve.
-  QOVA_BUILD_DIR="$build" qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_UBSAN=ON -DQOVA_BUILD_DOCS=OFF \
-    -DQOVA_PACKAGE_BUILDS_DIR="$QOVA_BUILD_DIR/package-builds"
-  (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@")
+# qova_suite <label> <build folder> [<CMake options>...] -- [<ctest arguments>...]
+# Builds the library and its tests in the folder and runs them, each case in
+# a process of its own under Wine, on a display, a Wine prefix and a
+# wineserver of the suite's own, so that two suites can run side by side;
+# the prefix is made while the build runs. Every line of the suite's output
+# starts with the label. Returns ctest's status.
+qova_suite() {
+  local label=$1 build=$2 options=()
+  shift 2
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -eq 0 ] || shift
+  (
+    export QOVA_BUILD_DIR=$build
+    trap qova_stop_services EXIT
+    qova_start_display
+    qova_wine_environment
+    qova_make_prefix &
+    local prefix=$!
+    qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_TEST_JOBS="$(nproc)" "${options[@]}"
+    wait "$prefix"
+    qova_start_wine
+    cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+  ) 2>&1 | sed -u "s/^/[$label] /"
 }
 
 # The system's binary package sources as source entries, one line each, for
@@ -277,7 +313,7 @@ QOVA_FUZZ_BUILD_DIR=${QOVA_FUZZ_BUILD_DIR:-$QOVA_BUILD_DIR-fuzz}
 qova_fuzz_build() {
   cmake -S "$QOVA_ROOT/tests/fuzz" -B "$QOVA_FUZZ_BUILD_DIR" -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$QOVA_FUZZ_BUILD_DIR" --parallel "$(nproc)"
+  nice -n 10 cmake --build "$QOVA_FUZZ_BUILD_DIR" --parallel "$(nproc)"
   rm -rf "$QOVA_FUZZ_BUILD_DIR/seeds"
   "$QOVA_FUZZ_BUILD_DIR/qova-fuzz-seeds" "$QOVA_FUZZ_BUILD_DIR/seeds" >/dev/null
 }

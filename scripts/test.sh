@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library and its tests for 64-bit
-# Windows, and runs every test under Wine on an Xvfb display with Mesa; then
-# the same tests again in a build that traps on undefined behaviour.
-#   scripts/test.sh                  both passes, every test, and the image
+# Windows, and runs every test under Wine on an Xvfb display with Mesa; and
+# the same tests built to trap on undefined behaviour, side by side with the
+# first, each suite on a display and a wineserver of its own.
+#   scripts/test.sh                  both suites, every test, and the image
 #                                    fuzzer's corpus replayed natively (what CI runs)
-#   scripts/test.sh CTEST-ARGS...    the normal pass only, with ctest's arguments
-#   scripts/test.sh --ubsan [ARGS]   both passes, with ctest's arguments
+#   scripts/test.sh CTEST-ARGS...    the normal suite only, with ctest's arguments
+#   scripts/test.sh --ubsan [ARGS]   both suites, with ctest's arguments
+# The lines of the two suites are marked [tests] and [ubsan].
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 qova_fix_address_layout "$@"
@@ -21,11 +23,43 @@ for argument in "$@"; do
 done
 
 qova_install_packages
-# Native and quick: the fuzzer's seed and regression files under both sanitizers.
-[ -z "$replay" ] || qova_fuzz_replay
-qova_build -DQOVA_BUILD_TESTS=ON
-qova_start_services
+# Native and quick: the fuzzer's seed and regression files under both
+# sanitizers, while the suites build.
+fuzz=
+if [ -n "$replay" ]; then
+  mkdir -p "$QOVA_FUZZ_BUILD_DIR"
+  qova_fuzz_replay >"$QOVA_FUZZ_BUILD_DIR/test.log" 2>&1 &
+  fuzz=$!
+fi
 
-(cd "$QOVA_BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "${arguments[@]}")
-# Both builds must pass: the same tests once more, trapping on undefined behaviour.
-[ -z "$ubsan" ] || qova_ubsan_suite "${arguments[@]}"
+started=$SECONDS
+qova_suite tests "$QOVA_BUILD_DIR" -- "${arguments[@]}" &
+tests=$!
+if [ -n "$ubsan" ]; then
+  # The package tests' own builds of QOVA and the API reference do not
+  # depend on the trap: the first suite's serve.
+  (unset DISPLAY WINEPREFIX
+   qova_suite ubsan "$QOVA_BUILD_DIR-ubsan" -DQOVA_UBSAN=ON -DQOVA_BUILD_DOCS=OFF \
+     -DQOVA_PACKAGE_BUILDS_DIR="$QOVA_BUILD_DIR/package-builds" -- "${arguments[@]}") &
+  trapping=$!
+fi
+
+failed=()
+wait "$tests" || failed+=(tests)
+qova_log "the normal suite ended after $((SECONDS - started)) s"
+if [ -n "$ubsan" ]; then
+  wait "$trapping" || failed+=("the undefined-behaviour suite")
+  qova_log "the undefined-behaviour suite ended after $((SECONDS - started)) s"
+fi
+if [ -n "$fuzz" ]; then
+  if wait "$fuzz"; then
+    grep '^\[qova\]' "$QOVA_FUZZ_BUILD_DIR/test.log" >&2
+  else
+    cat "$QOVA_FUZZ_BUILD_DIR/test.log" >&2
+    failed+=("the image fuzzer's replay")
+  fi
+fi
+if [ ${#failed[@]} -gt 0 ]; then
+  qova_log "failed: ${failed[*]}"
+  exit 1
+fi

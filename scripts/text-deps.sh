@@ -47,27 +47,46 @@ qova_text_build_freetype() {
 }
 
 # HarfBuzz's own OpenType font functions are used, so it needs nothing else.
+# Its one-file amalgamation (harfbuzz.cc, a list of includes) is cut into
+# as many parts as there are cores (up to 8), compiled side by side.
 qova_text_build_harfbuzz() {
-  local source out=$QOVA_TEXT_DEPS_DIR/build/harfbuzz
+  local source out=$QOVA_TEXT_DEPS_DIR/build/harfbuzz parts part=0 file pids=() pid
   source=$(find "$QOVA_TEXT_DEPS_DIR/src" -maxdepth 1 -type d -name 'harfbuzz-*' | head -n 1)
+  rm -rf "$out"
   mkdir -p "$out" "$QOVA_TEXT_DEPS_DIR/include/harfbuzz" "$QOVA_TEXT_DEPS_DIR/lib"
-  x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -fno-exceptions -fno-rtti -w \
-    -c "$source/src/harfbuzz.cc" -o "$out/harfbuzz.o"
+  parts=$(nproc)
+  [ "$parts" -le 8 ] || parts=8
+  for file in $(sed -n 's/^#include "\(.*\.cc\)"$/\1/p' "$source/src/harfbuzz.cc"); do
+    printf '#include "%s"\n' "$source/src/$file" >>"$out/part-$part.cc"
+    part=$(( (part + 1) % parts ))
+  done
+  for file in "$out"/part-*.cc; do
+    x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -fno-exceptions -fno-rtti -w -c "$file" -o "${file%.cc}.o" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid"; done
   rm -f "$QOVA_TEXT_DEPS_DIR/lib/libharfbuzz.a"
-  x86_64-w64-mingw32-ar rcs "$QOVA_TEXT_DEPS_DIR/lib/libharfbuzz.a" "$out/harfbuzz.o"
+  x86_64-w64-mingw32-ar rcs "$QOVA_TEXT_DEPS_DIR/lib/libharfbuzz.a" "$out"/part-*.o
   cp "$source"/src/hb.h "$source"/src/hb-*.h "$QOVA_TEXT_DEPS_DIR/include/harfbuzz/"
 }
 
 # Builds what is missing, then prints the options that hand it to CMake.
+# Builds that start side by side take turns on a lock: the first builds.
 qova_text_deps() {
-  if [ ! -f "$QOVA_TEXT_DEPS_DIR/.built" ]; then
-    qova_log "building FreeType and HarfBuzz in $QOVA_TEXT_DEPS_DIR"
-    {
-      qova_text_fetch_sources
-      qova_text_build_freetype
-      qova_text_build_harfbuzz
-    } >&2
-    touch "$QOVA_TEXT_DEPS_DIR/.built"
-  fi
+  mkdir -p "$QOVA_TEXT_DEPS_DIR"
+  (
+    flock 9
+    if [ ! -f "$QOVA_TEXT_DEPS_DIR/.built" ]; then
+      qova_log "building FreeType and HarfBuzz in $QOVA_TEXT_DEPS_DIR"
+      {
+        qova_text_fetch_sources
+        qova_text_build_freetype &
+        freetype=$!
+        qova_text_build_harfbuzz
+        wait "$freetype"
+      } >&2
+      touch "$QOVA_TEXT_DEPS_DIR/.built"
+    fi
+  ) 9>"$QOVA_TEXT_DEPS_DIR/.lock"
   echo "-DQOVA_TEXT=ON -DQOVA_TEXT_DEPS_DIR=$QOVA_TEXT_DEPS_DIR"
 }

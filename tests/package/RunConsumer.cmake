@@ -46,12 +46,17 @@ function(run_clean on_failure)
   endif()
 endfunction()
 
-# The compile jobs of this case's builds: its share of the machine, which
-# ctest reserves for it (JOBS, set by tests/package/CMakeLists.txt).
+# The compile jobs of this case's builds: its share of the machine (JOBS,
+# set by tests/package/CMakeLists.txt), at a lower priority than the Wine
+# tests beside it when NICE names the program that lowers it.
 if(JOBS)
   set(cores ${JOBS})
 else()
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+set(build_command ${CMAKE_COMMAND} --build)
+if(NICE)
+  set(build_command ${NICE} -n 10 ${CMAKE_COMMAND} --build)
 endif()
 
 # Configures a build that is kept between runs, in folder build, with the
@@ -74,13 +79,22 @@ function(configure_kept build)
   endif()
 endfunction()
 
+# Two suites that share BUILDS_DIR may run this case side by side: the
+# first to come builds the kept folder while the other waits, then finds it
+# built. The lock is held until the calling function returns.
+macro(hold_kept build)
+  file(MAKE_DIRECTORY ${BUILDS_DIR})
+  file(LOCK ${build}.lock GUARD FUNCTION TIMEOUT 900)
+endmacro()
+
 # Builds QOVA's libraries from its sources with a toolchain of its own, in
 # the kept folder BUILDS_DIR/name. Further arguments go to the configure step.
 function(build_qova name toolchain config)
   set(build ${BUILDS_DIR}/${name})
+  hold_kept(${build})
   configure_kept(${build} ${QOVA_SOURCE_DIR} -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${config}
                  -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=OFF -DQOVA_BUILD_EXAMPLES=OFF -DQOVA_BUILD_DOCS=OFF ${ARGN})
-  run_clean(${build} ${CMAKE_COMMAND} --build ${build} --parallel ${cores})
+  run_clean(${build} ${build_command} ${build} --parallel ${cores})
 endfunction()
 
 function(install_qova build prefix config)
@@ -118,7 +132,7 @@ function(expect_refusal prefix toolchain text)
 endfunction()
 
 function(build_consumer folder)
-  run_clean("" ${CMAKE_COMMAND} --build ${folder} --parallel ${cores})
+  run_clean("" ${build_command} ${folder} --parallel ${cores})
 endfunction()
 
 # Fails unless the program's imports of the compiler's runtime DLLs
@@ -210,9 +224,10 @@ endfunction()
 # the toolchain are those of the other cases' kept builds.
 function(test_subdirectory)
   set(build ${BUILDS_DIR}/subdirectory)
+  hold_kept(${build})
   configure_kept(${build} ${QOVA_SOURCE_DIR}/tests/package/consumer -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
                  -DCMAKE_BUILD_TYPE=${CONFIG} -DQOVA_FROM=subdirectory -DQOVA_SOURCE_DIR=${QOVA_SOURCE_DIR})
-  run_clean(${build} ${CMAKE_COMMAND} --build ${build} --parallel ${cores})
+  run_clean(${build} ${build_command} ${build} --parallel ${cores})
   consumer_program(${build} program)
   run_program(${program})
 endfunction()
