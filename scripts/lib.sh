@@ -60,9 +60,10 @@ qova_build() {
   cmake -S "$QOVA_ROOT" -B "$QOVA_BUILD_DIR" \
     -DCMAKE_TOOLCHAIN_FILE="$QOVA_ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release $text "$@" >/dev/null
-  # Below the Wine processes of a suite that may run beside it: wineserver
-  # kills a process whose exit runs on half a second after its last thread.
-  nice -n 10 cmake --build "$QOVA_BUILD_DIR" --parallel "$(nproc)"
+  # Far below the Wine processes of a suite that may run beside it: starved,
+  # they slow down, and wineserver kills a process whose exit runs on half a
+  # second after its last thread.
+  nice -n 19 cmake --build "$QOVA_BUILD_DIR" --parallel "$(nproc)"
 }
 
 QOVA_STARTED_XVFB=
@@ -157,6 +158,8 @@ qova_wine_environment() {
 qova_make_prefix() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     qova_log "creating the Wine prefix in $WINEPREFIX"
+    # Wine makes the prefix's folder, but not the folders above it.
+    mkdir -p "$(dirname "$WINEPREFIX")"
     "$WINELOADER" wineboot --init >/dev/null 2>&1 || true
     wineserver -w
   fi
@@ -313,7 +316,7 @@ QOVA_FUZZ_BUILD_DIR=${QOVA_FUZZ_BUILD_DIR:-$QOVA_BUILD_DIR-fuzz}
 qova_fuzz_build() {
   cmake -S "$QOVA_ROOT/tests/fuzz" -B "$QOVA_FUZZ_BUILD_DIR" -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  nice -n 10 cmake --build "$QOVA_FUZZ_BUILD_DIR" --parallel "$(nproc)"
+  nice -n 19 cmake --build "$QOVA_FUZZ_BUILD_DIR" --parallel "$(nproc)"
   rm -rf "$QOVA_FUZZ_BUILD_DIR/seeds"
   "$QOVA_FUZZ_BUILD_DIR/qova-fuzz-seeds" "$QOVA_FUZZ_BUILD_DIR/seeds" >/dev/null
 }

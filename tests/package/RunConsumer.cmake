@@ -56,7 +56,7 @@ else()
 endif()
 set(build_command ${CMAKE_COMMAND} --build)
 if(NICE)
-  set(build_command ${NICE} -n 10 ${CMAKE_COMMAND} --build)
+  set(build_command ${NICE} -n 19 ${CMAKE_COMMAND} --build)
 endif()
 
 # Configures a build that is kept between runs, in folder build, with the
