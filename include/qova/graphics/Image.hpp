@@ -69,7 +69,9 @@ public:
     std::vector<std::uint8_t> saveToMemory(const std::string& format) const;
     /// The most pixels (width x height) a loaded image may have; larger
     /// pictures are refused before they are decoded, with a line on err().
-    /// Process-wide, for every thread's loads; 2^28 (16384 x 16384) by default.
+    /// A picture with a side of 0 counts as a square of its other side (its
+    /// decoder still walks that side). Process-wide, for every thread's
+    /// loads; 2^28 (16384 x 16384) by default.
     static std::uint64_t getMaxPixels();
     /// Sets the limit of getMaxPixels(), safe to call from any thread; loads
     /// already under way keep the limit they started with.

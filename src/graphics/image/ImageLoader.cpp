@@ -183,12 +183,15 @@ std::uint64_t largestAllocation(ImageFormat format, bool sized, int width, int h
     return decoderBytesPerPixel(format) * pixels + 2 * static_cast<std::uint64_t>(fileSize) + (1u << 20);
 }
 
-// NOTE: a side of 0 counts as 1, since the decoder still walks every row (or
-// column) of the other side.
+// NOTE: a picture with a side of 0 holds no pixel, but the decoder still
+// walks every row (or column) of the other side, one step each: it counts as
+// a square of that side, so that a few bytes declaring 0 x 16 million rows
+// cannot cost 16 million steps, while 0 x 16384 still loads.
 bool withinPixelLimit(int width, int height, std::uint64_t maxPixels, std::string& reason)
 {
+    const std::uint64_t longer = std::max(magnitude(width), magnitude(height));
     const std::uint64_t pixels =
-        std::max<std::uint64_t>(magnitude(width), 1) * std::max<std::uint64_t>(magnitude(height), 1);
+        width == 0 || height == 0 ? longer * longer : magnitude(width) * magnitude(height);
     if (pixels <= maxPixels)
         return true;
     reason = tooLargeReason(magnitude(width), magnitude(height), maxPixels);

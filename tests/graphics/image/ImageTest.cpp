@@ -404,11 +404,13 @@ TEST(ImageLimits, PicturesOfMorePixelsThanTheLimitAreRefusedBeforeDecoding)
     EXPECT_EQ(image.getSize(), Vector2u(4, 2));
     EXPECT_EQ(capture.text(), "");
 
-    // A picture 0 pixels wide still has its rows walked: they count.
+    // A picture 0 pixels wide still has its rows walked: it counts as a
+    // square of its rows.
+    Image::setMaxPixels(64);
     const std::string noColumns = "P5 0 9 255\n";
     EXPECT_FALSE(image.loadFromMemory(noColumns.data(), noColumns.size()));
     EXPECT_EQ(capture.lines(), std::vector<std::string>{
-                                   "Failed to load image from memory. Reason: Image too large (0x9 pixels, limit 8)"});
+                                   "Failed to load image from memory. Reason: Image too large (0x9 pixels, limit 64)"});
     capture.clear();
     const std::string fewRows = "P5 0 8 255\n";
     EXPECT_TRUE(image.loadFromMemory(fewRows.data(), fewRows.size()));
