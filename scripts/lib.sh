@@ -234,9 +234,13 @@ qova_start_services() {
 # qova_suite <label> <build folder> [<CMake options>...] -- [<ctest arguments>...]
 # Builds the library and its tests in the folder and runs them, each case in
 # a process of its own under Wine, on a display, a Wine prefix and a
-# wineserver of the suite's own, so that two suites can run side by side;
+# wineserver of the suite's own, so that two suites can build side by side;
 # the prefix is made while the build runs. Every line of the suite's output
 # starts with the label. Returns ctest's status.
+# With QOVA_SUITE_ENDED set, the suite creates that file once its tests have
+# ended (or it failed before them); with QOVA_SUITE_AFTER, its tests wait
+# for that file: a suite's cases take every core, and two suites' cases
+# side by side would slow each other's longest beyond their bounds.
 qova_suite() {
   local label=$1 build=$2 options=()
   shift 2
@@ -247,7 +251,7 @@ qova_suite() {
   [ $# -eq 0 ] || shift
   (
     export QOVA_BUILD_DIR=$build
-    trap qova_stop_services EXIT
+    trap 'qova_stop_services; [ -z "${QOVA_SUITE_ENDED:-}" ] || touch "$QOVA_SUITE_ENDED"' EXIT
     qova_start_display
     qova_wine_environment
     qova_make_prefix &
@@ -255,6 +259,10 @@ qova_suite() {
     qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_TEST_JOBS="$(nproc)" "${options[@]}"
     wait "$prefix"
     qova_start_wine
+    if [ -n "${QOVA_SUITE_AFTER:-}" ] && [ ! -e "$QOVA_SUITE_AFTER" ]; then
+      qova_log "built; the tests wait for the other suite's"
+      while [ ! -e "$QOVA_SUITE_AFTER" ]; do sleep 1; done
+    fi
     cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
   ) 2>&1 | sed -u "s/^/[$label] /"
 }
