@@ -54,7 +54,8 @@ struct RenderWindowCycles : ::testing::TestWithParam<bool>
 TEST_P(RenderWindowCycles, FiveHundredOnOnePaneLeaveNoWindowNoProcedureAndNoMemoryBehind)
 {
     const bool keepShared = GetParam();
-    qv::test::Watchdog watchdog(std::chrono::seconds(110), "500 render window cycles");
+    // A cycle takes about 0.1 s alone, and several times that on a busy machine.
+    qv::test::Watchdog watchdog(std::chrono::seconds(30), "a render window cycle");
     qv::test::HostWindow host(200, 100);
     HWND pane = host.addPane(0, 0, 64, 48);
     ASSERT_NE(pane, nullptr);
@@ -72,6 +73,7 @@ TEST_P(RenderWindowCycles, FiveHundredOnOnePaneLeaveNoWindowNoProcedureAndNoMemo
         qv::RenderWindow window(pane);
         drawFrame(window, keeper.get());
         qv::test::HostWindow::pump();
+        watchdog.progress();
     };
     // Warm-up: first-use allocations of the driver and the library.
     for (int i = 0; i < 20; ++i)

@@ -72,12 +72,15 @@ std::vector<unsigned int> liveTextureNames(unsigned int limit)
 }
 
 Watchdog::Watchdog(std::chrono::seconds bound, std::string what)
-    : m_disarmed(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    : m_disarmed(CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_progressed(CreateEventA(nullptr, FALSE, FALSE, nullptr))
 {
-    HANDLE disarmed = m_disarmed;
-    m_thread = std::thread([disarmed, bound, what] {
+    HANDLE events[] = {m_disarmed, m_progressed};
+    m_thread = std::thread([events, bound, what] {
         const DWORD milliseconds = static_cast<DWORD>(std::chrono::milliseconds(bound).count());
-        if (WaitForSingleObject(disarmed, milliseconds) == WAIT_OBJECT_0)
+        DWORD woken = WAIT_OBJECT_0 + 1;
+        while (woken == WAIT_OBJECT_0 + 1)
+            woken = WaitForMultipleObjects(2, events, FALSE, milliseconds);
+        if (woken == WAIT_OBJECT_0)
             return;
         std::fprintf(stderr, "watchdog: %s did not finish within %lld s: deadlock or hang\n", what.c_str(),
                      static_cast<long long>(bound.count()));
@@ -94,7 +97,13 @@ Watchdog::~Watchdog()
 {
     SetEvent(m_disarmed);
     m_thread.join();
+    CloseHandle(m_progressed);
     CloseHandle(m_disarmed);
+}
+
+void Watchdog::progress()
+{
+    SetEvent(m_progressed);
 }
 
 } // namespace test

@@ -41,7 +41,9 @@ std::vector<unsigned int> liveTextureNames(unsigned int limit);
 
 // Fails (prints and ends the process with exit code 3) when it is not
 // disarmed within the bound: a deadlocked test then fails fast instead of
-// hanging until ctest's timeout.
+// hanging until ctest's timeout. A long test calls progress() after each
+// step, and the bound then holds for each step instead of the whole, so
+// that a slow machine is not taken for a hang.
 class Watchdog
 {
 public:
@@ -51,8 +53,11 @@ public:
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
+    void progress();
+
 private:
     HANDLE m_disarmed;
+    HANDLE m_progressed;
     std::thread m_thread;
 };
 } // namespace test

@@ -97,14 +97,19 @@ TEST(Clock, RestartReturnsTheElapsedTimeAndStartsAgain)
 {
     qv::Clock clock;
     qv::sleep(milliseconds(20));
+    // Started just before the readings, it has run at least as long as any
+    // span between them, however long the thread waits in between: bounds
+    // that hold on a busy machine too.
+    const qv::Clock readings;
     const qv::Time before = clock.getElapsedTime();
     const qv::Time elapsed = clock.restart();
     const qv::Time after = clock.getElapsedTime();
+    const qv::Time bound = readings.getElapsedTime();
 
     EXPECT_GE(before, milliseconds(19));
     EXPECT_GE(elapsed, before);
-    EXPECT_LT(elapsed - before, milliseconds(50));
-    EXPECT_LT(after, milliseconds(10));
+    EXPECT_LE(elapsed - before, bound);
+    EXPECT_LE(after, bound);
     EXPECT_GE(after, qv::Time::Zero);
 }
 
