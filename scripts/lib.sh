@@ -1,6 +1,6 @@
 # Shared set-up for the project's commands: packages, the build, a private
 # Wine prefix, one persistent wineserver and an Xvfb display with a window
-# manager. Source it.
+# manager (one of each per test suite). Source it.
 # Everything started here is stopped by qova_stop_services, which the
 # commands run from an EXIT trap, so it also happens on failure.
 

@@ -49,7 +49,7 @@ if [ -n "$ubsan" ]; then
 fi
 
 failed=()
-wait "$tests" || failed+=(tests)
+wait "$tests" || failed+=("the normal suite")
 qova_log "the normal suite ended after $((SECONDS - started)) s"
 if [ -n "$ubsan" ]; then
   wait "$trapping" || failed+=("the undefined-behaviour suite")
