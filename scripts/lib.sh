@@ -204,7 +204,50 @@ qova_hold_desktop() {
   rm -f "$ready"
 }
 
+# The suites' further Wine prefixes (tests/CMakeLists.txt spreads the cases
+# over them), each with a persistent wineserver and a desktop keeper.
+QOVA_TEST_WINE_SERVERS=${QOVA_TEST_WINE_SERVERS:-2}
+QOVA_EXTRA_PREFIXES=()
+QOVA_EXTRA_KEEPERS=()
+
+# Copies the prefix made by qova_make_prefix (its server ended) to
+# $QOVA_BUILD_DIR/wine-prefix-1, ... when they are missing.
+qova_copy_prefixes() {
+  local k
+  for ((k = 1; k < QOVA_TEST_WINE_SERVERS; k++)); do
+    [ -f "$QOVA_BUILD_DIR/wine-prefix-$k/system.reg" ] || cp -a "$WINEPREFIX" "$QOVA_BUILD_DIR/wine-prefix-$k"
+  done
+}
+
+# Starts a server and a desktop keeper for each further prefix, as
+# qova_start_wine does for the first.
+qova_start_more_wine() {
+  local main=$WINEPREFIX keeper=$QOVA_STARTED_KEEPER k
+  for ((k = 1; k < QOVA_TEST_WINE_SERVERS; k++)); do
+    export WINEPREFIX=$QOVA_BUILD_DIR/wine-prefix-$k
+    if wineserver -p >/dev/null 2>&1; then
+      QOVA_EXTRA_PREFIXES+=("$WINEPREFIX")
+    fi
+    "$WINELOADER" cmd /c exit >/dev/null 2>&1 || true
+    QOVA_STARTED_KEEPER=
+    qova_hold_desktop
+    [ -z "$QOVA_STARTED_KEEPER" ] || QOVA_EXTRA_KEEPERS+=("$QOVA_STARTED_KEEPER")
+  done
+  QOVA_STARTED_KEEPER=$keeper
+  export WINEPREFIX=$main
+}
+
 qova_stop_services() {
+  local pid prefix
+  for pid in "${QOVA_EXTRA_KEEPERS[@]}"; do
+    kill "$pid" >/dev/null 2>&1 || true
+    wait "$pid" 2>/dev/null || true
+  done
+  QOVA_EXTRA_KEEPERS=()
+  for prefix in "${QOVA_EXTRA_PREFIXES[@]}"; do
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  done
+  QOVA_EXTRA_PREFIXES=()
   if [ -n "$QOVA_STARTED_KEEPER" ]; then
     kill "$QOVA_STARTED_KEEPER" >/dev/null 2>&1 || true
     wait "$QOVA_STARTED_KEEPER" 2>/dev/null || true
@@ -256,9 +299,12 @@ qova_suite() {
     qova_wine_environment
     qova_make_prefix &
     local prefix=$!
-    qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_TEST_JOBS="$(nproc)" "${options[@]}"
+    qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_TEST_JOBS="$(nproc)" \
+      -DQOVA_TEST_WINE_SERVERS="$QOVA_TEST_WINE_SERVERS" "${options[@]}"
     wait "$prefix"
+    qova_copy_prefixes
     qova_start_wine
+    qova_start_more_wine
     if [ -n "${QOVA_SUITE_AFTER:-}" ] && [ ! -e "$QOVA_SUITE_AFTER" ]; then
       qova_log "built; the tests wait for the other suite's"
       while [ ! -e "$QOVA_SUITE_AFTER" ]; do sleep 1; done
