@@ -79,19 +79,10 @@ function(configure_kept build)
   endif()
 endfunction()
 
-# Two suites that share BUILDS_DIR may run this case side by side: the
-# first to come builds the kept folder while the other waits, then finds it
-# built. The lock is held until the calling function returns.
-macro(hold_kept build)
-  file(MAKE_DIRECTORY ${BUILDS_DIR})
-  file(LOCK ${build}.lock GUARD FUNCTION TIMEOUT 900)
-endmacro()
-
 # Builds QOVA's libraries from its sources with a toolchain of its own, in
 # the kept folder BUILDS_DIR/name. Further arguments go to the configure step.
 function(build_qova name toolchain config)
   set(build ${BUILDS_DIR}/${name})
-  hold_kept(${build})
   configure_kept(${build} ${QOVA_SOURCE_DIR} -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${config}
                  -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=OFF -DQOVA_BUILD_EXAMPLES=OFF -DQOVA_BUILD_DOCS=OFF ${ARGN})
   run_clean(${build} ${build_command} ${build} --parallel ${cores})
@@ -224,7 +215,6 @@ endfunction()
 # the toolchain are those of the other cases' kept builds.
 function(test_subdirectory)
   set(build ${BUILDS_DIR}/subdirectory)
-  hold_kept(${build})
   configure_kept(${build} ${QOVA_SOURCE_DIR}/tests/package/consumer -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
                  -DCMAKE_BUILD_TYPE=${CONFIG} -DQOVA_FROM=subdirectory -DQOVA_SOURCE_DIR=${QOVA_SOURCE_DIR})
   run_clean(${build} ${build_command} ${build} --parallel ${cores})
