@@ -67,7 +67,6 @@ qova_build() {
 }
 
 QOVA_STARTED_XVFB=
-QOVA_STARTED_WINESERVER=
 QOVA_STARTED_WINDOW_MANAGER=
 
 # Uses the display named by DISPLAY when it answers, or starts Xvfb on a free
@@ -168,10 +167,20 @@ qova_make_prefix() {
 qova_start_wine() {
   qova_wine_environment
   qova_make_prefix
-  # A server that is already running for this prefix (another run in the same
-  # build folder) is used as it is and left running for its owner.
+  qova_start_server
+}
+
+# Servers and desktop keepers that these scripts started, for
+# qova_stop_services: the prefix of each server, the process of each keeper.
+QOVA_STARTED_SERVERS=()
+QOVA_STARTED_KEEPERS=()
+
+# A persistent wineserver and a desktop keeper for the prefix in WINEPREFIX.
+# A server that is already running for the prefix (another run in the same
+# build folder) is used as it is and left running for its owner.
+qova_start_server() {
   if wineserver -p >/dev/null 2>&1; then
-    QOVA_STARTED_WINESERVER=1
+    QOVA_STARTED_SERVERS+=("$WINEPREFIX")
   else
     qova_log "using the wineserver already running for $WINEPREFIX"
   fi
@@ -179,21 +188,20 @@ qova_start_wine() {
   qova_hold_desktop
 }
 
-QOVA_STARTED_KEEPER=
-
 # Wine starts the desktop's process for the first program that needs it, and
 # that process inherits the program's error stream: when that is a test's
 # pipe, ctest waits for it until the test's timeout. The tests' desktop
 # keeper (tests/support/DesktopKeeper.cpp), started here with its output
 # discarded, opens the desktop first and keeps it open.
 qova_hold_desktop() {
-  local keeper=$QOVA_BUILD_DIR/tests/support/qova-desktop-keeper.exe ready tries=0
+  local keeper=$QOVA_BUILD_DIR/tests/support/qova-desktop-keeper.exe ready tries=0 pid
   [ -f "$keeper" ] || return 0
   ready=$(mktemp)
   "$WINELOADER" "$keeper" >"$ready" 2>/dev/null </dev/null &
-  QOVA_STARTED_KEEPER=$!
+  pid=$!
+  QOVA_STARTED_KEEPERS+=("$pid")
   until grep -q ready "$ready"; do
-    if ! kill -0 "$QOVA_STARTED_KEEPER" 2>/dev/null || [ $tries -ge 600 ]; then
+    if ! kill -0 "$pid" 2>/dev/null || [ $tries -ge 600 ]; then
       qova_log "the desktop keeper did not start"
       rm -f "$ready"
       return 1
@@ -204,14 +212,12 @@ qova_hold_desktop() {
   rm -f "$ready"
 }
 
-# The suites' further Wine prefixes (tests/CMakeLists.txt spreads the cases
-# over them), each with a persistent wineserver and a desktop keeper.
+# A suite's further Wine prefixes (tests/CMakeLists.txt spreads the cases
+# over them), $QOVA_BUILD_DIR/wine-prefix-1, ...
 QOVA_TEST_WINE_SERVERS=${QOVA_TEST_WINE_SERVERS:-2}
-QOVA_EXTRA_PREFIXES=()
-QOVA_EXTRA_KEEPERS=()
 
-# Copies the prefix made by qova_make_prefix (its server ended) to
-# $QOVA_BUILD_DIR/wine-prefix-1, ... when they are missing.
+# Copies the prefix made by qova_make_prefix (its server ended) to the
+# further prefixes that are missing.
 qova_copy_prefixes() {
   local k
   for ((k = 1; k < QOVA_TEST_WINE_SERVERS; k++)); do
@@ -219,44 +225,27 @@ qova_copy_prefixes() {
   done
 }
 
-# Starts a server and a desktop keeper for each further prefix, as
-# qova_start_wine does for the first.
+# Starts a server and a desktop keeper for each further prefix.
 qova_start_more_wine() {
-  local main=$WINEPREFIX keeper=$QOVA_STARTED_KEEPER k
+  local main=$WINEPREFIX k
   for ((k = 1; k < QOVA_TEST_WINE_SERVERS; k++)); do
     export WINEPREFIX=$QOVA_BUILD_DIR/wine-prefix-$k
-    if wineserver -p >/dev/null 2>&1; then
-      QOVA_EXTRA_PREFIXES+=("$WINEPREFIX")
-    fi
-    "$WINELOADER" cmd /c exit >/dev/null 2>&1 || true
-    QOVA_STARTED_KEEPER=
-    qova_hold_desktop
-    [ -z "$QOVA_STARTED_KEEPER" ] || QOVA_EXTRA_KEEPERS+=("$QOVA_STARTED_KEEPER")
+    qova_start_server
   done
-  QOVA_STARTED_KEEPER=$keeper
   export WINEPREFIX=$main
 }
 
 qova_stop_services() {
   local pid prefix
-  for pid in "${QOVA_EXTRA_KEEPERS[@]}"; do
+  for pid in "${QOVA_STARTED_KEEPERS[@]}"; do
     kill "$pid" >/dev/null 2>&1 || true
     wait "$pid" 2>/dev/null || true
   done
-  QOVA_EXTRA_KEEPERS=()
-  for prefix in "${QOVA_EXTRA_PREFIXES[@]}"; do
+  QOVA_STARTED_KEEPERS=()
+  for prefix in "${QOVA_STARTED_SERVERS[@]}"; do
     WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
   done
-  QOVA_EXTRA_PREFIXES=()
-  if [ -n "$QOVA_STARTED_KEEPER" ]; then
-    kill "$QOVA_STARTED_KEEPER" >/dev/null 2>&1 || true
-    wait "$QOVA_STARTED_KEEPER" 2>/dev/null || true
-    QOVA_STARTED_KEEPER=
-  fi
-  if [ -n "$QOVA_STARTED_WINESERVER" ]; then
-    wineserver -k >/dev/null 2>&1 || true
-    QOVA_STARTED_WINESERVER=
-  fi
+  QOVA_STARTED_SERVERS=()
   if [ -n "$QOVA_STARTED_WINDOW_MANAGER" ]; then
     kill "$QOVA_STARTED_WINDOW_MANAGER" >/dev/null 2>&1 || true
     wait "$QOVA_STARTED_WINDOW_MANAGER" 2>/dev/null || true
