@@ -92,7 +92,11 @@ qova_start_xvfb() {
   for number in $(seq 99 160); do
     [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
     # Without the lock's descriptor, which would hold the lock for its life.
-    Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 {QOVA_DISPLAY_LOCK}>&- &
+    # Without the 10-bit formats too (480 framebuffer configurations instead
+    # of 840): Wine looks each configuration up among all of them, so every
+    # OpenGL window and context it creates costs the square of their number.
+    allow_rgb10_configs=false Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 \
+      {QOVA_DISPLAY_LOCK}>&- &
     QOVA_STARTED_XVFB=$!
     tries=0
     while kill -0 "$QOVA_STARTED_XVFB" 2>/dev/null && [ $tries -lt 50 ]; do
@@ -286,6 +290,10 @@ qova_suite() {
     trap 'qova_stop_services; [ -z "${QOVA_SUITE_ENDED:-}" ] || touch "$QOVA_SUITE_ENDED"' EXIT
     qova_start_display
     qova_wine_environment
+    # The software rasteriser draws in the calling thread: a case draws
+    # little, many cases run side by side, and each process would otherwise
+    # start a drawing thread per core.
+    export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
     qova_make_prefix &
     local prefix=$!
     qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_TEST_JOBS="$(nproc)" \

@@ -13,9 +13,9 @@
 #                 runtime opt-in: the consumer imports no runtime DLL
 #   buildtypes    Debug and Release installed into one prefix: each build
 #                 type links the right one
-#   i686          QOVA, its examples and the consumer built for 32-bit
-#                 Windows (built, not run), and the package refuses a
-#                 consumer of the other bitness both ways
+#   i686          QOVA (without precompiled headers), its examples and the
+#                 consumer built for 32-bit Windows (built, not run), and the
+#                 package refuses a consumer of the other bitness both ways
 # Everything under WORK_DIR is made afresh. The QOVA builds of the
 # subdirectory, clang, buildtypes and i686 modes live in BUILDS_DIR and are
 # kept between runs; builds of QOVA and of the consumer must write no warning.
@@ -268,7 +268,8 @@ endfunction()
 function(test_i686)
   set(toolchain ${QOVA_SOURCE_DIR}/cmake/mingw-w64-i686.cmake)
   set(build ${BUILDS_DIR}/i686)
-  build_qova(i686 ${toolchain} Release -DQOVA_BUILD_EXAMPLES=ON)
+  # Without precompiled headers: every source must include what it uses.
+  build_qova(i686 ${toolchain} Release -DQOVA_BUILD_EXAMPLES=ON -DQOVA_PRECOMPILE_HEADERS=OFF)
   install_qova(${build} ${WORK_DIR}/prefix Release)
   configure_consumer(build ${WORK_DIR}/prefix ${toolchain} -DCMAKE_BUILD_TYPE=Release)
   build_consumer(${WORK_DIR}/build)
