@@ -273,10 +273,9 @@ qova_start_services() {
 # wineserver of the suite's own, so that two suites can build side by side;
 # the prefix is made while the build runs. Every line of the suite's output
 # starts with the label. Returns ctest's status.
-# With QOVA_SUITE_ENDED set, the suite creates that file once its tests have
-# ended (or it failed before them); with QOVA_SUITE_AFTER, its tests wait
-# for that file: a suite's cases take every core, and two suites' cases
-# side by side would slow each other's longest beyond their bounds.
+# Two suites run their cases side by side: a suite's cases wait on Wine, the
+# display and each other far more than they compute, and keep only about
+# half of the cores busy.
 qova_suite() {
   local label=$1 build=$2 options=()
   shift 2
@@ -287,7 +286,7 @@ qova_suite() {
   [ $# -eq 0 ] || shift
   (
     export QOVA_BUILD_DIR=$build
-    trap 'qova_stop_services; [ -z "${QOVA_SUITE_ENDED:-}" ] || touch "$QOVA_SUITE_ENDED"' EXIT
+    trap qova_stop_services EXIT
     qova_start_display
     qova_wine_environment
     # The software rasteriser draws in the calling thread: a case draws
@@ -302,12 +301,23 @@ qova_suite() {
     qova_copy_prefixes
     qova_start_wine
     qova_start_more_wine
-    if [ -n "${QOVA_SUITE_AFTER:-}" ] && [ ! -e "$QOVA_SUITE_AFTER" ]; then
-      qova_log "built; the tests wait for the other suite's"
-      while [ ! -e "$QOVA_SUITE_AFTER" ]; do sleep 1; done
-    fi
+    qova_list_cases "$build"
     cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
   ) 2>&1 | sed -u "s/^/[$label] /"
+}
+
+# ctest lists the cases of each test executable on its way in, by running it
+# under Wine, one registration after another: some sixty starts, 10 to 15 s.
+# Listed beforehand, a test folder at a time side by side (each lists its own
+# and its subfolders'), they are up to date when ctest starts.
+qova_list_cases() {
+  local folder pids=() pid
+  for folder in "$1"/tests/*/; do
+    [ -f "$folder/CTestTestfile.cmake" ] || continue
+    ctest --test-dir "$folder" -N >/dev/null 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || true; done
 }
 
 # The system's binary package sources as source entries, one line each, for

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library and its tests for 64-bit
-# Windows, and runs every test under Wine on an Xvfb display with Mesa; then
-# the same tests built (side by side with the first build) to trap on
-# undefined behaviour, each suite on a display and a wineserver of its own.
+# Windows, and runs every test under Wine on an Xvfb display with Mesa; and,
+# side by side with them, the same tests built to trap on undefined
+# behaviour, each suite on a display and wineservers of its own.
 #   scripts/test.sh                  both suites, every test, and the image
 #                                    fuzzer's corpus replayed natively (what CI runs)
 #   scripts/test.sh CTEST-ARGS...    the normal suite only, with ctest's arguments
@@ -34,16 +34,14 @@ fi
 
 started=$SECONDS
 mkdir -p "$QOVA_BUILD_DIR"
-ended=$QOVA_BUILD_DIR/.tests-ended
-rm -f "$ended"
-QOVA_SUITE_ENDED=$ended qova_suite tests "$QOVA_BUILD_DIR" -- "${arguments[@]}" &
+qova_suite tests "$QOVA_BUILD_DIR" -- "${arguments[@]}" &
 tests=$!
 if [ -n "$ubsan" ]; then
-  # Built beside the first suite, its tests after the first suite's. The
-  # package tests' own builds of QOVA and the API reference do not depend on
-  # the trap: the first suite's serve.
+  # Built and tested beside the first suite. The package tests' own builds
+  # of QOVA and the API reference do not depend on the trap: the first
+  # suite's serve.
   (unset DISPLAY WINEPREFIX
-   QOVA_SUITE_AFTER=$ended qova_suite ubsan "$QOVA_BUILD_DIR-ubsan" -DQOVA_UBSAN=ON -DQOVA_BUILD_DOCS=OFF \
+   qova_suite ubsan "$QOVA_BUILD_DIR-ubsan" -DQOVA_UBSAN=ON -DQOVA_BUILD_DOCS=OFF \
      -DQOVA_PACKAGE_BUILDS_DIR="$QOVA_BUILD_DIR/package-builds" -- "${arguments[@]}") &
   trapping=$!
 fi
