@@ -283,6 +283,13 @@ function(test_i686)
   expect_refusal(${WORK_DIR}/prefix64 ${toolchain} "(64bit)")
 endfunction()
 
+# Two suites that share BUILDS_DIR run their cases side by side: the first
+# to come has the mode's kept build to itself until it ends, and the other
+# then finds it built.
+if(NOT MODE STREQUAL package)
+  file(MAKE_DIRECTORY ${BUILDS_DIR})
+  file(LOCK ${BUILDS_DIR}/${MODE}.lock GUARD PROCESS TIMEOUT 900)
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 if(NOT CONFIG)
   set(CONFIG Release)

@@ -276,12 +276,15 @@ TEST_F(WindowOverPane, FramerateLimitSpacesTheFrames)
     qv::Window window;
     window.create(pane);
 
+    // The first display ends the frame that began at create(); the two after
+    // it are whole frames. The clock starts before the first, so a pause
+    // between that frame's end and the clock's start cannot shorten them.
     window.setFramerateLimit(20); // 50 ms per frame
-    window.display();
     const qv::Clock clock;
     window.display();
     window.display();
-    EXPECT_GE(clock.getElapsedTime().asMilliseconds(), 90) << "two frames of 50 ms";
+    window.display();
+    EXPECT_GE(clock.getElapsedTime().asMilliseconds(), 90) << "two whole frames of 50 ms";
 }
 
 TEST(DisplayMode, DesktopModeIsTheScreens)
