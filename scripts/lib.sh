@@ -300,8 +300,11 @@ qova_suite() {
     wait "$prefix"
     qova_copy_prefixes
     qova_start_wine
+    # The listing needs only the first prefix's server.
+    qova_list_cases "$build" &
+    local listing=$!
     qova_start_more_wine
-    qova_list_cases "$build"
+    wait "$listing"
     cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
   ) 2>&1 | sed -u "s/^/[$label] /"
 }

@@ -48,17 +48,27 @@ qova_text_build_freetype() {
 
 # HarfBuzz's own OpenType font functions are used, so it needs nothing else.
 # Its one-file amalgamation (harfbuzz.cc, a list of includes) is cut into
-# as many parts as there are cores (up to 8), compiled side by side.
+# as many parts as there are cores (up to 8), compiled side by side. The
+# largest files go first, each into the part that holds the fewest bytes so
+# far (the largest, hb-ot-layout.cc, is the longest compile of the library);
+# a part keeps its files in the amalgamation's order.
 qova_text_build_harfbuzz() {
-  local source out=$QOVA_TEXT_DEPS_DIR/build/harfbuzz parts part=0 file pids=() pid
+  local source out=$QOVA_TEXT_DEPS_DIR/build/harfbuzz parts file index=0 pids=() pid
   source=$(find "$QOVA_TEXT_DEPS_DIR/src" -maxdepth 1 -type d -name 'harfbuzz-*' | head -n 1)
   rm -rf "$out"
   mkdir -p "$out" "$QOVA_TEXT_DEPS_DIR/include/harfbuzz" "$QOVA_TEXT_DEPS_DIR/lib"
   parts=$(nproc)
   [ "$parts" -le 8 ] || parts=8
   for file in $(sed -n 's/^#include "\(.*\.cc\)"$/\1/p' "$source/src/harfbuzz.cc"); do
-    printf '#include "%s"\n' "$source/src/$file" >>"$out/part-$part.cc"
-    part=$(( (part + 1) % parts ))
+    index=$((index + 1))
+    printf '%s %s %s\n' "$index" "$(stat -c %s "$source/src/$file")" "$source/src/$file"
+  done | sort -k2,2 -rn | awk -v parts="$parts" '{
+    part = 0
+    for (i = 1; i < parts; i++) if (bytes[i] < bytes[part]) part = i
+    bytes[part] += $2
+    print $1, part, $3
+  }' | sort -k1,1 -n | while read -r index part file; do
+    printf '#include "%s"\n' "$file" >>"$out/part-$part.cc"
   done
   for file in "$out"/part-*.cc; do
     x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -fno-exceptions -fno-rtti -w -c "$file" -o "${file%.cc}.o" &
