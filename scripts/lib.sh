@@ -275,7 +275,11 @@ qova_start_services() {
 # starts with the label. Returns ctest's status.
 # Two suites run their cases side by side: a suite's cases wait on Wine, the
 # display and each other far more than they compute, and keep only about
-# half of the cores busy.
+# half of the cores busy. With QOVA_SUITES_BUILT (a folder) and QOVA_SUITES
+# (how many suites run side by side) set, a suite's tests start once every
+# suite is built: tests take the cores from a build beside them, and on a
+# machine of few cores that build would end only with them. A suite that
+# ends before its tests (its build failed) counts as built.
 qova_suite() {
   local label=$1 build=$2 options=()
   shift 2
@@ -286,7 +290,7 @@ qova_suite() {
   [ $# -eq 0 ] || shift
   (
     export QOVA_BUILD_DIR=$build
-    trap qova_stop_services EXIT
+    trap 'qova_suite_built "$label"; qova_stop_services' EXIT
     qova_start_display
     qova_wine_environment
     # The software rasteriser draws in the calling thread: a case draws
@@ -305,8 +309,24 @@ qova_suite() {
     local listing=$!
     qova_start_more_wine
     wait "$listing"
+    qova_suite_built "$label"
+    qova_wait_for_suites
     cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
   ) 2>&1 | sed -u "s/^/[$label] /"
+}
+
+qova_suite_built() {
+  [ -z "${QOVA_SUITES_BUILT:-}" ] || touch "$QOVA_SUITES_BUILT/$1"
+}
+
+qova_suites_built() {
+  [ "$(ls -A "$QOVA_SUITES_BUILT" | wc -l)" -ge "$QOVA_SUITES" ]
+}
+
+qova_wait_for_suites() {
+  [ -n "${QOVA_SUITES_BUILT:-}" ] && ! qova_suites_built || return 0
+  qova_log "built; the tests wait for the other suite's build"
+  until qova_suites_built; do sleep 0.5; done
 }
 
 # ctest lists the cases of each test executable on its way in, by running it

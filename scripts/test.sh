@@ -34,10 +34,16 @@ fi
 
 started=$SECONDS
 mkdir -p "$QOVA_BUILD_DIR"
+if [ -n "$ubsan" ]; then
+  export QOVA_SUITES_BUILT=$QOVA_BUILD_DIR/.suites-built QOVA_SUITES=2
+  rm -rf "$QOVA_SUITES_BUILT"
+  mkdir -p "$QOVA_SUITES_BUILT"
+fi
 qova_suite tests "$QOVA_BUILD_DIR" -- "${arguments[@]}" &
 tests=$!
 if [ -n "$ubsan" ]; then
-  # Built and tested beside the first suite. The package tests' own builds
+  # Built and tested beside the first suite; the tests of both start when
+  # both are built. The package tests' own builds
   # of QOVA and the API reference do not depend on the trap: the first
   # suite's serve.
   (unset DISPLAY WINEPREFIX
