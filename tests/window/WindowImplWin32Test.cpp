@@ -329,8 +329,12 @@ TEST_F(AdoptedWindow, MouseEntersAndLeavesOnceByMoves)
     SendMessageW(child, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(201, 20));
     SendMessageW(child, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(250, 30));
     SendMessageW(child, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-3, 30));
+    // The button comes up outside, which ends the capture before anything is
+    // read: the window that holds the capture also gets the real pointer's
+    // moves, and other processes' windows coming and going make some.
+    SendMessageW(child, WM_MOUSEMOVE, 0, MAKELPARAM(-3, 31));
     EXPECT_EQ(events(), (Events{"MouseEntered", "MouseMoved 10,10", "MouseMoved 200,150", "MouseLeft",
-                                "MouseMoved 201,20", "MouseMoved 250,30", "MouseMoved -3,30"}));
+                                "MouseMoved 201,20", "MouseMoved 250,30", "MouseMoved -3,30", "MouseMoved -3,31"}));
 
     // Leave tracking may have posted WM_MOUSELEAVE meanwhile; the window is
     // already outside, so it adds nothing.
