@@ -43,9 +43,8 @@ qova_suite tests "$QOVA_BUILD_DIR" -- "${arguments[@]}" &
 tests=$!
 if [ -n "$ubsan" ]; then
   # Built and tested beside the first suite; the tests of both start when
-  # both are built. The package tests' own builds
-  # of QOVA and the API reference do not depend on the trap: the first
-  # suite's serve.
+  # both are built. The package tests' own builds of QOVA and the API
+  # reference do not depend on the trap: the first suite's serve.
   (unset DISPLAY WINEPREFIX
    qova_suite ubsan "$QOVA_BUILD_DIR-ubsan" -DQOVA_UBSAN=ON -DQOVA_BUILD_DOCS=OFF \
      -DQOVA_PACKAGE_BUILDS_DIR="$QOVA_BUILD_DIR/package-builds" -- "${arguments[@]}") &
