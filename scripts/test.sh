@@ -34,6 +34,7 @@ fi
 
 started=$SECONDS
 mkdir -p "$QOVA_BUILD_DIR"
+qova_check_disk "$QOVA_BUILD_DIR"
 if [ -n "$ubsan" ]; then
   export QOVA_SUITES_BUILT=$QOVA_BUILD_DIR/.suites-built QOVA_SUITES=2
   rm -rf "$QOVA_SUITES_BUILT"
