@@ -1,7 +1,8 @@
-# Install rules and the CMake package: the three libraries, the public headers
-# (with the generated version header) under include/qova,
-# lib/cmake/QOVA/QOVAConfig.cmake for find_package(QOVA) with the toolchain
-# files beside it (lib/cmake/QOVA/toolchains), and lib/pkgconfig/qova-*.pc.
+# Install rules and the CMake package: the three libraries (and QOVA::text
+# when it is built), the public headers (with the generated version header)
+# under include/qova, lib/cmake/QOVA/QOVAConfig.cmake for find_package(QOVA)
+# with the toolchain files beside it (lib/cmake/QOVA/toolchains), and
+# lib/pkgconfig/qova-*.pc.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,12 +11,40 @@ set(QOVA_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/QOVA)
 install(TARGETS qova-system qova-window qova-graphics
         EXPORT QOVATargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/qova ${QOVA_GENERATED_INCLUDE_DIR}/qova
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.hpp")
+# The text library's headers say so ("Part of QOVA::text.", or the umbrella
+# <qova/Text.hpp>); they are installed only with the library, so a program
+# of an install without it fails at its #include, not at its link.
+file(GLOB_RECURSE QOVA_PUBLIC_HEADERS RELATIVE ${PROJECT_SOURCE_DIR}/include CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/include/qova/*.hpp)
+set(QOVA_TEXT_HEADERS qova/Text.hpp)
+foreach(header ${QOVA_PUBLIC_HEADERS})
+  file(STRINGS ${PROJECT_SOURCE_DIR}/include/${header} marker REGEX "Part of QOVA::text\\." LIMIT_COUNT 1)
+  if(marker)
+    list(APPEND QOVA_TEXT_HEADERS ${header})
+  endif()
+endforeach()
+foreach(header ${QOVA_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  if(NOT header IN_LIST QOVA_TEXT_HEADERS)
+    install(FILES ${PROJECT_SOURCE_DIR}/include/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder})
+  elseif(TARGET qova-text)
+    install(FILES ${PROJECT_SOURCE_DIR}/include/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder}
+            COMPONENT text)
+  endif()
+endforeach()
+install(FILES ${QOVA_GENERATED_INCLUDE_DIR}/qova/Config.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qova)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT QOVATargets NAMESPACE QOVA:: DESTINATION ${QOVA_PACKAGE_DIR})
+
+# QOVA::text in an export of its own, read by the package only for a program
+# that asks for the text component: the others then need neither FreeType nor
+# HarfBuzz. The package finds them with the same file as QOVA's build.
+if(TARGET qova-text)
+  install(TARGETS qova-text EXPORT QOVATextTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT text)
+  install(EXPORT QOVATextTargets NAMESPACE QOVA:: DESTINATION ${QOVA_PACKAGE_DIR} COMPONENT text)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/QOVATextDependencies.cmake DESTINATION ${QOVA_PACKAGE_DIR} COMPONENT text)
+endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QOVAConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/QOVAConfig.cmake
                               INSTALL_DESTINATION ${QOVA_PACKAGE_DIR})
@@ -67,3 +96,11 @@ qova_pkgconfig_file(system "QOVA system library: time, the error stream, mutexes
 qova_pkgconfig_file(window "QOVA window library: OpenGL contexts, adopted windows, events, joysticks" system
                     -lopengl32 -lgdi32 -luser32 -lwinmm -ladvapi32)
 qova_pkgconfig_file(graphics "QOVA graphics library: render windows and textures, images, sprites, batches" window)
+# The text library's dependencies are static archives too: HarfBuzz before
+# FreeType, both after the text library. Their own pkg-config files are not
+# needed (HarfBuzz built from its amalgamation has none), so a program adds
+# their folder with -L when it is not a standard one.
+if(TARGET qova-text)
+  qova_pkgconfig_file(text "QOVA text library: fonts with fallbacks, shaped and laid-out texts" graphics
+                      -lharfbuzz -lfreetype)
+endif()

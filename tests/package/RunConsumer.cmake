@@ -1,16 +1,22 @@
 # Builds the consumer project against a build of QOVA and runs it.
 #   cmake -DMODE=<mode> -DQOVA_SOURCE_DIR=... -DQOVA_BINARY_DIR=... -DWORK_DIR=...
 #         -DBUILDS_DIR=... -DTOOLCHAIN=... -DGENERATOR=... [-DCONFIG=...] [-DEMULATOR=...]
-#         [-DOBJDUMP=...] [-DCXX=...] [-DPKG_CONFIG=...] -P RunConsumer.cmake
+#         [-DOBJDUMP=...] [-DCXX=...] [-DPKG_CONFIG=...] [-DTEXT_DEPS_DIR=...] -P RunConsumer.cmake
 # Modes:
 #   package       installs QOVA_BINARY_DIR, finds it through the installed
 #                 toolchain file; refuses a 0.1 request and an unknown
 #                 component; the consumer ships the runtime DLLs (nothing
 #                 forces static runtimes on it); and the same program built
-#                 through pkg-config --static
+#                 through pkg-config --static; where QOVA was built with
+#                 its text library (TEXT_DEPS_DIR names FreeType's and
+#                 HarfBuzz's prefix), a program that draws a word through
+#                 find_package(QOVA COMPONENTS text) and through
+#                 pkg-config qova-text
 #   subdirectory  the consumer adds QOVA's sources with add_subdirectory
 #   clang         QOVA and the consumer built with clang, with the static
-#                 runtime opt-in: the consumer imports no runtime DLL
+#                 runtime opt-in: the consumer imports no runtime DLL; built
+#                 without the text library, the install has no text header
+#                 and refuses the text component
 #   buildtypes    Debug and Release installed into one prefix: each build
 #                 type links the right one
 #   i686          QOVA (without precompiled headers), its examples and the
@@ -159,7 +165,7 @@ function(run_program program)
     endforeach()
   endif()
   set(ENV{WINEPATH} "${path}")
-  run(${EMULATOR} ${program})
+  run(${EMULATOR} ${program} ${ARGN})
 endfunction()
 
 function(consumer_program folder result)
@@ -209,6 +215,39 @@ function(test_package)
             ${flags} -static)
   check_runtime_imports(${program} none)
   run_program(${program})
+  if(TEXT_DEPS_DIR)
+    test_text_package(${prefix})
+  endif()
+endfunction()
+
+# The pkg-config flags of module in the package at prefix, as a list.
+function(pkg_config_flags prefix module result)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/lib/pkgconfig PKG_CONFIG_PATH=
+                          ${PKG_CONFIG} --static --cflags --libs ${module}
+                  OUTPUT_VARIABLE flags RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "pkg-config --static ${module} failed")
+  endif()
+  message(STATUS "pkg-config --static --cflags --libs ${module}: ${flags}")
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(${result} ${flags} PARENT_SCOPE)
+endfunction()
+
+# The text library from the package: through find_package with the text
+# component, and through pkg-config.
+function(test_text_package prefix)
+  set(font Z:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+  configure_consumer(text ${prefix} "${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=${CONFIG} -DQOVA_COMPONENTS=text
+                     -DQOVA_TEXT_DEPS_DIR=${TEXT_DEPS_DIR})
+  build_consumer(${WORK_DIR}/text)
+  file(GLOB_RECURSE program ${WORK_DIR}/text/consumer-text.exe)
+  run_program(${program} ${font})
+
+  pkg_config_flags(${prefix} qova-text flags)
+  set(program ${WORK_DIR}/consumer-text-pkgconfig.exe)
+  run_clean("" ${CXX} -std=c++17 -Wall -Wextra ${QOVA_SOURCE_DIR}/tests/package/consumer/text.cpp -o ${program}
+            ${flags} -L${TEXT_DEPS_DIR}/lib -static)
+  run_program(${program} ${font})
 endfunction()
 
 # QOVA is built inside the consumer's build, which is kept: the sources and
@@ -226,6 +265,14 @@ function(test_clang)
   set(toolchain ${QOVA_SOURCE_DIR}/cmake/clang-mingw-w64-x86_64.cmake)
   build_qova(clang ${toolchain} Release -DQOVA_MINGW_STATIC_RUNTIME=ON)
   install_qova(${BUILDS_DIR}/clang ${WORK_DIR}/prefix Release)
+  # Built without the text library: its headers are not installed, and a
+  # program that asks for it is told why it cannot have it.
+  foreach(header qova/Text.hpp qova/graphics/Text.hpp qova/graphics/Font.hpp)
+    if(EXISTS ${WORK_DIR}/prefix/include/${header})
+      message(FATAL_ERROR "an install without the text library holds <${header}>")
+    endif()
+  endforeach()
+  expect_refusal(${WORK_DIR}/prefix ${toolchain} "this install of QOVA was built without it" -DQOVA_COMPONENTS=text)
   configure_consumer(build ${WORK_DIR}/prefix ${toolchain} -DCMAKE_BUILD_TYPE=Release)
   build_consumer(${WORK_DIR}/build)
   consumer_program(${WORK_DIR}/build program)
