@@ -8,6 +8,19 @@ include(CMakePackageConfigHelpers)
 
 set(QOVA_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/QOVA)
 
+# A single-configuration build folder holds one build type: an install asked
+# for another (--config Debug of a Release folder) would put the Release
+# libraries under the Debug names' package files, so it is refused first.
+get_property(QOVA_MULTI_CONFIG GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+if(NOT QOVA_MULTI_CONFIG)
+  install(CODE "
+    if(CMAKE_INSTALL_CONFIG_NAME AND NOT CMAKE_INSTALL_CONFIG_NAME STREQUAL \"${CMAKE_BUILD_TYPE}\")
+      message(FATAL_ERROR \"this build folder holds a ${CMAKE_BUILD_TYPE} build of QOVA, not \${CMAKE_INSTALL_CONFIG_NAME}: \"
+                          \"install it with --config ${CMAKE_BUILD_TYPE}, or configure another folder with \"
+                          \"-DCMAKE_BUILD_TYPE=\${CMAKE_INSTALL_CONFIG_NAME}\")
+    endif()")
+endif()
+
 install(TARGETS qova-system qova-window qova-graphics
         EXPORT QOVATargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -4,18 +4,29 @@
 set(QOVA_STB_IMAGE_VERSION 2.27)
 
 # qova_check_stb_image_version(<header>): configuration fails unless the
-# header is that version.
+# header is that version, or QOVA_STB_ANY_VERSION accepts another with a
+# warning.
+option(QOVA_STB_ANY_VERSION "Accept a stb_image.h of another version than the one QOVA's image checks are written for"
+       OFF)
 function(qova_check_stb_image_version header)
   file(STRINGS ${header} version_line LIMIT_COUNT 1 REGEX "stb_image - v[0-9.]+")
   string(REGEX MATCH "v[0-9.]+" version "${version_line}")
-  if(NOT version STREQUAL "v${QOVA_STB_IMAGE_VERSION}")
-    if(NOT version)
-      set(version "of no known version")
-    endif()
-    message(FATAL_ERROR "${header} is stb_image ${version}; the image loader's checks are written for "
-                        "v${QOVA_STB_IMAGE_VERSION}. Review src/graphics/image against the new version before "
-                        "changing QOVA_STB_IMAGE_VERSION in cmake/StbImageVersion.cmake.")
+  if(version STREQUAL "v${QOVA_STB_IMAGE_VERSION}")
+    return()
   endif()
+  if(NOT version)
+    set(version "of no known version")
+  endif()
+  set(why "QOVA's checks of image files are written against the parser of stb_image v${QOVA_STB_IMAGE_VERSION}")
+  if(QOVA_STB_ANY_VERSION)
+    message(WARNING "${header} is stb_image ${version}, accepted by QOVA_STB_ANY_VERSION; ${why}, and were not "
+                    "verified against this one.")
+    return()
+  endif()
+  message(FATAL_ERROR "${header} is stb_image ${version}, but QOVA needs v${QOVA_STB_IMAGE_VERSION}: ${why}. Set "
+                      "STB_INCLUDE_DIR to a folder whose stb/stb_image.h is v${QOVA_STB_IMAGE_VERSION} (with "
+                      "stb/stb_image_write.h beside it; Debian 12's libstb-dev has both), or configure with "
+                      "-DQOVA_STB_ANY_VERSION=ON to use this one unverified.")
 endfunction()
 
 # qova_copy_stb_image(<header> <destination>): checks the header's version
@@ -31,7 +42,12 @@ function(qova_copy_stb_image header destination)
   set(mended "      if (b) j->code_buffer |= b << (24 - j->code_bits); // QOVA: a zero adds nothing\n")
   string(FIND "${text}" "${refill}" first)
   string(FIND "${text}" "${refill}" last REVERSE)
-  if(first EQUAL -1 OR NOT first EQUAL last)
+  if((first EQUAL -1 OR NOT first EQUAL last) AND QOVA_STB_ANY_VERSION)
+    message(WARNING "${header}: the JPEG bit reader's refill line of v${QOVA_STB_IMAGE_VERSION} is not there once, "
+                    "so it is used unmended.")
+    configure_file(${header} ${destination} COPYONLY)
+    return()
+  elseif(first EQUAL -1 OR NOT first EQUAL last)
     message(FATAL_ERROR "${header}: the JPEG bit reader's refill line is not there once; "
                         "cmake/StbImageVersion.cmake mends that line of v${QOVA_STB_IMAGE_VERSION}.")
   endif()
