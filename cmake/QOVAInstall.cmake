@@ -21,9 +21,12 @@ if(NOT QOVA_MULTI_CONFIG)
     endif()")
 endif()
 
+# A DLL build puts the DLLs under bin and their import libraries under lib.
 install(TARGETS qova-system qova-window qova-graphics
         EXPORT QOVATargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The text library's headers say so ("Part of QOVA::text.", or the umbrella
 # <qova/Text.hpp>); they are installed only with the library, so a program
 # of an install without it fails at its #include, not at its link.
@@ -54,7 +57,9 @@ install(EXPORT QOVATargets NAMESPACE QOVA:: DESTINATION ${QOVA_PACKAGE_DIR})
 # that asks for the text component: the others then need neither FreeType nor
 # HarfBuzz. The package finds them with the same file as QOVA's build.
 if(TARGET qova-text)
-  install(TARGETS qova-text EXPORT QOVATextTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT text)
+  install(TARGETS qova-text EXPORT QOVATextTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT text
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT text RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT text)
   install(EXPORT QOVATextTargets NAMESPACE QOVA:: DESTINATION ${QOVA_PACKAGE_DIR} COMPONENT text)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/QOVATextDependencies.cmake DESTINATION ${QOVA_PACKAGE_DIR} COMPONENT text)
 endif()

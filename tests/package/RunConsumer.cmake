@@ -19,6 +19,8 @@
 #                 and refuses the text component
 #   buildtypes    Debug and Release installed into one prefix: each build
 #                 type links the right one
+#   dll           QOVA built as DLLs (QOVA_SHARED) and installed: the consumer
+#                 imports them and runs, through find_package and pkg-config
 #   i686          QOVA (without precompiled headers), its examples and the
 #                 consumer built for 32-bit Windows (built, not run), and the
 #                 package refuses a consumer of the other bitness both ways
@@ -154,7 +156,8 @@ endfunction()
 # Runs a program with the compiler's runtime DLLs on Wine's search path, as a
 # program that ships them beside it would find them.
 function(run_program program)
-  set(path)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" PATH)
+  set(path ${ARG_PATH})
   if(CXX)
     foreach(dll libstdc++-6.dll libwinpthread-1.dll)
       execute_process(COMMAND ${CXX} -print-file-name=${dll} OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -164,8 +167,9 @@ function(run_program program)
       list(APPEND path ${folder})
     endforeach()
   endif()
+  list(JOIN path ";" path)
   set(ENV{WINEPATH} "${path}")
-  run(${EMULATOR} ${program} ${ARGN})
+  run(${EMULATOR} ${program} ${ARG_UNPARSED_ARGUMENTS})
 endfunction()
 
 function(consumer_program folder result)
@@ -330,6 +334,43 @@ function(test_i686)
   expect_refusal(${WORK_DIR}/prefix64 ${toolchain} "(64bit)")
 endfunction()
 
+# QOVA built as DLLs: the consumer imports qova-graphics.dll and runs with
+# the installed DLLs and the runtimes' on its path, through find_package and
+# through pkg-config.
+function(test_dll)
+  set(prefix ${WORK_DIR}/prefix)
+  build_qova(dll ${TOOLCHAIN} Release -DQOVA_SHARED=ON)
+  install_qova(${BUILDS_DIR}/dll ${prefix} Release)
+  foreach(file bin/qova-system.dll bin/qova-window.dll bin/qova-graphics.dll lib/libqova-graphics.dll.a)
+    if(NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "the DLL build installed no ${file}")
+    endif()
+  endforeach()
+  string(REPLACE "/" "\\" bin "Z:${prefix}/bin")
+
+  configure_consumer(build ${prefix} "${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=Release)
+  build_consumer(${WORK_DIR}/build)
+  consumer_program(${WORK_DIR}/build program)
+  expect_import(${program} qova-graphics.dll)
+  run_program(${program} PATH ${bin})
+
+  pkg_config_flags(${prefix} qova-graphics flags)
+  set(program ${WORK_DIR}/consumer-pkgconfig.exe)
+  run_clean("" ${CXX} -std=c++17 -Wall -Wextra ${QOVA_SOURCE_DIR}/tests/package/consumer/main.cpp -o ${program}
+            ${flags})
+  expect_import(${program} qova-graphics.dll)
+  run_program(${program} PATH ${bin})
+endfunction()
+
+# Fails unless program imports dll.
+function(expect_import program dll)
+  execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE imports)
+  string(FIND "${imports}" "DLL Name: ${dll}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "${program} does not import ${dll}")
+  endif()
+endfunction()
+
 # Two suites that share BUILDS_DIR run their cases side by side: the first
 # to come has the mode's kept build to itself until it ends, and the other
 # then finds it built.
@@ -341,7 +382,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 if(NOT CONFIG)
   set(CONFIG Release)
 endif()
-if(MODE MATCHES "^(package|subdirectory|clang|buildtypes|i686)$")
+if(MODE MATCHES "^(package|subdirectory|clang|buildtypes|i686|dll)$")
   cmake_language(CALL test_${MODE})
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")

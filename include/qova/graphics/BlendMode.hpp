@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 #include <cstdint>
 
 namespace qv
@@ -7,7 +9,7 @@ namespace qv
 /// How a draw's colours are combined with what the target already holds:
 /// result = src * srcFactor (equation) dst * dstFactor, for the colour channels
 /// and for alpha separately.
-struct BlendMode
+struct QOVA_GRAPHICS_API BlendMode
 {
     /// What a colour is multiplied by.
     enum Factor : std::int32_t
@@ -73,16 +75,16 @@ constexpr bool operator!=(const BlendMode& left, const BlendMode& right)
 /// @}
 
 /// Source drawn over destination by its alpha; the default of every draw.
-extern const BlendMode BlendAlpha;
+extern QOVA_GRAPHICS_API const BlendMode BlendAlpha;
 /// Source added to destination, weighted by its alpha: light, fire, glow.
-extern const BlendMode BlendAdd;
+extern QOVA_GRAPHICS_API const BlendMode BlendAdd;
 /// Destination multiplied by source: shadows, tinting.
-extern const BlendMode BlendMultiply;
+extern QOVA_GRAPHICS_API const BlendMode BlendMultiply;
 /// Source replaces destination, alpha included.
-extern const BlendMode BlendNone;
+extern QOVA_GRAPHICS_API const BlendMode BlendNone;
 /// Source whose colour is already multiplied by its alpha drawn over
 /// destination (One, OneMinusSrcAlpha for colour and alpha): for render
 /// textures, whose pixels hold colour times alpha after alpha blending into
 /// them, and for premultiplied pictures.
-extern const BlendMode BlendPremultipliedAlpha;
+extern QOVA_GRAPHICS_API const BlendMode BlendPremultipliedAlpha;
 } // namespace qv

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 #include <cstdint>
 
 namespace qv
 {
 /// An RGBA colour, 8 bits per channel.
-struct Color
+struct QOVA_GRAPHICS_API Color
 {
     /// Opaque black.
     constexpr Color() = default;

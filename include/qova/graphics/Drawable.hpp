@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/RenderStates.hpp>
 
 namespace qv
@@ -7,7 +8,7 @@ namespace qv
 class RenderTarget;
 
 /// Anything that can draw itself into a render target: target.draw(drawable).
-class Drawable
+class QOVA_GRAPHICS_API Drawable
 {
 public:
     virtual ~Drawable() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -18,7 +20,7 @@ class FontFace;
 /// A font must outlive the texts that use it. A text whose font was
 /// destroyed, or loaded again, sees that and draws nothing until it is given
 /// a font again. A font and its texts are used from one thread at a time.
-class Font
+class QOVA_TEXT_API Font
 {
 public:
     /// A font with nothing loaded.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Color.hpp>
 #include <qova/system/Vector2.hpp>
 
@@ -18,7 +19,7 @@ enum class SaveFormat;
 } // namespace priv
 
 /// A picture in memory: 8-bit RGBA pixels, rows top to bottom, packed.
-class Image
+class QOVA_GRAPHICS_API Image
 {
 public:
     /// An empty image: size (0, 0), no pixels.

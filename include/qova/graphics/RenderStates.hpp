@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/BlendMode.hpp>
 #include <qova/graphics/Transform.hpp>
 
@@ -10,7 +11,7 @@ class Texture;
 
 /// Everything a draw needs besides its vertices. The texture and the shader
 /// are not owned and may be null.
-struct RenderStates
+struct QOVA_GRAPHICS_API RenderStates
 {
     /// The same as Default.
     RenderStates() = default;

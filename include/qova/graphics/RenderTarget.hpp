@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/BlendMode.hpp>
 #include <qova/graphics/Color.hpp>
 #include <qova/graphics/PrimitiveType.hpp>
@@ -24,7 +25,7 @@ class Texture;
 /// A 2D surface with an OpenGL context that vertex arrays are drawn into
 /// through the fixed-function pipeline. It remembers the OpenGL state it sent
 /// last and sends a state again only when it changes.
-class RenderTarget : NonCopyable
+class QOVA_GRAPHICS_API RenderTarget : NonCopyable
 {
 public:
     virtual ~RenderTarget();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/RenderTarget.hpp>
 #include <qova/graphics/Texture.hpp>
 
@@ -22,7 +23,7 @@ class GlContext;
 /// Each context it draws in gets a framebuffer object of its own for it, so
 /// any thread may use it, one thread at a time, with nothing to release in
 /// between.
-class RenderTexture : public RenderTarget
+class QOVA_GRAPHICS_API RenderTexture : public RenderTarget
 {
 public:
     /// A render texture of no size; call create() before drawing. Using it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/RenderTarget.hpp>
 #include <qova/window/ContextSettings.hpp>
@@ -10,7 +11,7 @@ namespace qv
 {
 /// A window adopted from the application whose surface is a render target:
 /// clear it, draw into it, then display().
-class RenderWindow : public Window, public RenderTarget
+class QOVA_GRAPHICS_API RenderWindow : public Window, public RenderTarget
 {
 public:
     /// Adopts the native window (see Window::create) with a context of the given settings.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/system/NonCopyable.hpp>
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class Texture;
 /// Puts a shader program in force for a draw. The library creates no program
 /// itself: a shader wraps the handle of a program made elsewhere, with the
 /// sampler uniforms it feeds.
-class Shader : NonCopyable
+class QOVA_GRAPHICS_API Shader : NonCopyable
 {
 public:
     /// A shader with no program (handle 0).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Color.hpp>
 #include <qova/graphics/Drawable.hpp>
 #include <qova/graphics/Rect.hpp>
@@ -33,7 +34,7 @@ namespace qv
 /// batch are drawn in the order they were added, blended with the states'
 /// blend mode; parts of one semi-transparent stroke may overlap at sharp
 /// turns.
-class ShapeBatch : public Drawable
+class QOVA_GRAPHICS_API ShapeBatch : public Drawable
 {
 public:
     /// How two segments of a line or an outline meet.

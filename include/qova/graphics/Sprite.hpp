@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Color.hpp>
 #include <qova/graphics/Drawable.hpp>
 #include <qova/graphics/Rect.hpp>
@@ -14,7 +15,7 @@ class Texture;
 /// and scaled. The texture is not owned: it must outlive the sprite. Draw it
 /// with target.draw(sprite), or target.draw(sprite, states), on a render
 /// window or render texture.
-class Sprite : public Drawable, public Transformable
+class QOVA_GRAPHICS_API Sprite : public Drawable, public Transformable
 {
 public:
     /// A sprite with no texture draws nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Drawable.hpp>
 #include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/Vertex.hpp>
@@ -25,7 +26,7 @@ class Transform;
 /// each such draw. Textures are not owned and must outlive the batch's draws.
 /// Draw it with target.draw(batch), or target.draw(batch, states), on a
 /// render window or render texture.
-class SpriteBatch : public Drawable
+class QOVA_GRAPHICS_API SpriteBatch : public Drawable
 {
 public:
     /// An empty batch.

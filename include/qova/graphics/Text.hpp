@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Color.hpp>
 #include <qova/graphics/Drawable.hpp>
 #include <qova/graphics/Rect.hpp>
@@ -38,7 +39,7 @@ class TextLayout;
 /// Lines start at the text's left. Lines are broken at line feeds and, with
 /// a wrap width, between words and beside ideographs (Thai and other scripts
 /// without spaces break only at spaces). Vertical text is not supported.
-class Text : public Drawable, public Transformable
+class QOVA_TEXT_API Text : public Drawable, public Transformable
 {
 public:
     /// An empty text without a font, 30 pixels high, white.

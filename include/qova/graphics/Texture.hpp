@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Rect.hpp>
 #include <qova/system/Vector2.hpp>
 #include <qova/window/GlResource.hpp>
@@ -21,7 +22,7 @@ class StateAccess;
 
 /// An RGBA image held by OpenGL as a 2D texture. Every OpenGL call runs under
 /// a transient context lock, so textures work with or without a window.
-class Texture : GlResource
+class QOVA_GRAPHICS_API Texture : GlResource
 {
 public:
     /// The units of texture coordinates after bind().

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Rect.hpp>
 #include <qova/system/Vector2.hpp>
 
@@ -7,7 +8,7 @@ namespace qv
 {
 /// A 2D affine transformation, stored as the 4 x 4 column-major matrix that
 /// OpenGL's fixed-function matrix stack loads, so it needs no conversion.
-class Transform
+class QOVA_GRAPHICS_API Transform
 {
 public:
     /// The identity.
@@ -104,9 +105,9 @@ inline Transform& operator*=(Transform& left, const Transform& right)
 }
 
 /// left x right: right is applied to points first.
-Transform operator*(const Transform& left, const Transform& right);
+QOVA_GRAPHICS_API Transform operator*(const Transform& left, const Transform& right);
 /// left.transformPoint(right).
-Vector2f operator*(const Transform& left, const Vector2f& right);
+QOVA_GRAPHICS_API Vector2f operator*(const Transform& left, const Vector2f& right);
 
 /// @{
 /// Transforms are equal when their nine 3 x 3 elements are.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Transform.hpp>
 #include <qova/system/Vector2.hpp>
 
@@ -8,7 +9,7 @@ namespace qv
 /// An origin, a position, a rotation (degrees, clockwise on a y-down screen)
 /// and a scale, with the transform they make. The transform and its inverse
 /// are recomputed lazily, once after any number of changes.
-class Transformable
+class QOVA_GRAPHICS_API Transformable
 {
 public:
     /// Origin and position (0, 0), no rotation, scale (1, 1).

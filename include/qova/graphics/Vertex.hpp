@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Color.hpp>
 #include <qova/system/Vector2.hpp>
 
@@ -7,7 +8,7 @@ namespace qv
 {
 /// A point with a colour and texture coordinates in texels. OpenGL reads arrays
 /// of vertices directly, so the layout is fixed: 20 bytes, packed.
-struct Vertex
+struct QOVA_GRAPHICS_API Vertex
 {
     /// At (0, 0), opaque white, texture coordinates (0, 0).
     constexpr Vertex() = default;

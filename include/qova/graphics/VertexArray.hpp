@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Drawable.hpp>
 #include <qova/graphics/PrimitiveType.hpp>
 #include <qova/graphics/Rect.hpp>
@@ -13,7 +14,7 @@ namespace qv
 /// A growable array of vertices drawn as one primitive type, in one draw. Draw
 /// it with target.draw(array), or target.draw(array, states), on a render
 /// window or render texture.
-class VertexArray : public Drawable
+class QOVA_GRAPHICS_API VertexArray : public Drawable
 {
 public:
     /// vertexCount default vertices, drawn as type.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/graphics/Rect.hpp>
 #include <qova/graphics/Transform.hpp>
 #include <qova/system/Vector2.hpp>
@@ -10,7 +11,7 @@ namespace qv
 /// size), its rotation in degrees, and the part of the target it is shown in
 /// (the viewport, in fractions of the target's size). Its transform is the
 /// projection, computed lazily.
-class View
+class QOVA_GRAPHICS_API View
 {
 public:
     /// Shows the world rectangle (0, 0, 1000, 1000) over the whole target.

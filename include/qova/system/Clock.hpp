@@ -1,11 +1,12 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/system/Time.hpp>
 
 namespace qv
 {
 /// A stopwatch over the high-resolution performance counter.
-class Clock
+class QOVA_SYSTEM_API Clock
 {
 public:
     /// Starts the clock.

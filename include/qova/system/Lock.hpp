@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/system/NonCopyable.hpp>
 
 namespace qv
@@ -7,7 +8,7 @@ namespace qv
 class Mutex;
 
 /// Holds a mutex for the lifetime of the lock.
-class Lock : NonCopyable
+class QOVA_SYSTEM_API Lock : NonCopyable
 {
 public:
     /// Locks mutex, which must outlive the lock.

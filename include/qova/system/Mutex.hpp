@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/system/NonCopyable.hpp>
 
 #include <memory>
@@ -12,7 +13,7 @@ class MutexImpl;
 }
 
 /// A recursive mutual-exclusion lock.
-class Mutex : NonCopyable
+class QOVA_SYSTEM_API Mutex : NonCopyable
 {
 public:
     /// An unlocked mutex.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/system/NonCopyable.hpp>
 
 #include <memory>
@@ -12,7 +13,7 @@ class ThreadLocalImpl;
 }
 
 /// One pointer-sized slot with a separate value for every thread.
-class ThreadLocal : NonCopyable
+class QOVA_SYSTEM_API ThreadLocal : NonCopyable
 {
 public:
     /// Allocates the slot and gives the calling thread value; other threads start with null.

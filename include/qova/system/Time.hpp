@@ -1,12 +1,14 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 #include <cstdint>
 
 namespace qv
 {
 /// A duration or an instant, as a signed count of microseconds. Make one
 /// with microseconds() or milliseconds().
-class Time
+class QOVA_SYSTEM_API Time
 {
 public:
     /// Zero.

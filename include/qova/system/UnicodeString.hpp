@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 #include <cstddef>
 #include <locale>
 #include <string>
@@ -8,7 +10,7 @@ namespace qv
 {
 /// UTF-32 text. Each conversion maps one input unit to at most one output unit:
 /// multi-unit sequences are neither decoded nor produced.
-class UnicodeString
+class QOVA_SYSTEM_API UnicodeString
 {
 public:
     /// Empty text.

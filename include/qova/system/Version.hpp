@@ -1,9 +1,11 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 namespace qv
 {
 /// A version of QOVA: major.minor.patch.
-struct Version
+struct QOVA_SYSTEM_API Version
 {
     /// Major version.
     unsigned int major;
@@ -17,5 +19,5 @@ struct Version
 /// with the version of the headers it was compiled with
 /// (QOVA_VERSION_MAJOR, QOVA_VERSION_MINOR and QOVA_VERSION_PATCH of
 /// <qova/Config.hpp>).
-Version getVersion();
+QOVA_SYSTEM_API Version getVersion();
 } // namespace qv

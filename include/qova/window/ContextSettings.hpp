@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 #include <cstdint>
 
 namespace qv
@@ -7,7 +9,7 @@ namespace qv
 /// The attributes requested for an OpenGL context, or obtained by it. A
 /// driver that cannot give what was asked gives the nearest it has, with a
 /// warning on err().
-struct ContextSettings
+struct QOVA_WINDOW_API ContextSettings
 {
     /// Bits of attributeFlags.
     enum Attribute : std::uint32_t

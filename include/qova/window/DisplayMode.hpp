@@ -1,11 +1,13 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 #include <cstdint>
 
 namespace qv
 {
 /// A video mode: size in pixels and colour depth.
-struct DisplayMode
+struct QOVA_WINDOW_API DisplayMode
 {
     /// All zero.
     constexpr DisplayMode() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 #include <cstdint>
 
 namespace qv
@@ -47,7 +49,7 @@ enum class MouseWheel : std::int32_t
 
 /// A portable window event: a type and the payload that the type selects.
 /// Positions are in pixels of the window's client area.
-struct Event
+struct QOVA_WINDOW_API Event
 {
     /// The payload of Resized.
     struct SizeEvent

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 namespace qv
 {
 class Mutex;
@@ -12,7 +14,7 @@ class StateAccess;
 
 /// Base of every object that needs OpenGL: the first live resource brings the
 /// hidden shared context into being, the last one takes it down.
-class GlResource
+class QOVA_WINDOW_API GlResource
 {
 protected:
     /// Counts one more resource; the first one creates the shared context.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/system/UnicodeString.hpp>
 
 #include <cstdint>
@@ -33,7 +34,7 @@ constexpr unsigned int JoystickAxisCount = Joystick::AxisCount;     ///< Axes pe
 using JoystickAxis = Joystick::Axis;                                ///< A joystick axis.
 
 /// What a joystick reports at one moment.
-struct JoystickState
+struct QOVA_WINDOW_API JoystickState
 {
     bool connected = false;                 ///< Whether a joystick is in the slot.
     float axes[JoystickAxisCount] = {};     ///< each -100 to 100, in JoystickAxis order
@@ -41,14 +42,14 @@ struct JoystickState
 };
 
 /// What a joystick has.
-struct JoystickCaps
+struct QOVA_WINDOW_API JoystickCaps
 {
     std::uint32_t buttonCount = 0;     ///< Buttons, at most JoystickButtonCount.
     bool axes[JoystickAxisCount] = {}; ///< Whether it has each axis.
 };
 
 /// Which joystick it is.
-struct JoystickIdentification
+struct QOVA_WINDOW_API JoystickIdentification
 {
     UnicodeString name = UnicodeString("No Joystick"); ///< The name from the registry.
     std::uint32_t vendorId = 0;                        ///< The USB vendor id.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/system/NonCopyable.hpp>
 
 #include <memory>
@@ -16,7 +17,7 @@ class OffscreenContext;
 /// the occasion when no resource exists. When resources exist it counts as one
 /// for its lifetime, so the shared context stays even if the last other
 /// resource goes meanwhile. Build and destroy it on one thread.
-class TransientContextLock : NonCopyable
+class QOVA_WINDOW_API TransientContextLock : NonCopyable
 {
 public:
     /// Makes a context current on the calling thread when none of the library's is.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/Config.hpp>
 #include <qova/system/Clock.hpp>
 #include <qova/system/NonCopyable.hpp>
 #include <qova/system/Time.hpp>
@@ -21,7 +22,7 @@ class WindowImpl;
 } // namespace priv
 
 /// A native window, adopted from the application, that carries an OpenGL context.
-class Window : GlResource, NonCopyable
+class QOVA_WINDOW_API Window : GlResource, NonCopyable
 {
 public:
     /// An empty window: no native window, no context.
