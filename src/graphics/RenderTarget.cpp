@@ -176,6 +176,14 @@ bool RenderTarget::beginOperation()
     priv::GlContext* context = priv::GlContext::getActiveContext();
     if (context && (context->getTarget() != m_id || m_cacheContext != context->getId()))
     {
+        // The scissor test belongs to the context: another target may have
+        // left its clip on there, so it is sent at this target's next draw or
+        // clear. Only a new target's first use of a new context finds it off.
+        if (context->getTarget() != 0 || m_cacheContext != 0)
+        {
+            m_cache.known.scissor = false;
+            m_cache.clipChanged = true;
+        }
         context->setTarget(m_id);
         m_cacheContext = context->getId();
         m_cache.known.statesSet = false;
@@ -418,20 +426,17 @@ void RenderTarget::applyClip()
     m_cache.known.scissor = true;
 }
 
-// A clear of a target that is not active here may wait for its activation:
-// the texture it would unbind is then bound again by the next draw.
 void RenderTarget::clear(const Color& color)
 {
-    if (!isActiveHere())
-    {
-        if (deferClear(color))
-        {
-            m_cache.sent.bindGeneration = ~std::uint64_t(0);
-            return;
-        }
-        if (!beginOperation())
-            return;
-    }
+    if (!isActiveHere() && clearWhileInactive(color))
+        return;
+    clearNow(color);
+}
+
+void RenderTarget::clearNow(const Color& color)
+{
+    if (!isActiveHere() && !beginOperation())
+        return;
 
     bindTexture(nullptr, true);
     if (m_cache.clipChanged)
@@ -442,9 +447,20 @@ void RenderTarget::clear(const Color& color)
     endOperation();
 }
 
-bool RenderTarget::deferClear(const Color&)
+bool RenderTarget::clearWhileInactive(const Color&)
 {
     return false;
+}
+
+// The texture the clear would unbind is bound again by the next draw, and
+// the scissor test is off after it (the rectangle stays as it was). Another
+// target that holds its states in the context learns it at its next use.
+void RenderTarget::noteWaitingClear(priv::GlContext& context)
+{
+    m_cache.sent.bindGeneration = ~std::uint64_t(0);
+    m_cache.sent.scissorEnabled = false;
+    if (context.getTarget() != m_id)
+        context.setTarget(0);
 }
 
 void RenderTarget::setView(const View& view)

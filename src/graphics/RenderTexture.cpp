@@ -1,5 +1,6 @@
 #include <qova/graphics/RenderTexture.hpp>
 
+#include "window/ActivationGeneration.hpp"
 #include "window/FramebufferFunctions.hpp"
 #include "window/GlContext.hpp"
 #include "window/GlHeaders.hpp"
@@ -114,6 +115,9 @@ std::uint32_t RenderTexture::framebufferIn(priv::GlContext& context)
     GLuint name = 0;
     functions.genFramebuffers(1, &name);
     context.bindFramebuffer(name);
+    // Whichever target is active in the context now (a window, during
+    // create()) must bind its own framebuffer again before it clears or draws.
+    priv::ActivationGeneration::advance();
     functions.framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
                                    m_texture.getNativeHandle(), 0);
     if (functions.checkFramebufferStatus(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT)

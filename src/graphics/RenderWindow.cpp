@@ -1,7 +1,9 @@
 #include <qova/graphics/RenderWindow.hpp>
+#include <qova/system/Err.hpp>
 
 #include "window/GlContext.hpp"
 #include "window/GlHeaders.hpp"
+#include "window/win32/HostContext.hpp"
 
 #include <cstring>
 #include <vector>
@@ -60,16 +62,45 @@ bool RenderWindow::activate(bool active)
     return setActive(active);
 }
 
-// NOTE: a pane cleared while another one is current is cleared when it is
-// next activated (for its draw or its display), so that a frame of two panes
-// switches contexts once per pane.
-bool RenderWindow::deferClear(const Color& color)
+// NOTE: a pane cleared while another of the library's contexts is current
+// here is cleared when it is next activated (for its draw or its display),
+// so that a frame of two panes switches contexts once per pane. A clip
+// rectangle in force is sent at that activation only by a draw, so a clipped
+// clear is made now. With the program's own context current, the program may
+// draw into the pane before the library's next activation: the clear is made
+// now, and the program's context made current again.
+bool RenderWindow::clearWhileInactive(const Color& color)
 {
     priv::GlContext* context = getContext();
     const Vector2u size = getSize();
-    if (!context || size.x == 0 || size.y == 0 || context == priv::GlContext::getActiveContext())
+    if (!context || size.x == 0 || size.y == 0)
         return false;
-    return context->clearWhenActivated(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
+
+    const priv::GlContext* active = priv::GlContext::getActiveContext();
+    if (!active)
+    {
+        if (!priv::HostContext::isAnyCurrent())
+            return false;
+        const priv::HostContext host;
+        clearNow(color);
+        return true;
+    }
+    if (active == context || getClipDepth() != 0)
+        return false;
+    if (!context->clearWhenActivated(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f))
+        return false;
+    noteWaitingClear(*context);
+    return true;
+}
+
+// A clip pushed in one frame and never popped would clip every later frame.
+void RenderWindow::onDisplay()
+{
+    const std::size_t depth = getClipDepth();
+    if (depth == 0 || m_pushedClipsReported)
+        return;
+    m_pushedClipsReported = true;
+    err() << "RenderWindow: " << depth << " clip rectangles were still pushed at display()" << std::endl;
 }
 
 void RenderWindow::onCreate()

@@ -453,9 +453,10 @@ void GlContext::recordCurrent(GlContext* context)
     context->deleteLeftoverFramebuffers();
     if (context->m_pendingClear)
     {
-        // The clear was meant for the context's own surface.
+        // The clear was meant for the context's own surface, all of it.
         context->m_pendingClear = false;
         context->bindFramebuffer(0);
+        glDisable(GL_SCISSOR_TEST);
         glClearColor(context->m_clearColor[0], context->m_clearColor[1], context->m_clearColor[2],
                      context->m_clearColor[3]);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -81,8 +81,8 @@ public:
     // The context must be current on the calling thread.
     void deleteLeftoverFramebuffers();
 
-    // Clears the context's own surface to (r, g, b, a) the next time the
-    // library makes it current, and true; or false, doing nothing, when it is
+    // Clears the context's own surface to (r, g, b, a), the scissor test
+    // turned off, the next time the library makes it current, and true; or false, doing nothing, when it is
     // current on a thread now (the caller then clears it itself).
     bool clearWhenActivated(float r, float g, float b, float a);
 
@@ -94,7 +94,8 @@ public:
 
     // The render target whose states the context holds now, 0 for none; set
     // by the target that activates itself in it. Read and written only by the
-    // thread the context is current on.
+    // thread the context is current on (or, while it is current nowhere, by
+    // the thread that uses its window).
     std::uint64_t getTarget() const { return m_target; }
     void setTarget(std::uint64_t target) { m_target = target; }
 

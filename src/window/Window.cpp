@@ -91,6 +91,7 @@ void Window::display()
     // when that other one became current again (the switch flushes it), so
     // it is presented without switching back: two windows drawn in turn
     // switch once each per frame.
+    onDisplay();
     if (m_context)
     {
         const bool paneAlive = m_impl && m_impl->isOpen();
@@ -157,6 +158,10 @@ void Window::onCreate()
 }
 
 void Window::onResize()
+{
+}
+
+void Window::onDisplay()
 {
 }
 

@@ -11,11 +11,17 @@
 #include <qova/system/NonCopyable.hpp>
 #include <qova/system/Vector2.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace qv
 {
+namespace priv
+{
+class GlContext;
+}
+
 class Drawable;
 class Shader;
 class Sprite;
@@ -33,10 +39,13 @@ public:
     /// The size of the surface in pixels.
     virtual Vector2u getSize() const = 0;
 
-    /// Fills the whole surface with color. A render window whose context is
-    /// current on no thread is filled at its next activation instead (its
-    /// next draw, display() or setActive(true)), so that clearing switches no
-    /// context.
+    /// Fills the surface, or the clip in force, with color. A render window
+    /// cleared with no clip in force, while another render window's context
+    /// is current on this thread and its own is current on no thread, is
+    /// filled at its next activation instead (its next draw, display() or
+    /// setActive(true)), so that clearing switches no context. With an OpenGL
+    /// context of the program's own current on this thread, a render window
+    /// is cleared at once and the program's context is made current again.
     void clear(const Color& color = Color(0, 0, 0, 255));
 
     /// Draws through a copy of view from the next draw on.
@@ -114,10 +123,23 @@ protected:
     /// endOperation() must give it back.
     void setContextBorrowed(bool borrowed) { m_contextBorrowed = borrowed; }
 
-    /// Asks the target's context to clear its surface the next time it is
-    /// activated, so that clearing does not switch contexts; false when the
-    /// clear must be made now (the default).
-    virtual bool deferClear(const Color& color);
+    /// Called by clear() when the target is not active on this thread: true
+    /// when the derived class took care of the clear (its context clears the
+    /// surface at its next activation, see noteWaitingClear(), or it cleared
+    /// through clearNow() itself); false for clear() to activate the target
+    /// and clear now (the default).
+    virtual bool clearWhileInactive(const Color& color);
+
+    /// clear() with the target activated for it (and given back afterwards).
+    void clearNow(const Color& color);
+
+    /// For clearWhileInactive(): context, the target's own, current on no
+    /// thread, will clear its whole surface, scissor test off, before
+    /// anything else is drawn in it.
+    void noteWaitingClear(priv::GlContext& context);
+
+    /// How many clip rectangles are pushed (0 when no clip is in force).
+    std::size_t getClipDepth() const { return m_clips.size(); }
 
     /// For derived classes, once their size is known: sizes the views and
     /// makes the next draw reset the OpenGL states.

@@ -33,14 +33,22 @@ protected:
     /// clearing and drawing into it do nothing.
     bool activate(bool active) override;
     /// Lets the window's context clear itself at its next activation when it
-    /// is current on no thread (see RenderTarget::deferClear).
-    bool deferClear(const Color& color) override;
+    /// is current on no thread, another of the library's contexts is current
+    /// here and no clip is in force; with a context of the program's own
+    /// current here, clears now and makes the program's context current again.
+    bool clearWhileInactive(const Color& color) override;
     /// Sizes the views to the window.
     void onCreate() override;
+    /// Writes one line, once per window, when clip rectangles are still
+    /// pushed as a frame is presented.
+    void onDisplay() override;
 
     /// After a polled resize: the default view shows (0, 0, width, height) of
     /// the new size; a current view equal to the old default view follows it,
     /// any other view keeps its world rectangle over the new viewport.
     void onResize() override;
+
+private:
+    bool m_pushedClipsReported = false;
 };
 } // namespace qv

@@ -100,6 +100,9 @@ protected:
     /// Called by pollEvent() once a Resized event has become the window's
     /// size, for derived classes.
     virtual void onResize();
+    /// Called by display() (and presentAll()) before the frame is presented,
+    /// for derived classes.
+    virtual void onDisplay();
 
     /// The window's context, null before create, for derived classes.
     priv::GlContext* getContext() const { return m_context.get(); }
