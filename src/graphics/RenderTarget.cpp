@@ -6,6 +6,7 @@
 #include <qova/system/Err.hpp>
 
 #include "graphics/GlExtensionLoader.hpp"
+#include "graphics/HostGlStates.hpp"
 #include "window/ActivationGeneration.hpp"
 #include "window/GlContext.hpp"
 #include "window/GlHeaders.hpp"
@@ -586,6 +587,11 @@ void RenderTarget::resetGLStates()
 
     if (!isActiveHere() && !beginOperation())
         return;
+    // The states no draw sends, once they are known to be loaded.
+    priv::GlExtensionLoader::ensureLoaded();
+    priv::HostGlStates::reset();
+    m_cache.sent.scissorEnabled = false;
+    m_cache.known.scissor = true;
     resetStates(shadersAvailable);
     endOperation();
 }

@@ -45,9 +45,8 @@ TEST_F(SharedContextState, RenderTextureCreationLeavesTheWindowItsOwnSurface)
     m_window->clear(blue);
     const std::array<Vertex, 4> strip = quad(FloatRect(0.f, 0.f, 8.f, 8.f), green);
     m_window->draw(strip.data(), strip.size(), TriangleStrip);
-    EXPECT_TRUE(pictureMatches(m_window->capture(), [](unsigned int x, unsigned int y) {
-        return x < 8 && y < 8 ? green : blue;
-    }));
+    EXPECT_TRUE(pictureMatches(m_window->capture(),
+                               [](unsigned int x, unsigned int y) { return x < 8 && y < 8 ? green : blue; }));
 }
 
 // One target clips, the other, drawing next in the same context, does not:
@@ -96,8 +95,9 @@ protected:
         const float half = static_cast<float>(size.x / 2);
         const std::array<Vertex, 4> strip = quad(FloatRect(0.f, 0.f, half, static_cast<float>(size.y)), green);
         target.draw(strip.data(), strip.size(), TriangleStrip);
-        EXPECT_TRUE(pictureMatches(capture(), [&](unsigned int x, unsigned int) { return x < size.x / 2 ? green : blue; }))
-            << "the draw";
+        EXPECT_TRUE(pictureMatches(capture(), [&](unsigned int x, unsigned int) {
+            return x < size.x / 2 ? green : blue;
+        })) << "the draw";
     }
 };
 
@@ -146,7 +146,8 @@ TEST_F(SharedContextState, ClipStillPushedAtDisplayIsReportedOncePerWindow)
     other.display();
     other.display();
     other.popClip();
-    EXPECT_EQ(errors.lines(), (std::vector<std::string>{"RenderWindow: 2 clip rectangles were still pushed at display()",
-                                                        "RenderWindow: 1 clip rectangles were still pushed at display()"}));
+    EXPECT_EQ(errors.lines(),
+              (std::vector<std::string>{"RenderWindow: 2 clip rectangles were still pushed at display()",
+                                        "RenderWindow: 1 clip rectangles were still pushed at display()"}));
 }
 } // namespace

@@ -65,8 +65,7 @@ const ClearCase clearCases[] = {
          pane.clear(red);
      },
      [](unsigned int, unsigned int) { return red; }, 0},
-    {"ClipInForceIsKept",
-     [](RenderWindow& pane, RenderWindow& other) { clearClipped(pane, other, clipA, red); },
+    {"ClipInForceIsKept", [](RenderWindow& pane, RenderWindow& other) { clearClipped(pane, other, clipA, red); },
      [](unsigned int x, unsigned int y) { return inside(clipA, x, y) ? red : black; }, -1},
     {"PoppedClipNoLongerLimitsIt",
      [](RenderWindow& pane, RenderWindow& other) {
@@ -82,7 +81,9 @@ const ClearCase clearCases[] = {
          clearClipped(pane, other, clipA, red);
          clearClipped(pane, other, clipB, green);
      },
-     [](unsigned int x, unsigned int y) { return inside(clipA, x, y) ? red : inside(clipB, x, y) ? green : black; },
+     [](unsigned int x, unsigned int y) { return inside(clipA, x, y)   ? red
+                                                 : inside(clipB, x, y) ? green
+                                                                       : black; },
      -1},
     {"WaitingClearAfterClippedOneCoversAll",
      [](RenderWindow& pane, RenderWindow& other) {

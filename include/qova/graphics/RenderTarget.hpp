@@ -94,7 +94,15 @@ public:
               const RenderStates& states = RenderStates::Default);
 
     /// Sets every OpenGL state the target relies on. Call it after OpenGL
-    /// calls of your own that changed them.
+    /// calls of your own that changed them: besides what each draw sends
+    /// (blending, texture, matrices, view, arrays), it turns the stencil,
+    /// scissor (the clip in force is sent again), alpha and depth tests,
+    /// culling and logic op off, fills polygons, turns the normal, index,
+    /// edge-flag, secondary-colour and fog-coordinate arrays off, unbinds
+    /// buffer objects, leaves texture unit 0 active and modulating with the
+    /// other units' textures and coordinate arrays off, and packs pixel rows
+    /// as OpenGL does by default (no row length or skips, alignment 4). No
+    /// draw sends these; the first draw sends only what draws send.
     void resetGLStates();
 
 protected:
@@ -251,6 +259,6 @@ private:
     // ones while the target is not known to be active anywhere.
     std::uintptr_t m_activeGeneration = ~std::uintptr_t(0);
     const void* m_activeContext = nullptr; // the platform's current context after the last activation
-    bool m_contextBorrowed = false; // the current operation borrowed its context
+    bool m_contextBorrowed = false;        // the current operation borrowed its context
 };
 } // namespace qv
