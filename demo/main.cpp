@@ -130,11 +130,13 @@ void drawFrame(qv::RenderWindow& window1, qv::RenderWindow& window2, qv::Sprite&
     sprite2.setPosition(std::cos(t) * 100.f, 0.f);
     window2.draw(sprite2, qv::RenderStates::Default);
 
-    window1.display();
-    window2.display();
+    // Both panes at once, with one wait for the screen's refresh between them.
+    qv::presentAll({&window1, &window2});
 }
 
-// Never waits: whenever no message is pending it draws a frame at once.
+// Whenever no message is pending it draws a frame; presenting waits for the
+// screen's refresh where the system has one (vertical synchronisation is off
+// after adoption, so only where a compositor paces presentAll).
 void runMessageLoop(qv::RenderWindow& window1, qv::RenderWindow& window2, qv::Sprite& sprite1, qv::Sprite& sprite2)
 {
     qv::Clock clock;

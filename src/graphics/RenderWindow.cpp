@@ -117,4 +117,10 @@ void RenderWindow::onResize()
     RenderTarget::initialize();
     setView(followsDefault ? getDefaultView() : current);
 }
+
+void presentAll(std::initializer_list<RenderWindow*> windows)
+{
+    std::vector<Window*> bases(windows.begin(), windows.end());
+    Window::displayTogether(bases.data(), bases.size());
+}
 } // namespace qv

@@ -6,6 +6,7 @@
 
 #include "window/GlContext.hpp"
 #include "window/WindowImpl.hpp"
+#include "window/win32/Composition.hpp"
 
 #include <utility>
 
@@ -87,26 +88,62 @@ bool Window::activateContext(bool active)
 
 void Window::display()
 {
-    // NOTE: a window drawn while another was current has finished drawing
-    // when that other one became current again (the switch flushes it), so
-    // it is presented without switching back: two windows drawn in turn
-    // switch once each per frame.
-    onDisplay();
-    if (m_context)
-    {
-        const bool paneAlive = m_impl && m_impl->isOpen();
-        if ((paneAlive && m_context->canDisplayFromHere()) || activateContext(true))
-            m_context->display();
-        // Once a frame: what render textures left to this context goes.
-        if (priv::GlContext::getActiveContext() == m_context.get())
-            m_context->deleteLeftoverFramebuffers();
-    }
-
+    present();
     if (m_frameTimeLimit != Time::Zero)
     {
         sleep(m_frameTimeLimit - m_clock.getElapsedTime());
         m_clock.restart();
     }
+}
+
+// NOTE: a window drawn while another was current has finished drawing when
+// that other one became current again (the switch flushes it), so it is
+// presented without switching back: two windows drawn in turn switch once
+// each per frame.
+void Window::present()
+{
+    onDisplay();
+    if (!m_context)
+        return;
+    const bool paneAlive = m_impl && m_impl->isOpen();
+    if ((paneAlive && m_context->canDisplayFromHere()) || activateContext(true))
+        m_context->display();
+    // Once a frame: what render textures left to this context goes.
+    if (priv::GlContext::getActiveContext() == m_context.get())
+        m_context->deleteLeftoverFramebuffers();
+}
+
+// One wait a frame: every window swaps without waiting, and then the
+// compositor's next frame is waited for; without a compositor, the last
+// window's swap waits for the vertical blank. Intervals are sent only when
+// they change, so a steady frame makes no interval call.
+void Window::displayTogether(Window* const* windows, std::size_t count)
+{
+    const bool composed = priv::Composition::isEnabled();
+    Window* last = nullptr;
+    for (std::size_t i = 0; i < count; ++i)
+        last = windows[i] && windows[i]->m_context ? windows[i] : last;
+    if (!last)
+        return;
+
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        Window* window = windows[i];
+        if (!window || !window->m_context)
+            continue;
+        window->setSwapInterval(!composed && window == last ? 1 : 0);
+        window->present();
+    }
+    if (composed)
+        priv::Composition::waitForFrame();
+}
+
+void Window::setSwapInterval(int interval)
+{
+    if (m_swapInterval == interval || !activateContext(true))
+        return;
+    m_context->setVerticalSyncEnabled(interval != 0);
+    m_swapInterval = interval;
 }
 
 bool Window::setActive(bool active)
@@ -144,8 +181,10 @@ void Window::setRefreshCallback(std::function<void()> callback)
 
 void Window::setVerticalSyncEnabled(bool enabled)
 {
-    if (setActive(true))
-        m_context->setVerticalSyncEnabled(enabled);
+    if (!setActive(true))
+        return;
+    m_context->setVerticalSyncEnabled(enabled);
+    m_swapInterval = enabled ? 1 : 0;
 }
 
 void Window::setFramerateLimit(unsigned int limit)
@@ -177,7 +216,10 @@ void Window::initialize()
     {
         m_contextUsable = activateContext(true);
         if (m_contextUsable)
+        {
             m_context->setVerticalSyncEnabled(false);
+            m_swapInterval = 0;
+        }
     }
 
     if (m_impl)

@@ -7,6 +7,8 @@
 #include <qova/window/Window.hpp>
 #include <qova/window/WindowHandle.hpp>
 
+#include <initializer_list>
+
 namespace qv
 {
 /// A window adopted from the application whose surface is a render target:
@@ -51,4 +53,12 @@ protected:
 private:
     bool m_pushedClipsReported = false;
 };
+
+/// Presents the frames of several render windows with one wait for the
+/// screen's refresh in all, where display() on each would wait once per
+/// window with vertical synchronisation on: every window swaps without
+/// waiting, then the desktop compositor's next frame is waited for (DwmFlush),
+/// or, without a compositor, the last window's swap waits for the vertical
+/// blank. Null entries are skipped; see Window::displayTogether.
+void presentAll(std::initializer_list<RenderWindow*> windows);
 } // namespace qv

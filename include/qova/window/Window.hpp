@@ -10,6 +10,7 @@
 #include <qova/window/GlResource.hpp>
 #include <qova/window/WindowHandle.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -91,6 +92,15 @@ public:
 
     /// Synchronises display() with the screen's refresh; off after create.
     void setVerticalSyncEnabled(bool enabled);
+
+    /// Presents the frames of count windows (null entries are skipped) with
+    /// one wait for the screen's refresh in all: each swaps its buffers
+    /// without waiting, then the desktop compositor's next frame is waited
+    /// for, or, without a compositor, the last window's swap waits for the
+    /// vertical blank. It sets the windows' vertical synchronisation to what
+    /// that needs (a later display() keeps it), and waits out no frame rate
+    /// limit. qv::presentAll() is the same for render windows.
+    static void displayTogether(Window* const* windows, std::size_t count);
     /// Makes display() wait so that at most limit frames a second are shown; 0 for no limit.
     void setFramerateLimit(unsigned int limit); // 0: no limit
 
@@ -112,6 +122,10 @@ private:
     void initialize();
     void release();
     bool activateContext(bool active);
+    // display() without the frame rate limit.
+    void present();
+    // Sends the swap interval (0 or 1) unless it is the one sent last.
+    void setSwapInterval(int interval);
 
     std::unique_ptr<priv::WindowImpl> m_impl;
     std::unique_ptr<priv::GlContext> m_context;
@@ -121,5 +135,6 @@ private:
     std::function<void()> m_refreshCallback;
     bool m_contextUsable = false;     // the context could be activated at creation
     bool m_activationFailing = false; // the last activation failed, and said so
+    int m_swapInterval = -1;          // the swap interval sent last, -1 before any
 };
 } // namespace qv
