@@ -25,6 +25,7 @@ bool RenderTexture::create(std::uint32_t width, std::uint32_t height)
 {
     m_createCalled = true;
     m_created = false;
+    m_mipmapped = false;
 
     // One context for the whole creation: the thread's own, or the shared
     // one, borrowed once for all the steps.
@@ -56,9 +57,29 @@ void RenderTexture::display()
     if (!beginOperation())
         return;
     fillPadding();
+    // Drawing changed the first level only: the others follow it.
+    if (m_mipmapped)
+        m_texture.generateMipmap();
     glFlush();
     m_texture.m_cacheId = Texture::nextCacheId();
     endOperation();
+}
+
+bool RenderTexture::generateMipmap()
+{
+    if (!m_created)
+    {
+        err() << "Failed to generate mipmaps: the texture has not been created" << std::endl;
+        return false;
+    }
+    if (!beginOperation())
+        return false;
+    // In the context it draws in, after what was drawn there, for every context.
+    m_mipmapped = m_texture.generateMipmap();
+    glFlush();
+    m_texture.m_cacheId = Texture::nextCacheId();
+    endOperation();
+    return m_mipmapped;
 }
 
 Vector2u RenderTexture::getSize() const

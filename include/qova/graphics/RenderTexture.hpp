@@ -38,8 +38,16 @@ public:
     /// not available or the texture cannot be made.
     bool create(std::uint32_t width, std::uint32_t height);
 
-    /// Makes what was drawn so far the texture's contents, for every context.
+    /// Makes what was drawn so far the texture's contents, for every context
+    /// (and its mipmap levels, after generateMipmap()).
     void display();
+
+    /// Builds the texture's mipmap levels now (see Texture::generateMipmap)
+    /// and again at every display() from then on, so that the texture drawn
+    /// at half its size or less stays calm and shows what was drawn last.
+    /// The next create() stops it. False, with a line on err(), before a
+    /// successful create() or on a driver without GL_EXT_framebuffer_object.
+    bool generateMipmap();
 
     /// The texture's size in pixels.
     Vector2u getSize() const override;
@@ -78,5 +86,6 @@ private:
     bool m_createCalled = false;
     bool m_created = false;
     bool m_unusableReported = false;
+    bool m_mipmapped = false; // display() builds the mipmap levels again
 };
 } // namespace qv
