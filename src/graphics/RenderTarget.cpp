@@ -453,6 +453,11 @@ bool RenderTarget::clearWhileInactive(const Color&)
     return false;
 }
 
+bool RenderTarget::mayHaveScissorOn(const priv::GlContext& context) const
+{
+    return context.getTarget() != m_id || m_cache.sent.scissorEnabled || !m_cache.known.scissor;
+}
+
 // The texture the clear would unbind is bound again by the next draw, and
 // the scissor test is off after it (the rectangle stays as it was). Another
 // target that holds its states in the context learns it at its next use.

@@ -87,7 +87,8 @@ bool RenderWindow::clearWhileInactive(const Color& color)
     }
     if (active == context || getClipDepth() != 0)
         return false;
-    if (!context->clearWhenActivated(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f))
+    if (!context->clearWhenActivated(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f,
+                                     mayHaveScissorOn(*context)))
         return false;
     noteWaitingClear(*context);
     return true;

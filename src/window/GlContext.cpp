@@ -315,11 +315,12 @@ void GlContext::deleteLeftoverFramebuffers()
     }
 }
 
-bool GlContext::clearWhenActivated(float r, float g, float b, float a)
+bool GlContext::clearWhenActivated(float r, float g, float b, float a, bool scissorMayBeOn)
 {
     Lock lock(sharedContextMutex);
     if (m_holder != std::thread::id())
         return false;
+    m_pendingClearScissor = scissorMayBeOn || (m_pendingClear && m_pendingClearScissor);
     m_pendingClear = true;
     m_clearColor[0] = r;
     m_clearColor[1] = g;
@@ -456,7 +457,8 @@ void GlContext::recordCurrent(GlContext* context)
         // The clear was meant for the context's own surface, all of it.
         context->m_pendingClear = false;
         context->bindFramebuffer(0);
-        glDisable(GL_SCISSOR_TEST);
+        if (context->m_pendingClearScissor)
+            glDisable(GL_SCISSOR_TEST);
         glClearColor(context->m_clearColor[0], context->m_clearColor[1], context->m_clearColor[2],
                      context->m_clearColor[3]);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -81,10 +81,11 @@ public:
     // The context must be current on the calling thread.
     void deleteLeftoverFramebuffers();
 
-    // Clears the context's own surface to (r, g, b, a), the scissor test
-    // turned off, the next time the library makes it current, and true; or false, doing nothing, when it is
-    // current on a thread now (the caller then clears it itself).
-    bool clearWhenActivated(float r, float g, float b, float a);
+    // Clears the context's own surface to (r, g, b, a) the next time the
+    // library makes it current, with the scissor test turned off first when
+    // it may be on (scissorMayBeOn), and true; or false, doing nothing, when
+    // it is current on a thread now (the caller then clears it itself).
+    bool clearWhenActivated(float r, float g, float b, float a, bool scissorMayBeOn);
 
     // Whether display() may present this context's surface from the calling
     // thread as things are: with it current here, or, with no clear waiting
@@ -135,6 +136,7 @@ private:
     unsigned int m_framebuffer = 0;       // the framebuffer object bound now, 0 for the surface
     bool m_pendingClear = false;          // guarded by the shared-context mutex, with m_clearColor
     float m_clearColor[4] = {};
+    bool m_pendingClearScissor = false; // with m_pendingClear: the scissor test is turned off first
 };
 } // namespace priv
 } // namespace qv

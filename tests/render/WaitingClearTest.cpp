@@ -42,7 +42,7 @@ struct ClearCase
     const char* name;
     std::function<void(RenderWindow& pane, RenderWindow& other)> actions;
     std::function<Color(unsigned int x, unsigned int y)> expected;
-    int switchesWhileClearing; // -1: not checked
+    int switchesWhileClearing; // -1: not checked (nor that no scissor call is made)
 };
 
 void PrintTo(const ClearCase& row, std::ostream* os)
@@ -117,6 +117,8 @@ TEST_P(WaitingClear, LeavesThePictureOfAnImmediateClear)
 
     // The capture activates the second pane, which carries out a waiting clear.
     EXPECT_TRUE(pictureMatches(m_second.capture(), row.expected));
+    if (row.switchesWhileClearing >= 0)
+        EXPECT_EQ(glSpy().count("glDisable", {GL_SCISSOR_TEST}), 0) << "a pane that never clipped sends no scissor";
     EXPECT_TRUE(pictureMatches(m_first.capture(), [](unsigned int, unsigned int) { return black; }));
 }
 

@@ -141,6 +141,10 @@ protected:
     /// clear() with the target activated for it (and given back afterwards).
     void clearNow(const Color& color);
 
+    /// For clearWhileInactive(): whether the scissor test may be on in
+    /// context, the target's own (this target's clip, or another target's
+    /// that drew in it last).
+    bool mayHaveScissorOn(const priv::GlContext& context) const;
     /// For clearWhileInactive(): context, the target's own, current on no
     /// thread, will clear its whole surface, scissor test off, before
     /// anything else is drawn in it.
