@@ -60,5 +60,5 @@ private:
 /// waiting, then the desktop compositor's next frame is waited for (DwmFlush),
 /// or, without a compositor, the last window's swap waits for the vertical
 /// blank. Null entries are skipped; see Window::displayTogether.
-void presentAll(std::initializer_list<RenderWindow*> windows);
+QOVA_GRAPHICS_API void presentAll(std::initializer_list<RenderWindow*> windows);
 } // namespace qv
