@@ -25,7 +25,7 @@ $1 == "ROW" {
 $1 == "RATIO" {
   addsec($2)
   line($2, fmtrow($3, $4, $5, $6, "", "x", $7, $8))
-  if ($7 != "-") { ngoal++; goals[ngoal] = sprintf("  %-8s %-16s %-80s %8s  (goal %s)", $8, $2, $3, $4, $7) }
+  if ($7 != "-" || $8 == "INVALID") { ngoal++; goals[ngoal] = sprintf("  %-8s %-16s %-80s %8s  (goal %s)", $8, $2, $3, $4, $7) }
   if ($2 ~ /^3 / && $3 ~ /^library \/ R1/) libr1[cfg($3)] = $4
   if ($2 ~ /^4 / && $3 ~ /^SDL unbatched/) { sdlu[cfg($3)] = $4; cfgs[++ncfg] = cfg($3) }
   if ($2 ~ /^4 / && $3 ~ /^SDL batched/) sdlb[cfg($3)] = $4

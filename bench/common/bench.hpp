@@ -95,8 +95,40 @@ inline std::vector<double> ratios(const std::vector<double>& a, const std::vecto
     return r;
 }
 
+inline std::uint32_t orderSeed()
+{
+    const char* seed = std::getenv("QVB_ORDER_SEED");
+    return seed ? static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 0)) : 0x9E3779B9u;
+}
+
+// The arms' order in each round: a new Fisher-Yates shuffle every round from
+// one xorshift generator, so that no arm always follows the same one (what
+// ran before moves the heap's trimming and the caches). The seed is fixed, so
+// a run's orders are the same from run to run; QVB_ORDER_SEED changes it.
+inline std::uint32_t& orderState()
+{
+    static std::uint32_t state = orderSeed() ? orderSeed() : 1;
+    return state;
+}
+
+inline std::vector<std::size_t> shuffledOrder(std::size_t count)
+{
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::uint32_t& x = orderState();
+    for (std::size_t i = count; i > 1; --i)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        std::swap(order[i - 1], order[x % i]);
+    }
+    return order;
+}
+
 // Samples of each arm taken side by side: every arm run `warmups` times, then
-// `rounds` rounds of all of them, the order rotated from round to round.
+// `rounds` rounds of all of them, each round in a new order.
 inline std::vector<std::vector<double>> interleave(const std::vector<std::function<double()>>& arms, int rounds,
                                                    int warmups = 2)
 {
@@ -105,11 +137,8 @@ inline std::vector<std::vector<double>> interleave(const std::vector<std::functi
         for (const auto& arm : arms)
             arm();
     for (int r = 0; r < rounds; ++r)
-        for (std::size_t k = 0; k < arms.size(); ++k)
-        {
-            const std::size_t arm = (static_cast<std::size_t>(r) + k) % arms.size();
+        for (std::size_t arm : shuffledOrder(arms.size()))
             samples[arm].push_back(arms[arm]());
-        }
     return samples;
 }
 
@@ -195,6 +224,32 @@ inline void ratio(const std::string& section, const std::string& item, const std
     std::printf("RATIO|%s|%s|%s|%s|%s|%s|%s\n", section.c_str(), item.c_str(), fmt(s.median).c_str(),
                 fmt(s.min).c_str(), fmt(s.max).c_str(), goalText.c_str(), verdict.c_str());
     std::fflush(stdout);
+}
+
+// A figure of an arm whose picture was wrong: printed as INVALID, never as a number.
+inline void invalidRow(const std::string& section, const std::string& item, const std::string& unit)
+{
+    std::printf("ROW|%s|%s|INVALID|-|-|-|%s|0\n", section.c_str(), item.c_str(), unit.c_str());
+    std::fflush(stdout);
+}
+
+inline void invalidRatio(const std::string& section, const std::string& item)
+{
+    std::printf("RATIO|%s|%s|INVALID|-|-|-|INVALID\n", section.c_str(), item.c_str());
+    std::fflush(stdout);
+}
+
+// row() and ratio() where every arm they name drew its picture, else INVALID.
+inline void checkedRow(bool valid, const std::string& section, const std::string& item, const std::vector<double>& v,
+                       const std::string& unit)
+{
+    valid ? row(section, item, v, unit) : invalidRow(section, item, unit);
+}
+
+inline void checkedRatio(bool valid, const std::string& section, const std::string& item, const std::vector<double>& r,
+                         Goal goal = Goal::None, double limit = 0)
+{
+    valid ? ratio(section, item, r, goal, limit) : invalidRatio(section, item);
 }
 
 inline int envInt(const char* name, int fallback)

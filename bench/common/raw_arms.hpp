@@ -4,21 +4,41 @@
 //   R1: per sprite, four vertices transformed on the processor into one
 //       client array and one triangle-strip glDrawArrays (the library's shape).
 //   R2: every sprite's two triangles in one array and one glDrawArrays.
+//   R2i: every sprite's four corners in one array, drawn as indexed
+//       triangles with 16-bit indices in chunks of 16,384 sprites: the
+//       library's batch layout, the best an OpenGL 1.1 program can do.
+// All three blend as the library's default blend mode does (separate
+// alpha factors where the driver has them), so they pay for the same
+// blending as the library and SDL2.
 #pragma once
 
 #include "gl.hpp"
 #include "scene.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace qvb
 {
+// Looks an OpenGL entry point up by name in the current context.
+using ProcLookup = void* (*)(const char* name);
 class RawArms
 {
 public:
-    // Needs a current context.
-    void init(const std::vector<std::uint8_t>& pixels)
+    // The sprites a 16-bit index can reach in one indexed draw.
+    static constexpr std::size_t ChunkSprites = 16384;
+
+    // Needs a current context; lookup finds glBlendFuncSeparate in it.
+    void init(const std::vector<std::uint8_t>& pixels, ProcLookup lookup)
     {
+        m_blendFuncSeparate = reinterpret_cast<BlendFuncSeparate>(lookup("glBlendFuncSeparate"));
+        if (!m_blendFuncSeparate)
+            m_blendFuncSeparate = reinterpret_cast<BlendFuncSeparate>(lookup("glBlendFuncSeparateEXT"));
+        m_indices.clear();
+        for (std::size_t sprite = 0; sprite < ChunkSprites; ++sprite)
+            for (std::uint16_t corner : {0, 1, 2, 2, 1, 3})
+                m_indices.push_back(static_cast<std::uint16_t>(sprite * 4 + corner));
         glGenTextures(1, &m_texture);
         glBindTexture(GL_TEXTURE_2D, m_texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 0x812F); // GL_CLAMP_TO_EDGE
@@ -45,7 +65,10 @@ public:
         glDisable(GL_ALPHA_TEST);
         glEnable(GL_TEXTURE_2D);
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (m_blendFuncSeparate)
+            m_blendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        else
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glBindTexture(GL_TEXTURE_2D, m_texture);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
@@ -122,6 +145,30 @@ public:
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_batch.size()));
     }
 
+    // R2i: all sprites' corners in one array, indexed draws of up to
+    // ChunkSprites sprites each.
+    void drawR2i(const std::vector<SpriteInstance>& sprites)
+    {
+        m_batch.resize(sprites.size() * 4);
+        RawVertex* out = m_batch.data();
+        for (const SpriteInstance& s : sprites)
+            for (int i = 0; i < 4; ++i)
+            {
+                *out = m_local[i];
+                transform(s.m, m_local[i], *out);
+                ++out;
+            }
+        for (std::size_t first = 0; first < sprites.size(); first += ChunkSprites)
+        {
+            const std::size_t count = std::min(ChunkSprites, sprites.size() - first);
+            pointAt(m_batch.data() + first * 4);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT, m_indices.data());
+        }
+    }
+
+    // Whether the blend matches the library's (separate alpha factors).
+    bool blendsAsTheLibrary() const { return m_blendFuncSeparate != nullptr; }
+
     void destroy()
     {
         if (m_texture)
@@ -130,7 +177,11 @@ public:
     }
 
 private:
+    using BlendFuncSeparate = void(APIENTRY*)(GLenum, GLenum, GLenum, GLenum);
+
     GLuint m_texture = 0;
+    BlendFuncSeparate m_blendFuncSeparate = nullptr;
+    std::vector<std::uint16_t> m_indices;
     RawVertex m_local[4] = {};
     RawVertex m_quad[4] = {};
     std::vector<RawVertex> m_batch;

@@ -36,7 +36,7 @@ struct NativeR1
         info("GL_RENDERER (native R1)", name);
         const GLubyte* v = glGetString(GL_VERSION);
         info("GL_VERSION (native)", v ? reinterpret_cast<const char*>(v) : "(null)");
-        arms.init(pixels);
+        arms.init(pixels, [](const char* name) { return SDL_GL_GetProcAddress(name); });
         return name.find("llvmpipe") != std::string::npos;
     }
 

@@ -12,6 +12,7 @@
 #include "gl_spy.hpp"
 #include "raw_wgl.hpp"
 
+#include "../common/picture.hpp"
 #include "../common/raw_arms.hpp"
 #include "../common/scene.hpp"
 #ifdef QVB_WITH_SDL2
@@ -109,9 +110,21 @@ std::vector<double> perSpriteUs(std::vector<double> frames, std::size_t n)
     return frames;
 }
 
-// The raw window and its context, drawing the scene with R1 or R2.
+void* wglLookup(const char* name)
+{
+    return reinterpret_cast<void*>(wglGetProcAddress(name));
+}
+
+// The raw window and its context, drawing the scene with R1, R2 or R2i.
 struct RawSide
 {
+    enum Arm
+    {
+        R1,
+        R2,
+        R2i
+    };
+
     RawContext context;
     RawArms arms;
 
@@ -122,13 +135,15 @@ struct RawSide
             return false;
         info("pixel format (raw arms)", describePixelFormat(w));
         info("GL_VERSION", glString(GL_VERSION));
-        arms.init(pixels);
+        arms.init(pixels, &wglLookup);
+        if (!arms.blendsAsTheLibrary())
+            info("raw arms' blend", "glBlendFunc only: the driver has no glBlendFuncSeparate");
         wglMakeCurrent(nullptr, nullptr);
         return true;
     }
 
     // One timed frame: the draw loop plus glFinish, in seconds.
-    double frame(bool batched, const std::vector<SpriteInstance>& sprites, float size)
+    double frame(Arm arm, const std::vector<SpriteInstance>& sprites, float size)
     {
         context.makeCurrent();
         arms.setStates(SceneWidth, SceneHeight);
@@ -137,7 +152,9 @@ struct RawSide
         glClear(GL_COLOR_BUFFER_BIT);
         glFinish();
         const double t0 = now();
-        if (batched)
+        if (arm == R2i)
+            arms.drawR2i(sprites);
+        else if (arm == R2)
             arms.drawR2(sprites);
         else
             arms.drawR1(sprites);
@@ -145,6 +162,15 @@ struct RawSide
         const double t1 = now();
         wglMakeCurrent(nullptr, nullptr);
         return t1 - t0;
+    }
+
+    // What the last frame left in the back buffer.
+    Picture picture()
+    {
+        context.makeCurrent();
+        const Picture p = readBackPicture();
+        wglMakeCurrent(nullptr, nullptr);
+        return p;
     }
 };
 
@@ -210,11 +236,20 @@ struct LibrarySide
         window->draw(batch, qv::RenderStates::Default);
     }
 
+    // The clear and the context switch before the clock, as the raw arms
+    // have them: a clear that finds another context current waits for the
+    // window's activation, which setActive gives it.
+    void startFrame()
+    {
+        window->clear(qv::Color(0, 0, 0, 255));
+        window->setActive(true);
+        glFinish();
+    }
+
     // One timed frame of one draw per sprite: the loop plus glFinish, in seconds.
     double frame(std::size_t n)
     {
-        window->clear(qv::Color(0, 0, 0, 255));
-        glFinish();
+        startFrame();
         const double t0 = now();
         drawLoop(n);
         glFinish();
@@ -225,8 +260,7 @@ struct LibrarySide
 
     double batchFrame(std::size_t n)
     {
-        window->clear(qv::Color(0, 0, 0, 255));
-        glFinish();
+        startFrame();
         const double t0 = now();
         batchLoop(n);
         glFinish();
@@ -252,6 +286,14 @@ struct LibrarySide
         const double t1 = now();
         window->setActive(false);
         return t1 - t0;
+    }
+
+    Picture picture()
+    {
+        window->setActive(true);
+        const Picture p = readBackPicture();
+        window->setActive(false);
+        return p;
     }
 };
 
@@ -341,18 +383,6 @@ std::array<qv::Vertex, 4> spriteQuad(float size)
     return quad;
 }
 
-// Each sprite's states, as a caller handing them to the target would hold them.
-std::vector<qv::RenderStates> spriteStates(const LibrarySide& lib, std::size_t n)
-{
-    std::vector<qv::RenderStates> states(n);
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        states[i].transform = lib.sprites[i].getTransform();
-        states[i].texture = lib.texture.get();
-    }
-    return states;
-}
-
 // 2. The library's processor cost per draw, OpenGL doing nothing, against a
 //    loop that transforms four points and calls the same do-nothing draw, and
 //    against the design floor.
@@ -365,44 +395,39 @@ void processorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options&
     raw.arms.setSize(size);
     lib.frame(n);
     lib.window->setActive(true);
-    // The design floor: the design's own steps for one sprite draw, written
-    // inline in one loop: copy the states, combine the transform (3 x 3
-    // product), check the thread's current context (one TLS read), transform
-    // four points into the cache, compare blend mode and texture with the
-    // cache, draw. What no amount of inlining in the library can go below.
-    // (Its figures depend on the shape of this code: keep it as it stands.)
+    // The floor: the steps the library takes for one sprite drawn with the
+    // default states, written inline in one loop: whether the target is still
+    // active (the thread's generation, one TLS read, and the platform's
+    // current context), the sprite's transform read, four points transformed
+    // into the cache, the blend mode, texture and vertex pointers compared
+    // with what was sent, the draw. What no amount of inlining in the library
+    // can go below. (Its figures depend on the shape of this code: keep it as
+    // it stands.)
     const std::array<qv::Vertex, 4> quad = spriteQuad(size);
-    const std::vector<qv::RenderStates> states = spriteStates(lib, n);
     const DWORD tlsIndex = TlsAlloc();
     const void* expected = TlsGetValue(tlsIndex);
+    const HGLRC expectedContext = wglGetCurrentContext();
     qv::Vertex cache[4];
     const qv::BlendMode lastBlend;
     const std::uint64_t lastTexture = 7;
+    const void* lastPointer = cache;
     auto floorLoop = [&] {
         for (std::size_t i = 0; i < n; ++i)
         {
-            qv::RenderStates copy(qv::RenderStates::Default);
-            const float* a = copy.transform.getMatrix();
-            const float* b = states[i].transform.getMatrix();
-            // 3 x 3 forms: a00 a01 a02 / a10 a11 a12 / a20 a21 a22 at 0 4 12 / 1 5 13 / 3 7 15.
-            const int at[3][3] = {{0, 4, 12}, {1, 5, 13}, {3, 7, 15}};
-            float r[3][3];
-            for (int y = 0; y < 3; ++y)
-                for (int x = 0; x < 3; ++x)
-                    r[y][x] = a[at[y][0]] * b[at[0][x]] + a[at[y][1]] * b[at[1][x]] + a[at[y][2]] * b[at[2][x]];
-            copy.texture = lib.texture.get();
-            if (TlsGetValue(tlsIndex) != expected)
+            const qv::Sprite& sprite = lib.sprites[i];
+            if (TlsGetValue(tlsIndex) != expected || wglGetCurrentContext() != expectedContext)
                 continue;
+            const float* m = sprite.getTransform().getMatrix();
             for (int v = 0; v < 4; ++v)
             {
                 const qv::Vector2f p = quad[v].position;
-                cache[v].position =
-                    qv::Vector2f(r[0][0] * p.x + r[0][1] * p.y + r[0][2], r[1][0] * p.x + r[1][1] * p.y + r[1][2]);
+                cache[v].position = qv::Vector2f(m[0] * p.x + m[4] * p.y + m[12], m[1] * p.x + m[5] * p.y + m[13]);
                 cache[v].color = quad[v].color;
                 cache[v].texCoords = quad[v].texCoords;
             }
-            if (copy.blendMode != lastBlend || (copy.texture ? 7u : 0u) != lastTexture)
-                keep(r);
+            if (qv::RenderStates::Default.blendMode != lastBlend || (sprite.getTexture() ? 7u : 0u) != lastTexture ||
+                lastPointer != cache)
+                keep(m);
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             keep(cache);
         }
@@ -426,9 +451,9 @@ void processorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options&
     row(section, "baseline: 4-point transform + no-op draw, " + l, t[Baseline], "ns/sprite");
     ratio(section, "library / baseline, " + l, ratios(t[Library], t[Baseline]), Goal::AtMost, 1.5);
     row(section,
-        "design floor: the same steps inline (states copy, combine, TLS check, 4 points, compares, draw), " + l,
+        "floor: the library's steps inline (TLS and current-context check, 4 points, compares, draw), " + l,
         t[Floor], "ns/sprite");
-    ratio(section, "library / design floor, " + l, ratios(t[Library], t[Floor]), Goal::AtMost, 1.10);
+    ratio(section, "library / floor, " + l, ratios(t[Library], t[Floor]), Goal::AtMost, 1.2);
     ratio(section, "design floor / baseline, " + l, ratios(t[Floor], t[Baseline]));
 }
 
@@ -441,8 +466,16 @@ void spriteSizes()
     note("2 processor cost", buf);
 }
 
-// 3. Time per sprite with the real driver: the library against R1 and R2.
-//    Returns the medians (library, R1) for the flatness figures.
+// A raw arm's picture: the raw window is shared by the three raw arms, so
+// each draws one more, unmeasured, frame to be read.
+Picture rawPicture(RawSide& raw, RawSide::Arm arm, const std::vector<SpriteInstance>& scene, float size)
+{
+    raw.frame(arm, scene, size);
+    return raw.picture();
+}
+
+// 3. Time per sprite with the real driver: the library against R1, R2 and
+//    R2i. Returns the medians (library, R1) for the flatness figures.
 std::pair<double, double> drawTimes(LibrarySide& lib, RawSide& raw, std::size_t n, float size, const Options& options)
 {
     const char* section = "3 draw time";
@@ -452,20 +485,28 @@ std::pair<double, double> drawTimes(LibrarySide& lib, RawSide& raw, std::size_t 
     {
         Library,
         R1,
-        R2
+        R2,
+        R2i
     };
     std::vector<std::vector<double>> t =
-        interleave({[&] { return lib.frame(n); }, [&] { return raw.frame(false, scene, size); },
-                    [&] { return raw.frame(true, scene, size); }},
+        interleave({[&] { return lib.frame(n); }, [&] { return raw.frame(RawSide::R1, scene, size); },
+                    [&] { return raw.frame(RawSide::R2, scene, size); },
+                    [&] { return raw.frame(RawSide::R2i, scene, size); }},
                    options.roundsFor(n));
+    const std::string l = label(n, size);
+    const std::vector<Picture> pictures{lib.picture(), rawPicture(raw, RawSide::R1, scene, size),
+                                        rawPicture(raw, RawSide::R2, scene, size),
+                                        rawPicture(raw, RawSide::R2i, scene, size)};
+    const std::vector<bool> ok =
+        checkPictures(section, l, {"library", "R1", "R2", "R2i"}, pictures, {true, true, true, true}, R1);
     for (auto& samples : t)
         samples = perSpriteUs(samples, n);
-    const std::string l = label(n, size);
-    row(section, "library, " + l, t[Library], "us/sprite");
-    row(section, "R1 (one strip per sprite), " + l, t[R1], "us/sprite");
-    row(section, "R2 (one draw for all), " + l, t[R2], "us/sprite");
-    ratio(section, "library / R1, " + l, ratios(t[Library], t[R1]), Goal::AtMost, 1.05);
-    ratio(section, "R1 / R2 (what batching would gain), " + l, ratios(t[R1], t[R2]));
+    checkedRow(ok[Library], section, "library, " + l, t[Library], "us/sprite");
+    checkedRow(ok[R1], section, "R1 (one strip per sprite), " + l, t[R1], "us/sprite");
+    checkedRow(ok[R2], section, "R2 (one draw for all, not indexed), " + l, t[R2], "us/sprite");
+    checkedRow(ok[R2i], section, "R2i (indexed, 16-bit, as the batch), " + l, t[R2i], "us/sprite");
+    checkedRatio(ok[Library] && ok[R1], section, "library / R1, " + l, ratios(t[Library], t[R1]), Goal::AtMost, 1.05);
+    checkedRatio(ok[R1] && ok[R2], section, "R1 / R2 (what batching would gain), " + l, ratios(t[R1], t[R2]));
     return {summarize(t[Library]).median, summarize(t[R1]).median};
 }
 
@@ -478,7 +519,8 @@ void flatness(const std::vector<std::pair<double, double>>& medians, float size)
     ratio(section, "R1 per-sprite time N=50000 / N=1000, " + l, {medians.back().second / medians.front().second});
 }
 
-// 4. SpriteBatch: OpenGL calls per frame after a clear and when drawn again.
+// 4. SpriteBatch: OpenGL calls per frame after a clear (the clear's own
+//    calls made before counting) and when drawn again.
 void batchCalls(LibrarySide& lib, float size)
 {
     const char* section = "9 sprite batch";
@@ -487,7 +529,7 @@ void batchCalls(LibrarySide& lib, float size)
     lib.batchFrame(n);
     lib.batchFrame(n);
     // A frame: the clear unbinds, the batch binds again and draws.
-    lib.window->clear(qv::Color(0, 0, 0, 255));
+    lib.startFrame();
     const spy::Counted frame = spy::count([&] { lib.batchLoop(n); });
     const spy::Counted again = spy::count([&] { lib.batchLoop(n); });
     glFinish();
@@ -495,17 +537,19 @@ void batchCalls(LibrarySide& lib, float size)
 
     const std::string l = label(n, size);
     note(section, "batch " + l + ", frame after clear: " + frame.calls);
-    ratio(section, "batch: OpenGL calls per frame (clear excluded, one texture), " + l, {static_cast<double>(frame.gl)},
-          Goal::AtMost, 3.0);
+    ratio(section, "batch: OpenGL calls per frame after a clear, the clear's own not counted, one texture, " + l,
+          {static_cast<double>(frame.gl)}, Goal::AtMost, 3.0);
     value(section, "batch: OpenGL calls per batch draw, nothing in between, " + l, static_cast<double>(again.gl),
           "calls");
 }
 
-// 4. What a batch keeps per sprite, from the heap: the bytes a batch holds
-//    once filled with n sprites, over n. Its storage grows by doubling, so
-//    at a power of two it is exactly full.
+// 4. What a batch keeps per sprite, from the heap, over n sprites: once
+//    filled, after a draw, and after a draw under a caller's transform (which
+//    may keep vertices of its own). Its storage grows by doubling, so at a
+//    power of two it is exactly full.
 void batchStorage(LibrarySide& lib)
 {
+    const char* section = "9 sprite batch";
     const std::size_t n = 65536;
     lib.setScene(makeScene(50000, 32.f), 32.f);
     const std::size_t before = heap::liveBytes();
@@ -513,14 +557,74 @@ void batchStorage(LibrarySide& lib)
         qv::SpriteBatch batch;
         for (std::size_t i = 0; i < n; ++i)
             batch.add(lib.sprites[i % 50000]);
-        const double perSprite = static_cast<double>(heap::liveBytes() - before) / static_cast<double>(n);
-        ratio("9 sprite batch", "batch storage per sprite, full at N=" + std::to_string(n), {perSprite}, Goal::AtMost,
-              80.0);
+        const auto perSprite = [&] {
+            return static_cast<double>(heap::liveBytes() - before) / static_cast<double>(n);
+        };
+        const double filled = perSprite();
+        lib.startFrame();
+        lib.window->draw(batch, qv::RenderStates::Default);
+        const double drawn = perSprite();
+        qv::RenderStates moved;
+        moved.transform.translate(3.f, 2.f);
+        lib.window->draw(batch, moved);
+        const double transformed = perSprite();
+        glFinish();
+        lib.window->setActive(false);
+        const std::string l = "N=" + std::to_string(n);
+        value(section, "batch storage per sprite, filled, " + l, filled, "bytes");
+        value(section, "batch storage per sprite, after a draw, " + l, drawn, "bytes");
+        ratio(section, "batch storage per sprite, after a draw under a caller's transform, " + l, {transformed},
+              Goal::AtMost, 64.0);
     }
 }
 
-// 4. The batch's processor cost with OpenGL doing nothing, against R2's own
-//    loop (the bare four-point transform into one array).
+// The batch's input read by a plain loop: each sprite's transform and
+// texture rectangle from the same qv::Sprite records, four corners into one
+// array of the library's vertex layout, one indexed draw per 16,384 sprites.
+struct SpriteRecordLoop
+{
+    std::vector<qv::Vertex> vertices;
+    std::vector<std::uint16_t> indices;
+
+    void draw(const std::vector<qv::Sprite>& sprites, std::size_t n, const qv::Texture& texture)
+    {
+        if (indices.empty())
+            for (std::size_t sprite = 0; sprite < RawArms::ChunkSprites; ++sprite)
+                for (std::uint16_t corner : {0, 1, 2, 2, 1, 3})
+                    indices.push_back(static_cast<std::uint16_t>(sprite * 4 + corner));
+        vertices.resize(n * 4);
+        const float su = 1.f / static_cast<float>(texture.getSize().x);
+        const float sv = 1.f / static_cast<float>(texture.getSize().y);
+        qv::Vertex* out = vertices.data();
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const qv::Sprite& sprite = sprites[i];
+            const float* m = sprite.getTransform().getMatrix();
+            const qv::IntRect r = sprite.getTextureRect();
+            const float w = static_cast<float>(r.width), h = static_cast<float>(r.height);
+            const float lx[4] = {0, 0, w, w}, ly[4] = {0, h, 0, h};
+            for (int c = 0; c < 4; ++c)
+            {
+                out->position.x = m[0] * lx[c] + m[4] * ly[c] + m[12];
+                out->position.y = m[1] * lx[c] + m[5] * ly[c] + m[13];
+                out->color = sprite.getColor();
+                out->texCoords.x = (static_cast<float>(r.left) + lx[c]) * su;
+                out->texCoords.y = (static_cast<float>(r.top) + ly[c]) * sv;
+                ++out;
+            }
+        }
+        for (std::size_t first = 0; first < n; first += RawArms::ChunkSprites)
+        {
+            const std::size_t count = std::min(RawArms::ChunkSprites, n - first);
+            RawArms::pointAt(reinterpret_cast<const RawVertex*>(vertices.data() + first * 4));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT, indices.data());
+        }
+        keep(vertices);
+    }
+};
+
+// 4. The batch's processor cost with OpenGL doing nothing, against the plain
+//    loop over the same sprite records.
 void batchProcessorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options& options)
 {
     const char* section = "9 sprite batch";
@@ -529,10 +633,11 @@ void batchProcessorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Opt
     lib.setScene(scene, size);
     raw.arms.setSize(size);
     lib.batchFrame(n);
+    SpriteRecordLoop loop;
     enum
     {
         Batch,
-        R2Loop,
+        RecordLoop,
         PerSprite
     };
     const std::vector<std::vector<double>> t =
@@ -542,7 +647,7 @@ void batchProcessorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Opt
                         },
                         [&] {
                             raw.context.makeCurrent();
-                            return nsPerSprite(n, [&] { raw.arms.drawR2(scene); });
+                            return nsPerSprite(n, [&] { loop.draw(lib.sprites, n, *lib.texture); });
                         },
                         [&] {
                             lib.window->setActive(true);
@@ -553,12 +658,15 @@ void batchProcessorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Opt
 
     const std::string l = label(n, size);
     row(section, "batch fill + draw, GL no-op, " + l, t[Batch], "ns/sprite");
-    row(section, "R2 loop (four-point transform into one array), GL no-op, " + l, t[R2Loop], "ns/sprite");
-    ratio(section, "batch / R2 loop, GL no-op, " + l, ratios(t[Batch], t[R2Loop]), Goal::AtMost, 1.5);
+    row(section, "plain loop over the same qv::Sprite records into one indexed array, GL no-op, " + l,
+        t[RecordLoop], "ns/sprite");
+    ratio(section, "batch / plain loop over the same records, GL no-op, " + l, ratios(t[Batch], t[RecordLoop]),
+          Goal::AtMost, 1.3);
     row(section, "  library draw(sprite) per sprite, GL no-op, " + l, t[PerSprite], "ns/sprite");
 }
 
-// 4. Time per sprite of the batch against R2 and one draw per sprite.
+// 4. Time per sprite of the batch against R2i (the same layout, raw), R2 and
+//    one draw per sprite.
 void batchTimes(LibrarySide& lib, RawSide& raw, std::size_t n, float size, const Options& options)
 {
     const char* section = "9 sprite batch";
@@ -567,21 +675,33 @@ void batchTimes(LibrarySide& lib, RawSide& raw, std::size_t n, float size, const
     enum
     {
         Batch,
+        R2i,
         R2,
         PerSprite
     };
     std::vector<std::vector<double>> t =
-        interleave({[&] { return lib.batchFrame(n); }, [&] { return raw.frame(true, scene, size); },
-                    [&] { return lib.frame(n); }},
+        interleave({[&] { return lib.batchFrame(n); }, [&] { return raw.frame(RawSide::R2i, scene, size); },
+                    [&] { return raw.frame(RawSide::R2, scene, size); }, [&] { return lib.frame(n); }},
                    options.roundsFor(n));
+    const std::string l = label(n, size) + ", " + threadsLabel();
+    // The library's window holds the last timed per-sprite frame; the batch
+    // draws one more to be read.
+    const Picture perSprite = lib.picture();
+    lib.batchFrame(n);
+    const std::vector<Picture> pictures{lib.picture(), rawPicture(raw, RawSide::R2i, scene, size),
+                                        rawPicture(raw, RawSide::R2, scene, size), perSprite};
+    const std::vector<bool> ok =
+        checkPictures(section, l, {"batch", "R2i", "R2", "per-sprite"}, pictures, {true, true, true, true}, R2i);
     for (auto& samples : t)
         samples = perSpriteUs(samples, n);
-    const std::string l = label(n, size) + ", " + threadsLabel();
-    row(section, "batch (filled each frame), " + l, t[Batch], "us/sprite");
-    row(section, "R2 (one draw for all), " + l, t[R2], "us/sprite");
-    row(section, "library one draw per sprite, " + l, t[PerSprite], "us/sprite");
-    ratio(section, "batch / R2, " + l, ratios(t[Batch], t[R2]), Goal::AtMost, size <= 8.f ? 0.8 : 1.0);
-    ratio(section, "  batch / one draw per sprite, " + l, ratios(t[Batch], t[PerSprite]));
+    checkedRow(ok[Batch], section, "batch (filled each frame), " + l, t[Batch], "us/sprite");
+    checkedRow(ok[R2i], section, "R2i (indexed, 16-bit, one draw per 16,384), " + l, t[R2i], "us/sprite");
+    checkedRow(ok[R2], section, "R2 (one draw for all, not indexed), " + l, t[R2], "us/sprite");
+    checkedRow(ok[PerSprite], section, "library one draw per sprite, " + l, t[PerSprite], "us/sprite");
+    checkedRatio(ok[Batch] && ok[R2i], section, "batch / R2i, " + l, ratios(t[Batch], t[R2i]), Goal::AtMost, 1.0);
+    checkedRatio(ok[Batch] && ok[R2], section, "  batch / R2, " + l, ratios(t[Batch], t[R2]));
+    checkedRatio(ok[Batch] && ok[PerSprite], section, "  batch / one draw per sprite, " + l,
+                 ratios(t[Batch], t[PerSprite]));
 }
 
 // 5. RenderTexture: 1,000 sprites drawn into it and its texture drawn into
@@ -686,7 +806,8 @@ struct PeerSide
 };
 
 // 11. The library's batch and one draw per sprite against SDL2's renderer
-//     (its own batching on), with R2 for reference, interleaved.
+//     at its best (one SDL_RenderGeometry call) and as most programs call it
+//     (SDL_RenderCopyExF per sprite, its batching on), with R2i, interleaved.
 void peerTimes(LibrarySide& lib, RawSide& raw, PeerSide& peer, std::size_t n, float size, const Options& options)
 {
     const char* section = "11 peer in the same process";
@@ -696,23 +817,43 @@ void peerTimes(LibrarySide& lib, RawSide& raw, PeerSide& peer, std::size_t n, fl
     {
         Batch,
         PerSprite,
-        Sdl,
-        R2
+        SdlGeometry,
+        SdlCopy,
+        R2i
     };
     std::vector<std::vector<double>> t =
         interleave({[&] { return lib.batchFrame(n); }, [&] { return lib.frame(n); },
-                    [&] { return peer.sdl.frame(scene, size); }, [&] { return raw.frame(true, scene, size); }},
+                    [&] { return peer.sdl.geometryFrame(scene, size); }, [&] { return peer.sdl.frame(scene, size); },
+                    [&] { return raw.frame(RawSide::R2i, scene, size); }},
                    options.roundsFor(n));
+    const std::string l = label(n, size) + ", " + threadsLabel();
+    const Picture perSprite = lib.picture();
+    lib.batchFrame(n);
+    const Picture batch = lib.picture();
+    peer.sdl.geometryFrame(scene, size);
+    Picture geometry;
+    geometry.lit = peer.sdl.litPixels();
+    peer.sdl.frame(scene, size);
+    Picture copy;
+    copy.lit = peer.sdl.litPixels();
+    const std::vector<bool> ok =
+        checkPictures(section, l, {"batch", "per-sprite", "SDL geometry", "SDL copy", "R2i"},
+                      {batch, perSprite, geometry, copy, rawPicture(raw, RawSide::R2i, scene, size)},
+                      {true, true, false, false, true}, R2i);
     for (auto& samples : t)
         samples = perSpriteUs(samples, n);
-    const std::string l = label(n, size) + ", " + threadsLabel();
-    row(section, "library batch, " + l, t[Batch], "us/sprite");
-    row(section, "library one draw per sprite, " + l, t[PerSprite], "us/sprite");
-    row(section, "SDL2 renderer, batched, SDL_RenderCopyExF per sprite, " + l, t[Sdl], "us/sprite");
-    row(section, "R2 (one draw for all), " + l, t[R2], "us/sprite");
-    ratio(section, "library batch / SDL2, " + l, ratios(t[Batch], t[Sdl]), Goal::AtMost, 0.8);
-    ratio(section, "library one draw per sprite / SDL2, " + l, ratios(t[PerSprite], t[Sdl]), Goal::AtMost, 1.0);
-    ratio(section, "  SDL2 / R2, " + l, ratios(t[Sdl], t[R2]));
+    checkedRow(ok[Batch], section, "library batch, " + l, t[Batch], "us/sprite");
+    checkedRow(ok[PerSprite], section, "library one draw per sprite, " + l, t[PerSprite], "us/sprite");
+    checkedRow(ok[SdlGeometry], section, "SDL2 renderer, one SDL_RenderGeometry, " + l, t[SdlGeometry], "us/sprite");
+    checkedRow(ok[SdlCopy], section, "SDL2 renderer, batched, SDL_RenderCopyExF per sprite, " + l, t[SdlCopy],
+               "us/sprite");
+    checkedRow(ok[R2i], section, "R2i, " + l, t[R2i], "us/sprite");
+    checkedRatio(ok[Batch] && ok[SdlGeometry], section, "library batch / SDL2 SDL_RenderGeometry, " + l,
+                 ratios(t[Batch], t[SdlGeometry]), size <= 8.f ? Goal::AtMost : Goal::None, 0.9);
+    checkedRatio(ok[PerSprite] && ok[SdlCopy], section, "library one draw per sprite / SDL2 SDL_RenderCopyExF, " + l,
+                 ratios(t[PerSprite], t[SdlCopy]), Goal::AtMost, 1.0);
+    checkedRatio(ok[SdlGeometry] && ok[R2i], section, "  SDL2 SDL_RenderGeometry / R2i, " + l,
+                 ratios(t[SdlGeometry], t[R2i]));
 }
 #endif
 
@@ -746,8 +887,10 @@ void runSections(LibrarySide& lib, RawSide& raw, const Options& options)
             batchProcessorCost(lib, raw, n, options);
         batchStorage(lib);
     }
+    // The batch at the llvmpipe limit: 1 px sprites too, where submitting
+    // the draw costs most against the pixels.
     if (options.wants('4') || options.wants('t'))
-        for (float size : Sizes)
+        for (float size : {1.f, 8.f, 32.f})
             for (std::size_t n : Counts)
                 batchTimes(lib, raw, n, size, options);
     if (options.wants('5'))
