@@ -79,6 +79,14 @@ emit "INFO|Mesa (Debian package)|$(dpkg-query -W -f='${Version}' libgl1-mesa-dri
 emit "INFO|display|Xvfb $DISPLAY, LIBGL_ALWAYS_SOFTWARE=$LIBGL_ALWAYS_SOFTWARE GALLIUM_DRIVER=$GALLIUM_DRIVER vblank_mode=0"
 emit "INFO|vertical sync|off (library: Window switches it off; raw arms: wglSwapIntervalEXT(0); SDL: no PRESENTVSYNC)"
 emit "INFO|LP_NUM_THREADS|0 for draw, texture and start-up costs; 4 for the demo frame rate and memory"
+emit "INFO|arm order|a new shuffle every round (xorshift, seed ${QVB_ORDER_SEED:-0x9E3779B9}; QVB_ORDER_SEED changes it)"
+
+# glibc's heap trimming gives memory back and takes it again between frames
+# (page faults of about 15 % of a frame), so a ratio moved with whichever arm
+# ran before: it is off for the whole run, and the batch's times are taken
+# once more with the system's own setting to show what it changes.
+export MALLOC_TRIM_THRESHOLD_=$((1024 * 1024 * 1024)) MALLOC_TOP_PAD_=$((64 * 1024 * 1024))
+emit "INFO|heap trimming|off (MALLOC_TRIM_THRESHOLD_=$MALLOC_TRIM_THRESHOLD_ MALLOC_TOP_PAD_=$MALLOC_TOP_PAD_), but in the rows marked 'system heap trimming'"
 
 run "sprite draw: calls, processor cost, time per sprite (Wine)" \
   env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK
@@ -86,6 +94,8 @@ run "sprite draw: calls, processor cost, time per sprite (Wine)" \
 # rasterising on other threads, where the cost of submitting draws shows.
 run "sprite batch, render texture and peer times, LP_NUM_THREADS=4 (Wine)" \
   env LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK --only t5p
+run "the sprite batch's times with the system's heap trimming (Wine)" \
+  env -u MALLOC_TRIM_THRESHOLD_ -u MALLOC_TOP_PAD_ LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK --only t
 run "texts against batch sprites, first use of a font (Wine)" \
   env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-text.exe" $QUICK /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 run "SDL2 peer and native R1 (native)" \

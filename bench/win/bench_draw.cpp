@@ -96,10 +96,13 @@ struct Options
     }
 };
 
+// The conditions a time depends on: llvmpipe's threads, and whether glibc
+// trims the heap (scripts/bench.sh turns that off but for one run).
 std::string threadsLabel()
 {
     const char* lp = std::getenv("LP_NUM_THREADS");
-    return std::string("LP_NUM_THREADS=") + (lp ? lp : "unset");
+    const std::string threads = std::string("LP_NUM_THREADS=") + (lp ? lp : "unset");
+    return std::getenv("MALLOC_TRIM_THRESHOLD_") ? threads : threads + ", system heap trimming";
 }
 
 // Samples in seconds per frame to microseconds per sprite.
@@ -309,12 +312,19 @@ double nsPerSprite(std::size_t n, Body&& body)
     return (now() - t0) / static_cast<double>(passes * n) * 1e9;
 }
 
-// Interleaved samples with every gl* function doing nothing.
-std::vector<std::vector<double>> interleaveNoop(const std::vector<std::function<double()>>& arms, int rounds)
+// Interleaved samples with every gl* function doing nothing. NOTE: the
+// library sent states that never reached the driver, so what it remembers
+// having sent is not what the driver holds: as for a program that made
+// OpenGL calls of its own, resetGLStates() says so afterwards.
+std::vector<std::vector<double>> interleaveNoop(LibrarySide& lib, const std::vector<std::function<double()>>& arms,
+                                                int rounds)
 {
     spy::setMode(spy::Mode::Noop);
     std::vector<std::vector<double>> t = interleave(arms, rounds, 3);
     spy::setMode(spy::Mode::Real);
+    lib.window->setActive(true);
+    lib.window->resetGLStates();
+    lib.window->setActive(false);
     return t;
 }
 
@@ -439,7 +449,7 @@ void processorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Options&
         Floor
     };
     const std::vector<std::vector<double>> t =
-        interleaveNoop({[&] { return nsPerSprite(n, [&] { lib.drawLoop(n); }); },
+        interleaveNoop(lib, {[&] { return nsPerSprite(n, [&] { lib.drawLoop(n); }); },
                         [&] { return nsPerSprite(n, [&] { raw.arms.drawR1(scene); }); },
                         [&] { return nsPerSprite(n, floorLoop); }},
                        options.cpuRounds);
@@ -641,7 +651,7 @@ void batchProcessorCost(LibrarySide& lib, RawSide& raw, std::size_t n, const Opt
         PerSprite
     };
     const std::vector<std::vector<double>> t =
-        interleaveNoop({[&] {
+        interleaveNoop(lib, {[&] {
                             lib.window->setActive(true);
                             return nsPerSprite(n, [&] { lib.batchLoop(n); });
                         },

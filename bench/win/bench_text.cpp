@@ -3,6 +3,7 @@
 // batch; OpenGL calls per frame; and the first use of a font at a size.
 // Prints result lines for bench/table.awk; nothing here passes or fails.
 #include "../common/bench.hpp"
+#include "../common/picture.hpp"
 #include "gl_spy.hpp"
 #include "raw_wgl.hpp"
 
@@ -113,6 +114,22 @@ struct Scene
         for (const qv::Text& label : labels)
             window->draw(label);
     }
+
+    // What a frame drew, read back from the window's back buffer.
+    qvb::Picture picture(const std::function<void()>& frame)
+    {
+        window->clear(qv::Color(0, 0, 0, 255));
+        frame();
+        glFinish();
+        return qvb::readBackPicture(Width, Height);
+    }
+};
+
+// The pictures of the frames drawn with the real driver before any timing:
+// static text, the small-texture sprites and the sheet's.
+struct References
+{
+    qvb::Picture text, sprites, sheet;
 };
 
 // NOTE: the start is kept in memory: a register the calling convention
@@ -148,6 +165,15 @@ void reportProcessorCost(Scene& scene, int rounds)
                                           [&] { return timeFrame([&] { scene.textFrame(frame++); }, false); }},
                                          rounds);
     qvb::spy::setMode(qvb::spy::Mode::Real);
+    // NOTE: the library sent its states while no call reached the driver,
+    // so what it remembers having sent (the vertex pointers of a batch whose
+    // storage moved, the texture bound) is not what the driver holds: as for
+    // a program that made OpenGL calls of its own, resetGLStates() says so.
+    scene.window->resetGLStates();
+    // The labels as they were, so that the frames timed next draw the picture
+    // taken before.
+    for (std::size_t i = 0; i < Labels; ++i)
+        scene.labels[i].setString(labelText(i, 0));
     const auto perGlyph = [](std::vector<double> frames) {
         for (double& f : frames)
             f = f * 1e6 / static_cast<double>(Glyphs);
@@ -166,20 +192,45 @@ void reportProcessorCost(Scene& scene, int rounds)
     qvb::ratio(Section, "layout of changing Latin text, us per glyph", changing, qvb::Goal::AtMost, 1.0);
 }
 
-void reportDrawTime(Scene& scene, int rounds)
+// Whether a frame draws what it drew before; a note says what it drew.
+bool samePicture(Scene& scene, const std::string& name, const std::function<void()>& frame,
+                 const qvb::Picture& before)
+{
+    const qvb::Picture now = scene.picture(frame);
+    const bool same = before.lit > 0 && now.hash == before.hash;
+    qvb::note(Section, "picture of the " + name + " frame after the timing: " + std::to_string(now.lit) + " lit, " +
+                           std::to_string(before.lit) + " before the timing" + (same ? ", identical" : ": INVALID"));
+    return same;
+}
+
+References takeReferences(Scene& scene)
+{
+    References r;
+    r.text = scene.picture([&] { scene.textFrame(0); });
+    r.sprites = scene.picture([&] { scene.spriteFrame(scene.sprites); });
+    r.sheet = scene.picture([&] { scene.spriteFrame(scene.sheetSprites); });
+    return r;
+}
+
+void reportDrawTime(Scene& scene, const References& references, int rounds)
 {
     const auto samples =
         qvb::interleave({[&] { return timeFrame([&] { scene.textFrame(0); }, true); },
                          [&] { return timeFrame([&] { scene.spriteFrame(scene.sprites); }, true); },
                          [&] { return timeFrame([&] { scene.spriteFrame(scene.sheetSprites); }, true); }},
                         rounds);
-    qvb::row(Section, "frame with 10,000 static glyphs (llvmpipe, finished)", samples[0], "s");
-    qvb::row(Section, "frame with 10,000 batch sprites, 16 x 16 texture, nearest", samples[1], "s");
-    qvb::row(Section, "frame with 10,000 batch sprites, 1024 x 1024 sheet, linear", samples[2], "s");
-    qvb::ratio(Section, "10,000 glyphs / sprites of a linear 1024 sheet, time", qvb::ratios(samples[0], samples[2]),
-               qvb::Goal::AtMost, 1.2);
-    qvb::ratio(Section, "10,000 glyphs / sprites of a small nearest texture, time",
-               qvb::ratios(samples[0], samples[1]));
+    // Each arm draws one more frame, to be the same as before the timing.
+    const bool text = samePicture(scene, "text", [&] { scene.textFrame(0); }, references.text);
+    const bool sprites = samePicture(scene, "sprites", [&] { scene.spriteFrame(scene.sprites); }, references.sprites);
+    const bool sheet =
+        samePicture(scene, "sheet", [&] { scene.spriteFrame(scene.sheetSprites); }, references.sheet);
+    qvb::checkedRow(text, Section, "frame with 10,000 static glyphs (llvmpipe, finished)", samples[0], "s");
+    qvb::checkedRow(sprites, Section, "frame with 10,000 batch sprites, 16 x 16 texture, nearest", samples[1], "s");
+    qvb::checkedRow(sheet, Section, "frame with 10,000 batch sprites, 1024 x 1024 sheet, linear", samples[2], "s");
+    qvb::checkedRatio(text && sheet, Section, "10,000 glyphs / sprites of a linear 1024 sheet, time",
+                      qvb::ratios(samples[0], samples[2]), qvb::Goal::AtMost, 1.2);
+    qvb::checkedRatio(text && sprites, Section, "10,000 glyphs / sprites of a small nearest texture, time",
+                      qvb::ratios(samples[0], samples[1]));
     qvb::note(Section, "glyphs sample their atlas page linearly (smooth when turned or scaled); the sprites of the "
                        "goal sample a sheet of the page's size the same way");
 }
@@ -225,9 +276,10 @@ int main(int argc, char** argv)
         return 1;
     }
     qvb::pumpMessages();
+    const References references = takeReferences(scene);
     reportCalls(scene);
     reportProcessorCost(scene, rounds);
-    reportDrawTime(scene, rounds);
+    reportDrawTime(scene, references, rounds);
     reportFirstUse(scene, fontPath, rounds / 2);
     return 0;
 }
