@@ -84,9 +84,11 @@ emit "INFO|arm order|a new shuffle every round (xorshift, seed ${QVB_ORDER_SEED:
 # glibc's heap trimming gives memory back and takes it again between frames
 # (page faults of about 15 % of a frame), so a ratio moved with whichever arm
 # ran before: it is off for the whole run, and the batch's times are taken
-# once more with the system's own setting to show what it changes.
-export MALLOC_TRIM_THRESHOLD_=$((1024 * 1024 * 1024)) MALLOC_TOP_PAD_=$((64 * 1024 * 1024))
-emit "INFO|heap trimming|off (MALLOC_TRIM_THRESHOLD_=$MALLOC_TRIM_THRESHOLD_ MALLOC_TOP_PAD_=$MALLOC_TOP_PAD_), but in the rows marked 'system heap trimming'"
+# once more with the system's own setting to show what it changes. NOTE: a
+# MALLOC_TOP_PAD_ as well stops the 64-bit Wine loader from starting when
+# address-space randomisation is off, as here.
+export MALLOC_TRIM_THRESHOLD_=$((1024 * 1024 * 1024))
+emit "INFO|heap trimming|off (MALLOC_TRIM_THRESHOLD_=$MALLOC_TRIM_THRESHOLD_), but in the rows marked 'system heap trimming'"
 
 run "sprite draw: calls, processor cost, time per sprite (Wine)" \
   env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK
@@ -95,7 +97,7 @@ run "sprite draw: calls, processor cost, time per sprite (Wine)" \
 run "sprite batch, render texture and peer times, LP_NUM_THREADS=4 (Wine)" \
   env LP_NUM_THREADS=4 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK --only t5p
 run "the sprite batch's times with the system's heap trimming (Wine)" \
-  env -u MALLOC_TRIM_THRESHOLD_ -u MALLOC_TOP_PAD_ LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK --only t
+  env -u MALLOC_TRIM_THRESHOLD_ LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-draw.exe" $QUICK --only t
 run "texts against batch sprites, first use of a font (Wine)" \
   env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-text.exe" $QUICK /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 run "SDL2 peer and native R1 (native)" \
