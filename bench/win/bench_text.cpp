@@ -184,7 +184,7 @@ void reportProcessorCost(Scene& scene, int rounds)
     qvb::row(Section, "processor: text changing every frame (layout, shaping, batch), per glyph", perGlyph(samples[2]),
              "us");
     qvb::ratio(Section, "static text per glyph / batch sprite", qvb::ratios(samples[0], samples[1]), qvb::Goal::AtMost,
-               1.5);
+               1.2);
     std::vector<double> changing = perGlyph(samples[2]);
     const std::vector<double> statics = perGlyph(samples[0]);
     for (std::size_t i = 0; i < changing.size() && i < statics.size(); ++i)
