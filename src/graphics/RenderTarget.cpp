@@ -4,6 +4,7 @@
 #include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/Texture.hpp>
 #include <qova/system/Err.hpp>
+#include <qova/system/ThreadLocal.hpp>
 
 #include "graphics/GlExtensionLoader.hpp"
 #include "graphics/HostGlStates.hpp"
@@ -57,6 +58,10 @@ const GLushort* batchIndices()
 // Set once the missing blend-equation extensions have been reported; render
 // targets on any thread may find them missing, so it is atomic.
 std::atomic<bool> blendEquationWarningGiven(false);
+
+// Per thread, written by the thread itself: the target whose operation on
+// the thread borrowed a context, or null.
+ThreadLocal borrowingTarget(nullptr);
 
 // Lock-free: the last render target id handed out.
 std::atomic<std::uint64_t> lastTargetId(0);
@@ -164,6 +169,32 @@ QOVA_DRAW_INLINE bool RenderTarget::isActiveHere() const
            priv::ActivationGeneration::platformContext() == m_activeContext;
 }
 
+// NOTE: per thread, not per target: two threads may draw one render texture
+// at once (outside what the guide allows, but it must not break the shared
+// context): each gives back only what its own operation borrowed. An
+// operation never starts another on the same thread, so one slot serves.
+void RenderTarget::setContextBorrowed(bool borrowed)
+{
+    if (!borrowed)
+        return;
+    borrowingTarget.setValue(this);
+    ++m_borrowers;
+}
+
+bool RenderTarget::borrowedHere() const
+{
+    return m_borrowers.load(std::memory_order_relaxed) != 0 && borrowingTarget.getValue() == this;
+}
+
+void RenderTarget::giveBackBorrowed()
+{
+    if (borrowingTarget.getValue() != this)
+        return;
+    borrowingTarget.setValue(nullptr);
+    --m_borrowers;
+    activate(false);
+}
+
 bool RenderTarget::beginOperation()
 {
     if (!activate(true))
@@ -191,7 +222,7 @@ bool RenderTarget::beginOperation()
         priv::ActivationGeneration::advance();
     }
     // A borrowed context goes back at the end of the operation.
-    m_activeGeneration = m_contextBorrowed ? priv::ActivationGeneration::None : priv::ActivationGeneration::current();
+    m_activeGeneration = borrowedHere() ? priv::ActivationGeneration::None : priv::ActivationGeneration::current();
     m_activeContext = priv::ActivationGeneration::platformContext();
     return true;
 }

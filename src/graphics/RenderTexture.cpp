@@ -6,6 +6,7 @@
 #include "window/GlHeaders.hpp"
 
 #include <qova/system/Err.hpp>
+#include <qova/system/Lock.hpp>
 #include <qova/window/TransientContextLock.hpp>
 
 namespace qv
@@ -122,12 +123,19 @@ bool RenderTexture::activate(bool active)
     return true;
 }
 
+// NOTE: the list is read and extended under its own lock, and nothing else
+// is done under it: two threads that draw the texture at once must not
+// corrupt it, and the calls below may take the shared-context mutex, which a
+// borrowing thread holds while it comes here.
 std::uint32_t RenderTexture::framebufferIn(priv::GlContext& context)
 {
-    for (const Framebuffer& framebuffer : m_framebuffers)
     {
-        if (framebuffer.context == context.getId())
-            return framebuffer.name;
+        Lock lock(m_framebuffersMutex);
+        for (const Framebuffer& framebuffer : m_framebuffers)
+        {
+            if (framebuffer.context == context.getId())
+                return framebuffer.name;
+        }
     }
 
     // Framebuffer objects are not shared between contexts; textures are.
@@ -147,15 +155,20 @@ std::uint32_t RenderTexture::framebufferIn(priv::GlContext& context)
         err() << "Failed to create render texture: the framebuffer is incomplete" << std::endl;
         return 0;
     }
+    Lock lock(m_framebuffersMutex);
     m_framebuffers.push_back({context.getId(), name});
     return name;
 }
 
 void RenderTexture::releaseFramebuffers()
 {
-    for (const Framebuffer& framebuffer : m_framebuffers)
+    std::vector<Framebuffer> released;
+    {
+        Lock lock(m_framebuffersMutex);
+        released.swap(m_framebuffers);
+    }
+    for (const Framebuffer& framebuffer : released)
         priv::GlContext::releaseFramebuffer(framebuffer.context, framebuffer.name);
-    m_framebuffers.clear();
 }
 
 // The framebuffer is bound: the edge column and row are copied from it into

@@ -2,12 +2,20 @@
 
 #include "window/GlContext.hpp"
 
+#include <atomic>
+
 namespace qv
 {
 namespace priv
 {
 namespace
 {
+// Written once, by load() under the shared-context mutex, before available
+// is set; read without a lock once available says so (release, acquire).
+FramebufferFunctions functions;
+std::atomic<bool> looked(false);
+std::atomic<bool> available(false);
+
 template <typename Pointer>
 void lookUp(Pointer& pointer, const char* name)
 {
@@ -21,22 +29,25 @@ bool complete(const FramebufferFunctions& f)
 }
 } // namespace
 
-// Decided once per process, by the first thread to ask; others wait for that
-// answer (the initialisation takes no lock of the library's).
+// Once per process: the driver, and so its answer, is the same for every
+// shared context. Under the shared-context mutex.
+void FramebufferFunctions::load()
+{
+    // A shared context that could not be made lists no extension: the next one asks again.
+    if (looked.load() || !GlContext::isExtensionAvailable("GL_EXT_framebuffer_object"))
+        return;
+    looked = true;
+    lookUp(functions.genFramebuffers, "glGenFramebuffersEXT");
+    lookUp(functions.deleteFramebuffers, "glDeleteFramebuffersEXT");
+    lookUp(functions.bindFramebuffer, "glBindFramebufferEXT");
+    lookUp(functions.framebufferTexture2D, "glFramebufferTexture2DEXT");
+    lookUp(functions.checkFramebufferStatus, "glCheckFramebufferStatusEXT");
+    available.store(complete(functions), std::memory_order_release);
+}
+
 const FramebufferFunctions* FramebufferFunctions::get()
 {
-    static const FramebufferFunctions functions = [] {
-        FramebufferFunctions f;
-        if (!GlContext::isExtensionAvailable("GL_EXT_framebuffer_object"))
-            return f;
-        lookUp(f.genFramebuffers, "glGenFramebuffersEXT");
-        lookUp(f.deleteFramebuffers, "glDeleteFramebuffersEXT");
-        lookUp(f.bindFramebuffer, "glBindFramebufferEXT");
-        lookUp(f.framebufferTexture2D, "glFramebufferTexture2DEXT");
-        lookUp(f.checkFramebufferStatus, "glCheckFramebufferStatusEXT");
-        return f;
-    }();
-    return complete(functions) ? &functions : nullptr;
+    return available.load(std::memory_order_acquire) ? &functions : nullptr;
 }
 } // namespace priv
 } // namespace qv

@@ -16,8 +16,14 @@ struct FramebufferFunctions
     void(APIENTRY* framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint) = nullptr;
     GLenum(APIENTRY* checkFramebufferStatus)(GLenum) = nullptr;
 
-    // Null when the driver has no framebuffer objects. The first call needs a
-    // context current on the thread, and the shared context to exist.
+    // Looks the entry points up, once per process: called by the shared
+    // context's creation, which holds the shared-context mutex and has the
+    // shared context current. Nothing else looks them up, so no first use
+    // waits for that mutex behind a one-time initialisation.
+    static void load();
+
+    // Null when the driver has no framebuffer objects (or before the first
+    // shared context was made). Takes no lock.
     static const FramebufferFunctions* get();
 };
 } // namespace priv

@@ -5,6 +5,7 @@
 #include "window/GlExtensionList.hpp"
 #include "window/GlHeaders.hpp"
 #include "window/GlVersion.hpp"
+#include "window/win32/ThreadExitNotice.hpp"
 #include "window/win32/WglContext.hpp"
 
 #include <qova/system/Err.hpp>
@@ -34,40 +35,35 @@ using GlGetStringiFunction = const GLubyte*(APIENTRY*)(GLenum name, GLuint index
 //
 // The shared-context mutex guards the shared context, its creation and
 // destruction, every platform activation, context creation, entry-point
-// lookup and the WGL state (WglContext.cpp). The extension list is written by
-// globalInit under it and read without it.
+// lookup and the WGL state (WglContext.cpp). The extension list and the
+// framebuffer entry points (FramebufferFunctions.cpp) are written by
+// globalInit under it and read without it, so that no one-time
+// initialisation ever waits for it. No context is deleted inside a switch of
+// the record: the switch hands the abandoned context it let go back to its
+// caller, which deletes it after the switch. A thread's exit (ThreadExitNotice.cpp)
+// takes it alone; the notice's slot is freed after it is let go.
 qv::Mutex sharedContextMutex;
 // Per thread: written only by the thread itself.
 qv::ThreadLocal currentContext(nullptr);
 std::vector<std::string> extensions;
 
-// Guarded by sharedContextMutex: every context of the process, the ones
-// destroyed while current on another thread (that thread destroys them), and
-// the framebuffer objects that render textures left to contexts that were not
-// current on their thread, with their count, which is atomic so that an
-// activation can see that there are none without the lock.
+// Guarded by sharedContextMutex: every context of the process (a render
+// texture's framebuffer may be left to any of them by id). What each one
+// holds, the thread it is current on and the framebuffers left to it, is
+// kept in the context itself, under the same mutex.
 // Built on first use and never destroyed: a context may outlive the statics
 // (a resource the application never released goes, if at all, after them).
-struct LeftoverFramebuffer
+std::vector<qv::priv::GlContext*>& liveContexts()
 {
-    std::uint64_t context;
-    unsigned int name;
-};
-struct ContextRegistry
-{
-    std::vector<qv::priv::GlContext*> live;
-    std::vector<qv::priv::GlContext*> abandoned;
-    std::vector<LeftoverFramebuffer> leftovers;
-};
-ContextRegistry& registry()
-{
-    static ContextRegistry* const contexts = new ContextRegistry;
+    static std::vector<qv::priv::GlContext*>* const contexts = new std::vector<qv::priv::GlContext*>;
     return *contexts;
 }
-std::atomic<std::size_t> leftoverCount(0);
 
 // Lock-free: the last context id handed out.
 std::atomic<std::uint64_t> lastContextId(0);
+
+// Set once, by the first failed borrow.
+std::atomic<bool> borrowFailureReported(false);
 
 // Created and destroyed by globalInit and globalCleanup, neither at start-up
 // nor at exit: a resource the application never released keeps it to the end.
@@ -157,14 +153,23 @@ void GlContext::globalInit()
         extensions = readIndexedExtensions(getStringi);
     }
 
+    // Here, and not at a first use: the lookup takes this lock, which a
+    // first use may already hold (a render texture's creation).
+    FramebufferFunctions::load();
+    ThreadExitNotice::install(releaseEndingThread);
     sharedContext->setActive(false);
 }
 
 void GlContext::globalCleanup()
 {
-    Lock lock(sharedContextMutex);
-    delete sharedContext;
-    sharedContext = nullptr;
+    {
+        Lock lock(sharedContextMutex);
+        delete sharedContext;
+        sharedContext = nullptr;
+    }
+    // Outside the lock: an ending thread's notice takes it, and freeing the
+    // slot may wait for a notice under way.
+    ThreadExitNotice::uninstall();
 }
 
 bool GlContext::acquireTransientContext()
@@ -178,12 +183,13 @@ bool GlContext::acquireTransientContext()
     if (sharedContext)
     {
         // Switching away from an abandoned context destroys it.
-        sharedContext->setActive(true);
+        if (!sharedContext->setActive(true) && !borrowFailureReported.exchange(true))
+            err() << "Failed to borrow the shared context: it cannot be made current on this thread" << std::endl;
     }
     else if (GlContext* abandoned = getCurrentContext())
     {
         abandoned->makeCurrent(false);
-        recordCurrent(nullptr);
+        delete recordCurrent(nullptr);
     }
     return true;
 }
@@ -239,7 +245,6 @@ void GlContext::destroy(GlContext* context)
         if (context->m_holder != std::thread::id() && context->m_holder != std::this_thread::get_id())
         {
             context->m_abandoned = true;
-            registry().abandoned.push_back(context);
             return;
         }
     }
@@ -261,11 +266,34 @@ GlContext* GlContext::getConfirmedRecord()
     GlContext* const context = getCurrentContext();
     if (context && !context->isCurrentOnPlatform())
     {
-        Lock lock(sharedContextMutex);
-        recordCurrent(nullptr);
+        GlContext* released = nullptr;
+        {
+            Lock lock(sharedContextMutex);
+            released = recordCurrent(nullptr);
+        }
+        delete released;
         return nullptr;
     }
     return context;
+}
+
+// The thread ends: the system would keep its current context current on it
+// for good (Windows, Wine): no other thread could make it current again, and
+// the thread's own copy of driver state would stay. So it is let go, and
+// deleted when it was abandoned.
+void GlContext::releaseEndingThread()
+{
+    GlContext* released = nullptr;
+    {
+        Lock lock(sharedContextMutex);
+        GlContext* const context = getCurrentContext();
+        if (!context)
+            return;
+        if (context->isCurrentOnPlatform())
+            context->makeCurrent(false);
+        released = recordCurrent(nullptr);
+    }
+    delete released;
 }
 
 void GlContext::releaseFramebuffer(std::uint64_t contextId, unsigned int name)
@@ -282,12 +310,12 @@ void GlContext::releaseFramebuffer(std::uint64_t contextId, unsigned int name)
 
     // An abandoned context takes its framebuffers with it.
     Lock lock(sharedContextMutex);
-    for (GlContext* context : registry().live)
+    for (GlContext* context : liveContexts())
     {
         if (context->m_id == contextId && !context->m_abandoned)
         {
-            registry().leftovers.push_back({contextId, name});
-            ++leftoverCount;
+            context->m_leftovers.push_back(name);
+            context->m_hasLeftovers = true;
             return;
         }
     }
@@ -295,24 +323,18 @@ void GlContext::releaseFramebuffer(std::uint64_t contextId, unsigned int name)
 
 void GlContext::deleteLeftoverFramebuffers()
 {
-    if (leftoverCount.load() == 0)
+    if (!m_hasLeftovers.load())
         return;
     Lock lock(sharedContextMutex);
-    std::vector<LeftoverFramebuffer>& leftovers = registry().leftovers;
-    for (auto it = leftovers.begin(); it != leftovers.end();)
+    for (const unsigned int name : m_leftovers)
     {
-        if (it->context != m_id)
-        {
-            ++it;
-            continue;
-        }
-        const GLuint names[] = {it->name};
+        const GLuint names[] = {name};
         FramebufferFunctions::get()->deleteFramebuffers(1, names);
-        if (m_framebuffer == it->name)
+        if (m_framebuffer == name)
             m_framebuffer = 0;
-        it = leftovers.erase(it);
-        --leftoverCount;
     }
+    m_leftovers.clear();
+    m_hasLeftovers = false;
 }
 
 bool GlContext::clearWhenActivated(float r, float g, float b, float a, bool scissorMayBeOn)
@@ -391,18 +413,13 @@ Mutex& GlContext::getSharedContextMutex()
 GlContext::GlContext() : m_id(++lastContextId)
 {
     Lock lock(sharedContextMutex);
-    registry().live.push_back(this);
+    liveContexts().push_back(this);
 }
 
 GlContext::~GlContext()
 {
     Lock lock(sharedContextMutex);
-    eraseValue(registry().live, this);
-    std::vector<LeftoverFramebuffer>& leftovers = registry().leftovers;
-    const auto mine = [this](const LeftoverFramebuffer& leftover) { return leftover.context == m_id; };
-    const auto end = std::remove_if(leftovers.begin(), leftovers.end(), mine);
-    leftoverCount -= static_cast<std::size_t>(leftovers.end() - end);
-    leftovers.erase(end, leftovers.end());
+    eraseValue(liveContexts(), this);
 
     // The platform destructor has released the platform context already; the
     // record must not keep pointing at a dead context, shared one or not.
@@ -415,63 +432,61 @@ GlContext::~GlContext()
 
 bool GlContext::setActive(bool active)
 {
-    if (active)
+    const GlContext* const recorded = getConfirmedRecord();
+    if (active ? recorded == this : recorded != this)
+        return true;
+
+    GlContext* released = nullptr;
     {
-        if (getConfirmedRecord() == this)
-            return true;
-
         Lock lock(sharedContextMutex);
-        if (!makeCurrent(true))
+        if (!makeCurrent(active))
             return false;
-        recordCurrent(this);
-        return true;
+        released = recordCurrent(active ? this : nullptr);
+        if (active)
+            catchUp();
     }
-
-    if (getConfirmedRecord() != this)
-        return true;
-
-    Lock lock(sharedContextMutex);
-    if (!makeCurrent(false))
-        return false;
-    recordCurrent(nullptr);
+    // Outside the lock, which its destructor takes again.
+    delete released;
     return true;
 }
 
-void GlContext::recordCurrent(GlContext* context)
+bool GlContext::isCurrentOnAnotherThread() const
 {
-    GlContext* previous = getCurrentContext();
-    currentContext.setValue(context);
-    if (context)
-        context->m_holder = std::this_thread::get_id();
-    if (previous && previous != context)
-    {
-        previous->m_holder = std::thread::id();
-        destroyIfAbandoned(previous);
-    }
-    ActivationGeneration::advance();
-    if (!context)
-        return;
-    context->deleteLeftoverFramebuffers();
-    if (context->m_pendingClear)
-    {
-        // The clear was meant for the context's own surface, all of it.
-        context->m_pendingClear = false;
-        context->bindFramebuffer(0);
-        if (context->m_pendingClearScissor)
-            glDisable(GL_SCISSOR_TEST);
-        glClearColor(context->m_clearColor[0], context->m_clearColor[1], context->m_clearColor[2],
-                     context->m_clearColor[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    Lock lock(sharedContextMutex);
+    return m_holder != std::thread::id() && m_holder != std::this_thread::get_id();
 }
 
-// The thread has let the context go: now it can be deleted.
-void GlContext::destroyIfAbandoned(GlContext* context)
+GlContext* GlContext::recordCurrent(GlContext* context)
 {
-    if (!context->m_abandoned)
-        return;
-    eraseValue(registry().abandoned, context);
-    delete context;
+    GlContext* const previous = getCurrentContext();
+    currentContext.setValue(context);
+    ActivationGeneration::advance();
+    if (context)
+    {
+        context->m_holder = std::this_thread::get_id();
+        ThreadExitNotice::arm();
+    }
+    if (!previous || previous == context)
+        return nullptr;
+    previous->m_holder = std::thread::id();
+    // The thread has let an abandoned context go: now it can be deleted.
+    return previous->m_abandoned ? previous : nullptr;
+}
+
+// What was left to the context while it was current on no thread.
+void GlContext::catchUp()
+{
+    deleteLeftoverFramebuffers();
+    if (m_pendingClear)
+    {
+        // The clear was meant for the context's own surface, all of it.
+        m_pendingClear = false;
+        bindFramebuffer(0);
+        if (m_pendingClearScissor)
+            glDisable(GL_SCISSOR_TEST);
+        glClearColor(m_clearColor[0], m_clearColor[1], m_clearColor[2], m_clearColor[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 }
 
 void GlContext::initialize(const ContextSettings& requested)

@@ -43,8 +43,8 @@ public:
 
     // Destroys context now, or, when it is current on another thread (which
     // the system refuses to delete), marks it abandoned: that thread destroys
-    // it at its next activation or transient lock, so that no thread's record
-    // ever points at a destroyed context. Null is ignored.
+    // it at its next activation or transient lock, or at its exit, so that no
+    // thread's record ever points at a destroyed context. Null is ignored.
     static void destroy(GlContext* context);
 
     // The context the library made current on the calling thread, or null
@@ -72,6 +72,10 @@ public:
     std::uint64_t getId() const { return m_id; }
 
     bool setActive(bool active);
+
+    // Whether the context is current on a thread other than the calling one,
+    // which must let it go (setActive(false)) before any other may use it.
+    bool isCurrentOnAnotherThread() const;
 
     // Binds the framebuffer object name (0: the context's own surface) unless
     // it is bound already. The context must be current on the calling thread.
@@ -121,9 +125,16 @@ protected:
 private:
     // Under the shared-context mutex: the calling thread's record becomes
     // context, and the contexts concerned learn which thread holds them.
-    static void recordCurrent(GlContext* context);
+    // Returns the abandoned context that the thread let go, which the caller
+    // deletes once it has let the mutex go; null for none.
+    static GlContext* recordCurrent(GlContext* context);
     static GlContext* getConfirmedRecord();
-    static void destroyIfAbandoned(GlContext* context);
+    // At the exit of a thread that had a context of the library current.
+    static void releaseEndingThread();
+
+    // Under the shared-context mutex, just made current: the framebuffers
+    // and the clear left to the context meanwhile.
+    void catchUp();
 
     void readVersion();
     void readProfileFlags();
@@ -133,6 +144,8 @@ private:
     std::thread::id m_holder;             // the thread it is current on; guarded by the shared-context mutex
     std::atomic<bool> m_abandoned{false}; // destroyed by another thread while current on m_holder
     std::uint64_t m_target = 0;           // see getTarget()
+    std::vector<unsigned int> m_leftovers; // framebuffers left by render textures; guarded by the shared-context mutex
+    std::atomic<bool> m_hasLeftovers{false}; // m_leftovers is not empty, readable without the mutex
     unsigned int m_framebuffer = 0;       // the framebuffer object bound now, 0 for the surface
     bool m_pendingClear = false;          // guarded by the shared-context mutex, with m_clearColor
     float m_clearColor[4] = {};

@@ -80,7 +80,13 @@ bool Window::activateContext(bool active)
         }
         return true;
     }
-    if (!m_activationFailing)
+    // NOTE: a thread keeps the context it drew with last until it lets it go
+    // (or ends): the hand-over is the other thread's setActive(false).
+    if (!m_activationFailing && active && m_context->isCurrentOnAnotherThread())
+        err() << "Failed to activate the window's context: it is current on another thread; call setActive(false) "
+                 "there first"
+              << std::endl;
+    else if (!m_activationFailing)
         err() << "Failed to activate the window's context" << std::endl;
     m_activationFailing = true;
     return false;

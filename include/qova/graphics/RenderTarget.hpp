@@ -11,6 +11,7 @@
 #include <qova/system/NonCopyable.hpp>
 #include <qova/system/Vector2.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -118,18 +119,17 @@ protected:
     /// states again. False when the target cannot be activated. Pair it with
     /// endOperation().
     bool beginOperation();
-    /// Gives back a context that activate() borrowed for one operation.
+    /// Gives back a context that activate() borrowed for the calling
+    /// thread's operation; nothing when this thread's operation borrowed
+    /// none (another thread's may have).
     void endOperation()
     {
-        if (m_contextBorrowed)
-        {
-            m_contextBorrowed = false;
-            activate(false);
-        }
+        if (m_borrowers.load(std::memory_order_relaxed) != 0)
+            giveBackBorrowed();
     }
-    /// For activate(): the context it made current is only borrowed, and
-    /// endOperation() must give it back.
-    void setContextBorrowed(bool borrowed) { m_contextBorrowed = borrowed; }
+    /// For activate(): true when the context it made current is only lent to
+    /// the calling thread's operation, which endOperation() then gives back.
+    void setContextBorrowed(bool borrowed);
 
     /// Called by clear() when the target is not active on this thread: true
     /// when the derived class took care of the clear (its context clears the
@@ -163,6 +163,10 @@ protected:
 
 private:
     friend class SpriteBatch;
+
+    // Whether the calling thread's operation on this target borrowed its context.
+    bool borrowedHere() const;
+    void giveBackBorrowed();
 
     // What the target last sent to its OpenGL context, and what it knows to
     // hold there. Between two draws:
@@ -263,6 +267,8 @@ private:
     // ones while the target is not known to be active anywhere.
     std::uintptr_t m_activeGeneration = ~std::uintptr_t(0);
     const void* m_activeContext = nullptr; // the platform's current context after the last activation
-    bool m_contextBorrowed = false;        // the current operation borrowed its context
+    // How many threads' operations on the target borrowed a context now;
+    // which ones, a per-thread slot says (RenderTarget.cpp).
+    std::atomic<int> m_borrowers{0};
 };
 } // namespace qv

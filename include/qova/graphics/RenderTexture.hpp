@@ -3,6 +3,7 @@
 #include <qova/Config.hpp>
 #include <qova/graphics/RenderTarget.hpp>
 #include <qova/graphics/Texture.hpp>
+#include <qova/system/Mutex.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -82,6 +83,7 @@ private:
     void fillPadding();
 
     Texture m_texture;
+    Mutex m_framebuffersMutex; // guards m_framebuffers alone
     std::vector<Framebuffer> m_framebuffers;
     bool m_createCalled = false;
     bool m_created = false;
