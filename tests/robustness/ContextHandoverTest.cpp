@@ -1,9 +1,11 @@
 // Render targets that change threads: a render texture drawn on one thread
 // and then on another, a render window destroyed on another thread than the
 // one that drew with it last, and a worker that makes and drops render
-// textures while the main thread draws. Each runs under a watchdog; nothing
-// may be written to the error stream, and no thread may keep a context of the
-// library's current once the object is gone.
+// textures while the main thread draws; two threads drawing one render
+// texture at once, and window contexts held by threads that end. Each runs
+// under a watchdog; nothing may be written to the error stream but the line a
+// case expects, and no thread may keep a context of the library's current
+// once the object is gone.
 
 #include "robustness/RobustnessSupport.hpp"
 #include "support/ErrCapture.hpp"
@@ -19,6 +21,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -47,6 +50,18 @@ const Color blue(0, 0, 255, 255);
             return ::testing::AssertionFailure() << "pixel " << i << " is (" << int(p[0]) << ", " << int(p[1]) << ", "
                                                  << int(p[2]) << ", " << int(p[3]) << ")";
     return ::testing::AssertionSuccess();
+}
+
+// Whether every pixel of a captured frame is color; false for an empty frame.
+bool holdsColor(const qv::Image& image, const Color& color)
+{
+    const std::uint8_t* p = image.getPixels();
+    if (!p || image.getSize().x == 0)
+        return false;
+    for (std::size_t i = 0; i < std::size_t(image.getSize().x) * image.getSize().y; ++i, p += 4)
+        if (p[0] != color.r || p[1] != color.g || p[2] != color.b)
+            return false;
+    return true;
 }
 
 // A quad over (left, top, size, size) of color.
@@ -152,6 +167,135 @@ TEST_F(ContextHandover, ARenderWindowDestroyedOnAnotherThreadLeavesNoContextBehi
     EXPECT_TRUE(drew);
     EXPECT_TRUE(textureReadBack);
     EXPECT_FALSE(contextAfter) << "the worker was left with a context current";
+    EXPECT_EQ(m_capture.text(), "");
+}
+
+// The GUI thread (its window current) and a worker (no context: it borrows
+// the shared one) draw one render texture at the same time for 3 s. What they
+// draw is undefined, but afterwards a fresh worker's textures and render
+// textures must work: each thread gave back only what it borrowed.
+TEST_F(ContextHandover, TwoThreadsDrawingOneRenderTextureAtOnceLeaveTheSharedContextUsable)
+{
+    auto target = std::make_unique<qv::RenderTexture>();
+    ASSERT_TRUE(target->create(16, 16));
+    const auto drawFor3s = [&target](const Color& color) {
+        const std::vector<qv::Vertex> quad = square(0.f, 0.f, 16.f, color);
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        int frames = 0;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            target->clear(blue);
+            target->draw(quad.data(), quad.size(), qv::TriangleStrip);
+            target->display();
+            ++frames;
+        }
+        return frames;
+    };
+    int workerFrames = 0;
+    bool workerLeftAContext = true;
+    std::thread worker([&] {
+        workerFrames = drawFor3s(red);
+        workerLeftAContext = wglGetCurrentContext() != nullptr;
+    });
+    const int guiFrames = drawFor3s(green);
+    worker.join();
+    EXPECT_GT(workerFrames, 0);
+    EXPECT_GT(guiFrames, 0);
+    EXPECT_FALSE(workerLeftAContext) << "the worker kept the shared context current";
+    target.reset();
+
+    bool texturesRight = false;
+    bool renderTextureRight = false;
+    onWorker([&] {
+        const std::uint8_t pixels[16] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 2, 3, 255};
+        qv::Texture texture;
+        if (texture.create(2, 2))
+        {
+            texture.update(pixels, 2, 2, 0, 0);
+            const qv::Image image = texture.copyToImage();
+            texturesRight = image.getPixels() && std::equal(pixels, pixels + 16, image.getPixels());
+        }
+        qv::RenderTexture fresh;
+        if (fresh.create(8, 8))
+        {
+            fresh.clear(green);
+            fresh.display();
+            renderTextureRight = holds(fresh.getTexture(), green);
+        }
+    });
+    EXPECT_TRUE(texturesRight) << "a fresh worker's texture lost its pixels";
+    EXPECT_TRUE(renderTextureRight) << "a fresh worker's render texture did not draw";
+    m_window.reset();
+    EXPECT_EQ(m_capture.text(), "");
+}
+
+// A thread keeps the window's context it drew with last until it lets it go
+// or ends: the other thread is told how to hand it over, and gets it back
+// once the worker let go or ended, without a word.
+TEST_F(ContextHandover, AWindowContextGoesBackWhenItsHolderLetsGoOrEnds)
+{
+    bool refusedWhileHeld = true;
+    bool drewAfterHandOver = false;
+    onWorker([&] {
+        m_window->clear(red);
+        refusedWhileHeld = m_window->capture().getSize() == qv::Vector2u(0, 0);
+    });
+    EXPECT_TRUE(refusedWhileHeld);
+    EXPECT_EQ(m_capture.text(), "Failed to activate the window's context: it is current on another thread; call "
+                                "setActive(false) there first\n");
+    m_capture.clear();
+
+    ASSERT_TRUE(m_window->setActive(false));
+    onWorker([&] {
+        m_window->clear(red);
+        drewAfterHandOver = holdsColor(m_window->capture(), red);
+        // Ends with the window's context current, without a setActive(false).
+    });
+    EXPECT_TRUE(drewAfterHandOver);
+
+    m_window->clear(green);
+    EXPECT_TRUE(holdsColor(m_window->capture(), green)) << "the window did not draw on its own thread again";
+    EXPECT_EQ(m_capture.text(), "");
+}
+
+// Each of 60 workers draws a frame into the window and ends with its
+// context current; the main thread then draws the next frame. Whatever an
+// ended thread had current is let go, so memory stays where it was.
+TEST_F(ContextHandover, SixtyThreadsThatDrawAndEndLeaveMemoryFlat)
+{
+    constexpr int Warmup = 5;
+    constexpr int Threads = 60;
+    constexpr std::size_t MiB = 1024 * 1024;
+    constexpr std::size_t BoundPerThread = MiB / 2;
+    qv::test::MemoryFigures before;
+    int wrong = 0;
+    for (int i = 0; i < Warmup + Threads; ++i)
+    {
+        if (i == Warmup)
+            before = qv::test::memoryFigures();
+        ASSERT_TRUE(m_window->setActive(false));
+        bool drew = false;
+        onWorker([&] {
+            m_window->clear(red);
+            const std::vector<qv::Vertex> quad = square(0.f, 0.f, 32.f, blue);
+            m_window->draw(quad.data(), quad.size(), qv::TriangleStrip);
+            drew = holdsColor(m_window->capture(), blue);
+            m_window->display();
+        });
+        m_window->clear(green);
+        if (!drew || !holdsColor(m_window->capture(), green))
+            ++wrong;
+        m_window->display();
+    }
+    const qv::test::MemoryFigures after = qv::test::memoryFigures();
+    std::printf("[threads] %d threads that drew and ended: working set %.1f -> %.1f MiB, private bytes %.1f -> "
+                "%.1f MiB\n",
+                Threads, before.workingSet / double(MiB), after.workingSet / double(MiB),
+                before.privateBytes / double(MiB), after.privateBytes / double(MiB));
+    EXPECT_EQ(wrong, 0);
+    // Wine may report no private bytes; the working set grows with them.
+    EXPECT_LT(after.privateBytes, before.privateBytes + Threads * BoundPerThread);
+    EXPECT_LT(after.workingSet, before.workingSet + Threads * BoundPerThread);
     EXPECT_EQ(m_capture.text(), "");
 }
 
