@@ -9,6 +9,7 @@
 #include "graphics/GlHeaders.hpp"
 #include "window/OffscreenContext.hpp"
 
+#include <qova/graphics/RenderTexture.hpp>
 #include <qova/graphics/Shader.hpp>
 #include <qova/graphics/Texture.hpp>
 #include <qova/window/TransientContextLock.hpp>
@@ -119,6 +120,46 @@ TEST(FirstUse, ThreadsRacingTheFirstUseAllSeeTheLoadedTable)
         EXPECT_EQ(seen[i].wrapMode, edgeClamp ? GL_CLAMP_TO_EDGE : GL_CLAMP);
     }
     EXPECT_EQ(Shader::isAvailable(), shaders);
+    EXPECT_EQ(capture.text(), "");
+}
+
+// Two threads make their first render textures at once: one with a context
+// of its own, one that borrows the shared context, whose lock it holds while
+// it creates. The first thread gets to its first render texture while the
+// second holds that lock: were the framebuffer entry points looked up there,
+// under a one-time guard, the first would hold the guard waiting for the
+// lock, and the second, reaching the guard, would wait for the first.
+TEST(FirstUse, TwoThreadsFirstRenderTexturesAtOnceDoNotWaitForEachOther)
+{
+    qv::test::ErrCapture capture;
+    Texture keepSharedContext;
+    bool created[2] = {false, false};
+    runBounded(
+        [&] {
+            std::atomic<int> step(0);
+            std::thread withContext([&] {
+                qv::priv::OffscreenContext context;
+                step = 1;
+                while (step != 2)
+                    std::this_thread::yield();
+                qv::RenderTexture target;
+                created[0] = target.create(8, 8);
+            });
+            std::thread borrowing([&] {
+                while (step != 1)
+                    std::this_thread::yield();
+                qv::TransientContextLock borrow;
+                step = 2;
+                Sleep(200); // the other thread is now in its render texture's creation
+                qv::RenderTexture target;
+                created[1] = target.create(8, 8);
+            });
+            withContext.join();
+            borrowing.join();
+        },
+        "two first render textures", 20);
+    EXPECT_TRUE(created[0]);
+    EXPECT_TRUE(created[1]);
     EXPECT_EQ(capture.text(), "");
 }
 
