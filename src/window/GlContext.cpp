@@ -228,6 +228,9 @@ GlContext* GlContext::create(const ContextSettings& settings, const WindowImpl* 
     if (sharedContext)
         sharedContext->setActive(false);
 
+    // One line said why there is no context; there is nothing to read back.
+    if (context->isUnusableAndReported())
+        return context;
     context->initialize(settings);
     context->checkSettings(settings);
     return context;

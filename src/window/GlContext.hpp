@@ -110,6 +110,10 @@ public:
     // Whether the platform has this context current on the calling thread.
     virtual bool isCurrentOnPlatform() const = 0;
 
+    // Whether the context could not be made at all and its line said why
+    // already: activating it fails, and needs no line of its own.
+    bool isUnusableAndReported() const { return m_unusableReported; }
+
 protected:
     GlContext();
 
@@ -121,6 +125,7 @@ protected:
     void initialize(const ContextSettings& requested);
 
     ContextSettings m_settings;
+    bool m_unusableReported = false; // see isUnusableAndReported()
 
 private:
     // Under the shared-context mutex: the calling thread's record becomes

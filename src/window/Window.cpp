@@ -80,6 +80,8 @@ bool Window::activateContext(bool active)
         }
         return true;
     }
+    if (m_context->isUnusableAndReported())
+        return false;
     // NOTE: a thread keeps the context it drew with last until it lets it go
     // (or ends): the hand-over is the other thread's setActive(false).
     if (!m_activationFailing && active && m_context->isCurrentOnAnotherThread())

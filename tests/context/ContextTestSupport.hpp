@@ -35,6 +35,11 @@ inline int wglMakeCurrentCalls()
     return callLog().count("wglMakeCurrent");
 }
 
+// From now on DescribePixelFormat describes format as one without OpenGL
+// support (DescribePixelFormatSpy.cpp, in the executables that link it); 0
+// ends that.
+void describeWithoutOpenGl(int format);
+
 // Whether context was deleted since the log was last cleared (by the
 // wglDeleteContext spy, DeleteContextSpy.cpp).
 bool wasContextDeleted(HGLRC context);

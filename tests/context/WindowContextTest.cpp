@@ -37,6 +37,7 @@ protected:
     }
 
     HDC paneDeviceContext() const { return m_deviceContext; }
+    HWND pane() const { return m_pane; }
 
     ~WindowContext() override { ReleaseDC(m_pane, m_deviceContext); }
 
@@ -165,8 +166,8 @@ TEST_F(WindowContext, WarnsWithThreeLinesWhenTheProfileDiffers)
 }
 
 // A pane's pixel format can be set once: a second context asking for another
-// format reports the failure and still draws, with the pane's format.
-TEST_F(WindowContext, ReportsAPixelFormatThatCannotBeSetAndGoesOn)
+// format takes the pane's as it is, without a word, and draws with it.
+TEST_F(WindowContext, UsesThePixelFormatAnEarlierContextSetWithoutALine)
 {
     const auto first = create(request(24, 8, 0, false));
     first->setActive(false);
@@ -174,10 +175,7 @@ TEST_F(WindowContext, ReportsAPixelFormatThatCannotBeSetAndGoesOn)
 
     qv::test::ErrCapture capture;
     const auto second = create(ContextSettings());
-    const std::vector<std::string> lines = capture.lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind("Failed to set pixel format for device context: ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[lines.size() - 1], "Cannot create OpenGL context");
+    EXPECT_EQ(capture.text(), "");
 
     ASSERT_NE(wglGetCurrentContext(), nullptr);
     EXPECT_EQ(GetPixelFormat(paneDeviceContext()), paneFormat);
@@ -187,6 +185,75 @@ TEST_F(WindowContext, ReportsAPixelFormatThatCannotBeSetAndGoesOn)
     GLubyte pixel[4] = {};
     glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{0, 255, 255, 255}));
+}
+
+PIXELFORMATDESCRIPTOR describe(HDC deviceContext, int format)
+{
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = sizeof(descriptor);
+    descriptor.nVersion = 1;
+    DescribePixelFormat(deviceContext, format, sizeof(descriptor), &descriptor);
+    return descriptor;
+}
+
+// The first of the driver's formats for which usable says yes, 0 for none.
+template <typename Predicate>
+int findFormat(HDC deviceContext, Predicate usable)
+{
+    const int count = DescribePixelFormat(deviceContext, 1, sizeof(PIXELFORMATDESCRIPTOR), nullptr);
+    for (int format = 1; format <= count; ++format)
+        if (usable(describe(deviceContext, format)))
+            return format;
+    return 0;
+}
+
+// The host set its own format, one that draws with OpenGL but is not the one
+// the library would choose (single-buffered, no depth): it serves silently.
+TEST_F(WindowContext, UsesAUsablePixelFormatTheHostSetWithoutALine)
+{
+    const HDC deviceContext = GetDC(pane());
+    const int hostFormat = findFormat(deviceContext, [](const PIXELFORMATDESCRIPTOR& d) {
+        return (d.dwFlags & (PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW)) == (PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW) &&
+               d.iPixelType == PFD_TYPE_RGBA && (d.dwFlags & PFD_DOUBLEBUFFER) == 0;
+    });
+    ASSERT_NE(hostFormat, 0) << "the driver lists no single-buffered OpenGL format";
+    PIXELFORMATDESCRIPTOR descriptor = describe(deviceContext, hostFormat);
+    ASSERT_TRUE(SetPixelFormat(deviceContext, hostFormat, &descriptor));
+    ReleaseDC(pane(), deviceContext);
+
+    qv::test::ErrCapture capture;
+    const auto context = create(ContextSettings());
+    EXPECT_EQ(capture.text(), "");
+    ASSERT_NE(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(GetPixelFormat(paneDeviceContext()), hostFormat);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLubyte pixel[4] = {};
+    glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 3), (std::vector<int>{255, 0, 255}));
+}
+
+// A format OpenGL cannot draw with (the driver's last, described by the spy
+// as GDI-only): one line names it and the reason, and the context is
+// unusable, without further lines when it is activated.
+TEST_F(WindowContext, RefusesAPixelFormatTheHostSetThatOpenGlCannotUseWithOneLine)
+{
+    const HDC deviceContext = GetDC(pane());
+    const int hostFormat = DescribePixelFormat(deviceContext, 1, sizeof(PIXELFORMATDESCRIPTOR), nullptr);
+    ASSERT_GT(hostFormat, 0);
+    PIXELFORMATDESCRIPTOR descriptor = describe(deviceContext, hostFormat);
+    ASSERT_TRUE(SetPixelFormat(deviceContext, hostFormat, &descriptor));
+    ReleaseDC(pane(), deviceContext);
+    qv::test::describeWithoutOpenGl(hostFormat);
+
+    qv::test::ErrCapture capture;
+    const auto context = create(ContextSettings());
+    EXPECT_FALSE(context->setActive(true));
+    EXPECT_EQ(capture.text(), "Failed to use the window's pixel format: the host set format " +
+                                  std::to_string(hostFormat) + " (" + std::to_string(descriptor.cColorBits) +
+                                  " colour bits), and it does not support OpenGL; the window gets no OpenGL "
+                                  "context\n");
+    qv::test::describeWithoutOpenGl(0);
 }
 
 TEST_F(WindowContext, SaysNothingWhenTheRequestIsMet)

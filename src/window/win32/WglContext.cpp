@@ -388,7 +388,12 @@ WglContext::WglContext(WglContext* shared, const ContextSettings& settings, cons
     if (m_window)
         m_deviceContext = GetDC(m_window);
 
-    setDevicePixelFormat(bitsPerPixel);
+    if (!setDevicePixelFormat(bitsPerPixel))
+    {
+        // Its one line said why; the window stays without a context.
+        m_unusableReported = true;
+        return;
+    }
     readPixelFormatSettings();
 
     if (m_deviceContext)
@@ -601,15 +606,20 @@ void WglContext::createHiddenWindow(unsigned int width, unsigned int height, uns
     setDevicePixelFormat(bitsPerPixel);
 }
 
-void WglContext::setDevicePixelFormat(unsigned int bitsPerPixel)
+bool WglContext::setDevicePixelFormat(unsigned int bitsPerPixel)
 {
+    // A window's pixel format can be set only once: one the host (or an
+    // earlier context) set serves as it is, if OpenGL can draw with it.
+    if (const int existing = m_deviceContext ? GetPixelFormat(m_deviceContext) : 0)
+        return acceptExistingPixelFormat(existing);
+
     const int format = selectBestPixelFormat(m_deviceContext, bitsPerPixel, m_settings, false);
     if (format == 0)
     {
         writeLastWin32Error("Failed to find a suitable pixel format for device context: ",
                             "no pixel format of the driver matches");
         err() << "Cannot create OpenGL context" << std::endl;
-        return;
+        return true;
     }
 
     PIXELFORMATDESCRIPTOR descriptor = emptyDescriptor();
@@ -620,6 +630,28 @@ void WglContext::setDevicePixelFormat(unsigned int bitsPerPixel)
                             "SetPixelFormat failed without giving a reason");
         err() << "Cannot create OpenGL context" << std::endl;
     }
+    return true;
+}
+
+// False, with one line that says what the host set and why it cannot serve,
+// for a format OpenGL cannot draw into the window with.
+bool WglContext::acceptExistingPixelFormat(int format)
+{
+    PIXELFORMATDESCRIPTOR descriptor = emptyDescriptor();
+    DescribePixelFormat(m_deviceContext, format, sizeof(descriptor), &descriptor);
+    const char* reason = nullptr;
+    if ((descriptor.dwFlags & PFD_SUPPORT_OPENGL) == 0)
+        reason = "it does not support OpenGL";
+    else if ((descriptor.dwFlags & PFD_DRAW_TO_WINDOW) == 0)
+        reason = "it cannot draw to a window";
+    else if (descriptor.iPixelType != PFD_TYPE_RGBA)
+        reason = "it is not an RGBA format";
+    if (!reason)
+        return true;
+    err() << "Failed to use the window's pixel format: the host set format " << format << " ("
+          << static_cast<int>(descriptor.cColorBits) << " colour bits), and " << reason
+          << "; the window gets no OpenGL context" << std::endl;
+    return false;
 }
 
 void WglContext::readPixelFormatSettings()

@@ -55,7 +55,9 @@ private:
     void replaceWindowWithPbuffer(unsigned int bitsPerPixel);
     void createPbuffer(HDC formatSource, unsigned int width, unsigned int height, unsigned int bitsPerPixel);
     void createHiddenWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel);
-    void setDevicePixelFormat(unsigned int bitsPerPixel);
+    // False when the window has a pixel format already that cannot serve.
+    bool setDevicePixelFormat(unsigned int bitsPerPixel);
+    bool acceptExistingPixelFormat(int format);
     void readPixelFormatSettings();
     void createContext(WglContext* shared);
     bool createContextWithAttributes(HGLRC sharedHandle);
