@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <GL/gl.h>
 
 #include <memory>
@@ -116,21 +118,41 @@ TEST(SharedContext, ANewCycleBuildsAFreshOne)
     EXPECT_NE(glGetString(GL_VERSION), nullptr) << "the new shared context is usable";
 }
 
+// A texture made and read back under a transient lock on a thread of its
+// own: whether the shared context serves there.
+bool textureRoundTripOnAWorker()
+{
+    bool same = false;
+    qv::test::runOnThreadOrEnd(30s, "a texture after the builder's end", [&] {
+        TransientContextLock lock;
+        const GLubyte texel[4] = {10, 20, 30, 40};
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        GLubyte readBack[4] = {};
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, readBack);
+        glDeleteTextures(1, &texture);
+        same = std::equal(texel, texel + 4, readBack);
+    });
+    return same;
+}
+
 // The thread that happened to make the first resource may end long before the
-// resources do; the shared context must not end with it.
+// resources do; the shared context must not end with it. Without pbuffers its
+// hidden window goes with that thread, and it moves to a new one.
 TEST(SharedContext, OutlivesTheThreadThatBuiltIt)
 {
+    qv::test::ErrCapture capture;
     std::unique_ptr<Resource> resource;
     std::thread builder([&] { resource = std::make_unique<Resource>(); });
     builder.join();
 
-    qv::test::runOnThreadOrEnd(30s, "a transient lock after the builder's end", [] {
-        TransientContextLock lock;
-        EXPECT_NE(wglGetCurrentContext(), nullptr);
-        EXPECT_NE(glGetString(GL_VERSION), nullptr);
-    });
+    EXPECT_TRUE(textureRoundTripOnAWorker()) << "the first worker after the builder's end";
+    EXPECT_TRUE(textureRoundTripOnAWorker()) << "the second, after the first one's end too";
     TransientContextLock lock;
     EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    EXPECT_EQ(capture.text(), "");
 }
 
 // Windows lets only the thread that owns a window destroy it.

@@ -465,7 +465,38 @@ bool WglContext::makeCurrent(bool current)
         return false;
     if (!current)
         return releaseCurrentContext();
+    if (m_ownWindow && !IsWindow(m_window) && !replaceLostWindow())
+        return false;
     return wglMakeCurrent(m_deviceContext, m_context) == TRUE;
+}
+
+// NOTE: Windows destroys a thread's windows when the thread ends, and a
+// hidden window's context (the shared context, without pbuffers) must
+// outlive the thread that happened to make it. The context itself belongs to
+// no thread: it moves to a new hidden window of the same pixel format, made
+// on the calling thread (under the shared-context mutex, as every
+// activation). False, with one line, when that cannot be done.
+bool WglContext::replaceLostWindow()
+{
+    ReleaseDC(m_window, m_deviceContext);
+    m_ownWindow.reset();
+    m_window = nullptr;
+    m_deviceContext = nullptr;
+    m_ownWindow = std::make_unique<HiddenWindow>(1, 1);
+    m_window = m_ownWindow->getHandle();
+    if (!m_window)
+        return false;
+    m_deviceContext = GetDC(m_window);
+    PIXELFORMATDESCRIPTOR descriptor = emptyDescriptor();
+    DescribePixelFormat(m_deviceContext, m_windowFormat, sizeof(descriptor), &descriptor);
+    if (SetPixelFormat(m_deviceContext, m_windowFormat, &descriptor) == TRUE)
+        return true;
+    writeLastWin32Error("Failed to move the OpenGL context to a new hidden window, its own having ended with its "
+                        "thread: ",
+                        "SetPixelFormat failed without giving a reason");
+    ReleaseDC(m_window, m_deviceContext);
+    m_deviceContext = nullptr;
+    return false;
 }
 
 bool WglContext::isCurrentOnPlatform() const
@@ -604,6 +635,7 @@ void WglContext::createHiddenWindow(unsigned int width, unsigned int height, uns
         return;
     m_deviceContext = GetDC(m_window);
     setDevicePixelFormat(bitsPerPixel);
+    m_windowFormat = GetPixelFormat(m_deviceContext);
 }
 
 bool WglContext::setDevicePixelFormat(unsigned int bitsPerPixel)

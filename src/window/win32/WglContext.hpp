@@ -55,6 +55,7 @@ private:
     void replaceWindowWithPbuffer(unsigned int bitsPerPixel);
     void createPbuffer(HDC formatSource, unsigned int width, unsigned int height, unsigned int bitsPerPixel);
     void createHiddenWindow(unsigned int width, unsigned int height, unsigned int bitsPerPixel);
+    bool replaceLostWindow();
     // False when the window has a pixel format already that cannot serve.
     bool setDevicePixelFormat(unsigned int bitsPerPixel);
     bool acceptExistingPixelFormat(int format);
@@ -68,6 +69,7 @@ private:
     HDC m_deviceContext = nullptr;
     HGLRC m_context = nullptr;
     std::unique_ptr<HiddenWindow> m_ownWindow; // the hidden window made for this context, if any
+    int m_windowFormat = 0;                    // the pixel format of m_ownWindow
 };
 } // namespace priv
 } // namespace qv
