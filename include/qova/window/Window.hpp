@@ -55,7 +55,9 @@ public:
     /// Makes the window's context current on the calling thread, or releases
     /// it; false when that fails, also once the native window is destroyed.
     /// A failure writes one line on err(); failures that follow it write
-    /// nothing more until an activation succeeds again.
+    /// nothing more until an activation succeeds again. The context stays
+    /// current on the thread that drew last until that thread calls
+    /// setActive(false) (the hand-over to another thread) or ends.
     bool setActive(bool active = true);
     /// The client size read when the window was created, or the size of the
     /// last Resized event that pollEvent() handed out.
