@@ -210,6 +210,30 @@ TEST(OffscreenContext, DrawsIntoItsPbuffer)
     EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{0, 255, 0, 255}));
 }
 
+// ---- thread exit ---------------------------------------------------------------
+
+// A context left current by a thread that ends is let go at its exit, so that
+// another thread can make it current; the slot whose callback does that lives
+// from the first resource to the last, so that a DLL built on the library
+// leaves no callback behind when it is unloaded.
+TEST(ThreadExit, LetsGoOfTheThreadsContextAndTheSlotGoesWithTheLastResource)
+{
+    qv::test::callLog().clear();
+    {
+        Resource resource;
+        ASSERT_EQ(qv::test::callLog().count("FlsAlloc"), 1);
+        std::unique_ptr<GlContext> context;
+        std::thread([&] { context.reset(GlContext::create()); }).join();
+        ASSERT_NE(context, nullptr);
+        EXPECT_TRUE(context->setActive(true)) << "the ended thread still has the context current";
+        EXPECT_TRUE(context->setActive(false));
+        EXPECT_EQ(qv::test::callLog().count("FlsFree"), 0);
+    }
+    const std::vector<qv::test::SpiedCall> made = qv::test::callLog().named("FlsAlloc");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(qv::test::callLog().count("FlsFree", made[0].args), 1) << "the slot outlived the last resource";
+}
+
 // ---- transient locks ----------------------------------------------------------
 
 TEST(TransientContextLock, WithoutResourcesMakesAndEndsAWholeCycle)
