@@ -40,8 +40,12 @@ using GlGetStringiFunction = const GLubyte*(APIENTRY*)(GLenum name, GLuint index
 // globalInit under it and read without it, so that no one-time
 // initialisation ever waits for it. No context is deleted inside a switch of
 // the record: the switch hands the abandoned context it let go back to its
-// caller, which deletes it after the switch. A thread's exit (ThreadExitNotice.cpp)
-// takes it alone; the notice's slot is freed after it is let go.
+// caller, which deletes it after the switch.
+// A thread's exit notice (ThreadExitNotice.cpp) takes it, and the system may
+// hold its own fibre-local storage lock meanwhile, which comes first then: so
+// nothing calls the fibre-local functions (the slot's creation and removal,
+// a thread's first arming) while holding the shared-context mutex; they are
+// called before it is taken, or after it is let go.
 qv::Mutex sharedContextMutex;
 // Per thread: written only by the thread itself.
 qv::ThreadLocal currentContext(nullptr);
@@ -133,6 +137,9 @@ namespace priv
 {
 void GlContext::globalInit()
 {
+    // Before the lock: see the lock order above.
+    ThreadExitNotice::install(releaseEndingThread);
+    ThreadExitNotice::arm();
     Lock lock(sharedContextMutex);
     if (sharedContext)
         return;
@@ -156,7 +163,6 @@ void GlContext::globalInit()
     // Here, and not at a first use: the lookup takes this lock, which a
     // first use may already hold (a render texture's creation).
     FramebufferFunctions::load();
-    ThreadExitNotice::install(releaseEndingThread);
     sharedContext->setActive(false);
 }
 
@@ -178,6 +184,7 @@ bool GlContext::acquireTransientContext()
     if (getActiveContext())
         return false;
 
+    ThreadExitNotice::arm();
     // NOTE: held until the matching release, so one thread at a time borrows the shared context.
     sharedContextMutex.lock();
     if (sharedContext)
@@ -206,6 +213,7 @@ void GlContext::releaseTransientContext(bool acquiredShared)
 
 GlContext* GlContext::create()
 {
+    ThreadExitNotice::arm();
     Lock lock(sharedContextMutex);
     if (sharedContext)
         sharedContext->setActive(true);
@@ -220,6 +228,7 @@ GlContext* GlContext::create()
 
 GlContext* GlContext::create(const ContextSettings& settings, const WindowImpl* owner, unsigned int bitsPerPixel)
 {
+    ThreadExitNotice::arm();
     Lock lock(sharedContextMutex);
     if (sharedContext)
         sharedContext->setActive(true);
@@ -439,6 +448,8 @@ bool GlContext::setActive(bool active)
     if (active ? recorded == this : recorded != this)
         return true;
 
+    if (active)
+        ThreadExitNotice::arm();
     GlContext* released = nullptr;
     {
         Lock lock(sharedContextMutex);
@@ -465,10 +476,7 @@ GlContext* GlContext::recordCurrent(GlContext* context)
     currentContext.setValue(context);
     ActivationGeneration::advance();
     if (context)
-    {
         context->m_holder = std::this_thread::get_id();
-        ThreadExitNotice::arm();
-    }
     if (!previous || previous == context)
         return nullptr;
     previous->m_holder = std::thread::id();

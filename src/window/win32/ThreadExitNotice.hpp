@@ -10,6 +10,9 @@ namespace priv
 // Process-wide; the slot exists from install() to uninstall(), so that no
 // callback of this module stays registered once the library's last resource
 // has gone (a DLL built on it may then be unloaded).
+// The function runs on the ending thread, where the system may hold its lock
+// of fibre-local storage: it must wait for nothing that a thread holds while
+// it calls a fibre-local function (see the lock order in GlContext.cpp).
 class ThreadExitNotice
 {
 public:
