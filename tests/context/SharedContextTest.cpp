@@ -234,6 +234,33 @@ TEST(ThreadExit, LetsGoOfTheThreadsContextAndTheSlotGoesWithTheLastResource)
     EXPECT_EQ(qv::test::callLog().count("FlsFree", made[0].args), 1) << "the slot outlived the last resource";
 }
 
+// A context destroyed while current on another thread waits for that thread;
+// when the thread ends instead of calling again, its exit deletes it.
+TEST(ThreadExit, DeletesAContextDestroyedWhileTheThreadHadItCurrent)
+{
+    Resource resource;
+    qv::test::ErrCapture capture;
+    std::atomic<int> step(0);
+    GlContext* context = nullptr;
+    HGLRC handle = nullptr;
+    std::thread holder([&] {
+        context = GlContext::create();
+        handle = wglGetCurrentContext();
+        step = 1;
+        while (step != 2)
+            std::this_thread::yield();
+    });
+    while (step != 1)
+        std::this_thread::yield();
+    qv::test::callLog().clear();
+    GlContext::destroy(context);
+    EXPECT_FALSE(qv::test::wasContextDeleted(handle)) << "deleted while current on its thread";
+    step = 2;
+    holder.join();
+    EXPECT_TRUE(qv::test::wasContextDeleted(handle)) << "the ended thread's abandoned context was kept";
+    EXPECT_EQ(capture.text(), "");
+}
+
 // ---- transient locks ----------------------------------------------------------
 
 TEST(TransientContextLock, WithoutResourcesMakesAndEndsAWholeCycle)
