@@ -29,7 +29,8 @@ using GlGetStringiFunction = const GLubyte*(APIENTRY*)(GLenum name, GLuint index
 // the shared-context mutex below, then WGL's two sharing mutexes
 // (WglContext.cpp); the mutexes of textures, shaders and the graphics
 // extension table (Texture.cpp, Shader.cpp, GlExtensionLoader.cpp) are taken
-// inside a transient context lock and hold nothing else, the joystick
+// inside a transient context lock and hold nothing else, as is a render
+// texture's list of framebuffers (RenderTexture.cpp); the joystick
 // manager's (JoystickManager.hpp) is taken alone. Once-only warnings are
 // atomic flags.
 //
