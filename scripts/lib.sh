@@ -332,6 +332,7 @@ qova_suite() {
     local prefix=$!
     qova_build -DQOVA_BUILD_TESTS=ON -DQOVA_TEST_JOBS="$(nproc)" \
       -DQOVA_TEST_WINE_SERVERS="$QOVA_TEST_WINE_SERVERS" "${options[@]}"
+    qova_check_no_emulated_tls "$build" || exit 1
     wait "$prefix"
     qova_copy_prefixes || exit 1
     qova_start_wine
@@ -344,6 +345,19 @@ qova_suite() {
     qova_wait_for_suites
     cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
   ) 2>&1 | sed -u "s/^/[$label] /"
+}
+
+# MinGW compiles a thread_local as emulated TLS, whose destructor lives in the
+# module that holds it and is run by winpthread at each thread's end: in a DLL
+# that was unloaded, unmapped code. Fails, with one line, when a library's
+# object refers to it.
+qova_check_no_emulated_tls() {
+  local members
+  members=$(x86_64-w64-mingw32-nm -A "$1"/src/libqova-*.a 2>/dev/null |
+    sed -n 's|^.*/\([^/:]*\.a:[^:]*\):.* U __emutls_get_address$|\1|p' | sort -u | tr '\n' ' ')
+  [ -z "$members" ] && return 0
+  qova_log "thread_local in the libraries (emulated TLS, __emutls_get_address): ${members% }; use qv::ThreadLocal"
+  return 1
 }
 
 qova_suite_built() {

@@ -1,6 +1,7 @@
 #include <qova/window/GlResource.hpp>
 
 #include "window/GlContext.hpp"
+#include "window/WindowImpl.hpp"
 
 #include <qova/system/Lock.hpp>
 #include <qova/system/Mutex.hpp>
@@ -46,9 +47,17 @@ void GlResource::addResource()
 
 void GlResource::removeResource()
 {
-    Lock lock(resourceMutex);
-    --resourceCount;
-    if (resourceCount == 0)
-        priv::GlContext::globalCleanup();
+    bool last = false;
+    {
+        Lock lock(resourceMutex);
+        --resourceCount;
+        last = resourceCount == 0;
+        if (last)
+            priv::GlContext::globalCleanup();
+    }
+    // Outside the lock: leaving a chain may send a message through the
+    // window's procedures, and so into the application's.
+    if (last)
+        priv::WindowImpl::leaveWindowChains();
 }
 } // namespace qv

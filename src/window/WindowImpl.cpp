@@ -1,6 +1,7 @@
 #include "window/WindowImpl.hpp"
 
 #include "window/JoystickManager.hpp"
+#include "window/win32/AdoptionChain.hpp"
 #include "window/win32/WindowImplWin32.hpp"
 
 #include <qova/system/Err.hpp>
@@ -16,6 +17,11 @@ namespace priv
 WindowImpl* WindowImpl::create(WindowHandle handle)
 {
     return new WindowImplWin32(handle);
+}
+
+void WindowImpl::leaveWindowChains()
+{
+    AdoptionChain::leaveEveryChain();
 }
 
 // Every window that is built polls the joysticks once and keeps what it saw.

@@ -25,6 +25,10 @@ public:
     // Adopts an existing native window.
     static WindowImpl* create(WindowHandle handle);
 
+    // Called when the last resource goes: no window procedure of a module
+    // that may be unloaded next stays in a window's chain.
+    static void leaveWindowChains();
+
     virtual ~WindowImpl();
 
     // A queue that nobody polls stays bounded. From MouseMoveMergeCount

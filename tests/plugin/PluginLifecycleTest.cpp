@@ -1,7 +1,9 @@
 // The probe plugin (a DLL with QOVA linked in, and textures at namespace
 // scope and as function-local statics) loaded, drawn with and unloaded in a
 // host process, which runs under a watchdog here: a load, unload or exit that
-// hangs under the loader lock ends as a failure.
+// hangs under the loader lock ends as a failure. And the unload plugin,
+// unloaded while a host's thread that used it still runs or while its
+// procedure is in a window's chain.
 
 #include <gtest/gtest.h>
 
@@ -112,4 +114,49 @@ TEST_P(PluginLifecycle, LoadsDrawsUnloadsAndExitsWithoutHanging)
 
 INSTANTIATE_TEST_SUITE_P(, PluginLifecycle, testing::ValuesIn(pluginCases),
                          [](const testing::TestParamInfo<PluginCase>& info) { return std::string(info.param.name); });
+
+const char* const pinLine = "QOVA stays loaded until the process ends: a window procedure installed over QOVA's "
+                            "still calls it (remove it before the last QOVA object goes)\n";
+
+struct UnloadCase
+{
+    const char* name;
+    const char* order;
+    bool pins;
+};
+
+// Each one crashed the host before: at the thread's end (emulated TLS left a
+// destructor of the unloaded plugin with winpthread), or at the pane's next
+// message (the plugin's procedure left in its chain).
+const UnloadCase unloadCases[] = {
+    {"AWorkerThatDecodedEndsAfterTheUnload", "worker", false},
+    {"AGuiThreadThatDrewEndsAfterTheUnload", "gui-thread", false},
+    {"TheHostRemovesItsSubclassThenUnloads", "subclass-removed", false},
+    {"TheHostsSubclassStaysOverThePane", "subclass-over", true},
+};
+
+void PrintTo(const UnloadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PluginUnload : public testing::TestWithParam<UnloadCase>
+{
+};
+
+TEST_P(PluginUnload, NothingOfTheUnloadedPluginIsCalled)
+{
+    const UnloadCase& c = GetParam();
+    const std::string commandLine = "\"" + besideThisProgram("qova-unload-host.exe") + "\" \"" +
+                                    besideThisProgram("qova-unload-plugin.dll") + "\" " + c.order;
+    const HostRun run = runWatched(commandLine, std::string(c.name) + ".txt");
+    std::printf("%s", run.output.c_str());
+    ASSERT_TRUE(run.finished) << "the host hung (ended after " << WatchdogMilliseconds / 1000 << " s):\n" << run.output;
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("done\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(pinLine) != std::string::npos, c.pins) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(, PluginUnload, testing::ValuesIn(unloadCases),
+                         [](const testing::TestParamInfo<UnloadCase>& info) { return std::string(info.param.name); });
 } // namespace

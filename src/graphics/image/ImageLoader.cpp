@@ -26,16 +26,33 @@
 #define STBI_FAILURE_USERMSG
 // Every file arrives as bytes in memory; the decoder opens nothing itself.
 #define STBI_NO_STDIO
+// NOTE: the decoder keeps its failure reason in a thread_local unless told
+// not to, and MinGW's emulated TLS leaves a destructor of this module with the
+// thread library, which runs it at each thread's end, even after a DLL holding
+// this code was unloaded. So the reason lives in the thread's decoder budget:
+// the decoder's variable names the budget's field, and the decoder's
+// declaration of it (static const char *stbi__g_failure_reason;) becomes a
+// declaration of the function below.
+#define STBI_NO_THREAD_LOCALS
+#define stbi__g_failure_reason (*decoderFailureReason())
+static const char** decoderFailureReason();
 // NOTE: the decoder is third-party code; its own warnings are not ours to fix.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #pragma GCC diagnostic ignored "-Wunused-function"
+// The failure reason's declaration, as the macro above makes it.
+#pragma GCC diagnostic ignored "-Wparentheses"
 #endif
 #include <stb/stb_image.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+static const char** decoderFailureReason()
+{
+    return ::qv::priv::DecoderBudget::failureReason();
+}
 
 namespace qv
 {
@@ -190,8 +207,7 @@ std::uint64_t largestAllocation(ImageFormat format, bool sized, int width, int h
 bool withinPixelLimit(int width, int height, std::uint64_t maxPixels, std::string& reason)
 {
     const std::uint64_t longer = std::max(magnitude(width), magnitude(height));
-    const std::uint64_t pixels =
-        width == 0 || height == 0 ? longer * longer : magnitude(width) * magnitude(height);
+    const std::uint64_t pixels = width == 0 || height == 0 ? longer * longer : magnitude(width) * magnitude(height);
     if (pixels <= maxPixels)
         return true;
     reason = tooLargeReason(magnitude(width), magnitude(height), maxPixels);
@@ -271,6 +287,8 @@ bool ImageLoader::loadImageFromMemory(const void* data, std::size_t dataSize, Im
 
 bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u& size, std::string& reason)
 {
+    // Every call into the decoder runs under a budget, which keeps its reasons.
+    const DecoderBudget unlimited;
     const ImageFormat format = formatOf(bytes);
     const std::uint64_t maxPixels = Image::getMaxPixels();
     std::vector<std::uint8_t> rewritten;

@@ -6,6 +6,8 @@
 
 #include <qova/system/Err.hpp>
 
+#include <atomic>
+
 namespace qv
 {
 namespace priv
@@ -19,6 +21,29 @@ constexpr WPARAM chainProbe = 0x51564150;
 bool isProbeFor(const AdoptionRecord* adoption, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return message == WM_NULL && wParam == chainProbe && lParam == reinterpret_cast<LPARAM>(adoption);
+}
+
+// The module that holds this code: a DLL, or the program itself.
+HMODULE thisModule(DWORD flags)
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | flags, reinterpret_cast<LPCWSTR>(&thisModule), &module);
+    return module;
+}
+
+// Process-wide, lock-free: set once the module has pinned itself.
+std::atomic<bool> pinned(false);
+
+// NOTE: once pinned, FreeLibrary leaves the module mapped until the process
+// ends, so the procedures that other procedures still call stay code.
+void stayLoaded()
+{
+    if (pinned.exchange(true))
+        return;
+    thisModule(GET_MODULE_HANDLE_EX_FLAG_PIN);
+    err() << "QOVA stays loaded until the process ends: a window procedure installed over QOVA's still calls it "
+             "(remove it before the last QOVA object goes)"
+          << std::endl;
 }
 } // namespace
 
@@ -34,7 +59,7 @@ AdoptionRecord* AdoptionChain::adopt(HWND window, WindowImplWin32& owner)
     // The record goes first, so that the first message reaching the new
     // procedure already finds it.
     const auto index = static_cast<unsigned int>(slot);
-    auto* const adoption = new AdoptionRecord{&owner, nullptr, index, false};
+    auto* const adoption = new AdoptionRecord{&owner, nullptr, index, false, nullptr, nullptr};
     LONG_PTR previous = 0;
     if (attachAdoption(window, index, adoption))
         previous = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(slotProcedure(index)));
@@ -52,7 +77,7 @@ AdoptionRecord* AdoptionChain::adopt(HWND window, WindowImplWin32& owner)
 
 void AdoptionChain::release(HWND window, AdoptionRecord* adoption)
 {
-    adoption->owner = nullptr;
+    disownAdoption(adoption);
     const unsigned int slot = adoption->slot;
     if (!IsWindow(window))
     {
@@ -63,6 +88,42 @@ void AdoptionChain::release(HWND window, AdoptionRecord* adoption)
     unhookIdlePassThroughs(window);
     if (findAdoption(window, slot) == adoption && !isInChain(window, adoption))
         discardAdoption(window, slot, adoption);
+}
+
+// NOTE: a DLL's procedures must not outlive it in a chain: once the module is
+// unloaded, the next message would call unmapped code. A program never
+// unloads, and its pass-throughs keep stepping out at their next message.
+void AdoptionChain::leaveEveryChain()
+{
+    if (thisModule(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) == GetModuleHandleW(nullptr))
+        return;
+    bool stillCalled = false;
+    for (const HWND window : windowsWithPassThroughs())
+        stillCalled = leaveChain(window) || stillCalled;
+    if (stillCalled)
+        stayLoaded();
+}
+
+// The window's pass-throughs leave its chain where they can; true when one
+// stays, under a procedure installed over it (or, on a window of another
+// thread, possibly so).
+bool AdoptionChain::leaveChain(HWND window)
+{
+    const bool exists = IsWindow(window) != FALSE;
+    if (exists)
+        unhookIdlePassThroughs(window);
+    bool stays = false;
+    for (unsigned int slot = 0; slot < AdoptionSlotCount; ++slot)
+    {
+        AdoptionRecord* const adoption = findPassThrough(window, slot);
+        if (!adoption)
+            continue;
+        if (exists && isInChain(window, adoption))
+            stays = true;
+        else
+            discardAdoption(window, slot, adoption);
+    }
+    return stays;
 }
 
 // NOTE: a procedure can be taken out of the chain without a word, by one that

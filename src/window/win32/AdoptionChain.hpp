@@ -32,6 +32,13 @@ public:
     // out of the chain at once when it is the window's procedure.
     static void release(HWND window, AdoptionRecord* adoption);
 
+    // When the library is a DLL, takes every pass-through of the module out
+    // of the chain it is in, since the module may be unloaded next; where a
+    // procedure installed over one still calls it, the module pins itself
+    // and says so. Called when the last resource goes, and so when a DLL
+    // that released everything unloads.
+    static void leaveEveryChain();
+
     // The procedure of a slot; slot 0's is WindowImplWin32::windowProc.
     static WNDPROC slotProcedure(unsigned int slot);
 
@@ -45,6 +52,7 @@ private:
     static int slotOfProcedure(LONG_PTR procedure);
     static void forgetDestroyedWindow(HWND window, unsigned int slot);
     static void unhookIdlePassThroughs(HWND window);
+    static bool leaveChain(HWND window);
     static bool isInChain(HWND window, AdoptionRecord* adoption);
 };
 } // namespace priv
