@@ -18,7 +18,8 @@ namespace
 // thread's exit even after a DLL holding this code was unloaded). It holds a
 // pointer to an object on the decoding thread's stack, so nothing is built or
 // freed with a thread. Built at the first decode, so before any decode however
-// the statics are ordered; no thread waits in its construction or destruction.
+// the statics are ordered; building and destroying it only take and free the
+// slot (TlsAlloc, TlsFree), which waits for no other thread.
 ThreadLocal& budgetSlot()
 {
     static ThreadLocal slot(nullptr);
