@@ -1,10 +1,12 @@
 #include <qova/graphics/RenderTarget.hpp>
 #include <qova/graphics/ShapeBatch.hpp>
+#include <qova/system/Err.hpp>
 
 #include "graphics/ShapeMesh.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 namespace qv
 {
@@ -75,6 +77,24 @@ void profiledBand(ShapeMesh& mesh, const std::vector<Vector2f>& path, bool close
         mesh.band(path, closed, high, high + p.fringe, p.core, transparent(p.core), joins);
         mesh.band(path, closed, low - p.fringe, low, transparent(p.core), p.core, joins);
     }
+}
+
+bool finite(const Vector2f& point)
+{
+    return std::isfinite(point.x) && std::isfinite(point.y);
+}
+
+bool allFinite(const std::vector<Vector2f>& points)
+{
+    return std::all_of(points.begin(), points.end(), [](const Vector2f& point) { return finite(point); });
+}
+
+// The segments of an arc over turns of a full circle of fullCount segments:
+// at least one, and never more than the full circle's.
+std::size_t arcSegments(std::size_t fullCount, float turns)
+{
+    const double count = std::ceil(static_cast<double>(fullCount) * std::min(std::fabs(turns), 1.f));
+    return count >= 1.0 ? static_cast<std::size_t>(count) : 1;
 }
 
 Vector2f along(const Vector2f& point, const Vector2f& direction, float distance)
@@ -159,7 +179,7 @@ ShapeBatch::Style ShapeBatch::Style::outlinedWith(const Color& color, float thic
 
 void ShapeBatch::setPixelScale(float pixelsPerUnit)
 {
-    if (pixelsPerUnit > 0.f)
+    if (pixelsPerUnit > 0.f && std::isfinite(pixelsPerUnit))
         m_pixelScale = pixelsPerUnit;
 }
 
@@ -178,8 +198,28 @@ std::size_t ShapeBatch::getCircleSegmentCount(float radius) const
     return static_cast<std::size_t>(std::min(std::max(count, 8.0), 4096.0));
 }
 
+// A shape with a value that is not a number, or is infinite, has no
+// picture; worse, a segment count derived from it would be unbounded.
+bool ShapeBatch::isFinite(std::initializer_list<float> values)
+{
+    if (std::all_of(values.begin(), values.end(), [](float value) { return std::isfinite(value); }))
+        return true;
+    reportNotFinite();
+    return false;
+}
+
+void ShapeBatch::reportNotFinite()
+{
+    if (m_reportedNotFinite)
+        return;
+    m_reportedNotFinite = true;
+    err() << "ShapeBatch: shape ignored, its coordinates are not finite" << std::endl;
+}
+
 void ShapeBatch::addRectangle(const FloatRect& r, const Style& style)
 {
+    if (!isFinite({r.left, r.top, r.width, r.height, style.outlineThickness}))
+        return;
     const float right = r.left + r.width;
     const float bottom = r.top + r.height;
     addClosedShape({Vector2f(r.left, r.top), Vector2f(right, r.top), Vector2f(right, bottom), Vector2f(r.left, bottom)},
@@ -188,6 +228,8 @@ void ShapeBatch::addRectangle(const FloatRect& r, const Style& style)
 
 void ShapeBatch::addRoundedRectangle(const FloatRect& r, float radius, const Style& style)
 {
+    if (!isFinite({r.left, r.top, r.width, r.height, radius, style.outlineThickness}))
+        return;
     const float width = std::fabs(r.width);
     const float height = std::fabs(r.height);
     const float left = std::min(r.left, r.left + r.width);
@@ -215,6 +257,8 @@ void ShapeBatch::addCircle(const Vector2f& center, float radius, const Style& st
 
 void ShapeBatch::addEllipse(const Vector2f& center, const Vector2f& radii, const Style& style)
 {
+    if (!isFinite({center.x, center.y, radii.x, radii.y, style.outlineThickness}))
+        return;
     const float largest = std::max(std::fabs(radii.x), std::fabs(radii.y)) + style.outlineThickness;
     const std::size_t segments = getCircleSegmentCount(largest);
     std::vector<Vector2f> outline = ShapeMesh::arc(center, radii, 0.f, 2.f * Pi, segments);
@@ -224,14 +268,14 @@ void ShapeBatch::addEllipse(const Vector2f& center, const Vector2f& radii, const
 
 void ShapeBatch::addPieSlice(const Vector2f& center, float radius, float startAngle, float sweep, const Style& style)
 {
+    if (!isFinite({center.x, center.y, radius, startAngle, sweep, style.outlineThickness}))
+        return;
     if (std::fabs(sweep) >= 360.f)
     {
         addCircle(center, radius, style);
         return;
     }
-    const std::size_t full = getCircleSegmentCount(radius + style.outlineThickness);
-    const std::size_t segments =
-        std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(full * std::fabs(sweep) / 360.f)));
+    const std::size_t segments = arcSegments(getCircleSegmentCount(radius + style.outlineThickness), sweep / 360.f);
     std::vector<Vector2f> outline{center};
     const std::vector<Vector2f> arc =
         ShapeMesh::arc(center, Vector2f(radius, radius), radians(startAngle), radians(sweep), segments);
@@ -249,9 +293,14 @@ void ShapeBatch::addPieSlice(const Vector2f& center, float radius, float startAn
 
 void ShapeBatch::addConvexPolygon(const Vector2f* points, std::size_t count, const Style& style)
 {
-    if (!points || count < 3)
+    if (!points || count < 3 || !isFinite({style.outlineThickness}))
         return;
     std::vector<Vector2f> outline(points, points + count);
+    if (!allFinite(outline))
+    {
+        reportNotFinite();
+        return;
+    }
     Vector2f centroid;
     for (const Vector2f& point : outline)
         centroid = Vector2f(centroid.x + point.x / static_cast<float>(count),
@@ -273,10 +322,9 @@ void ShapeBatch::addPolyline(const Vector2f* points, std::size_t count, const St
 
 void ShapeBatch::addArc(const Vector2f& center, float radius, float startAngle, float sweep, const Stroke& stroke)
 {
-    const float turns = std::min(std::fabs(sweep), 360.f) / 360.f;
-    const std::size_t segments =
-        std::max<std::size_t>(1, static_cast<std::size_t>(
-                                     std::ceil(getCircleSegmentCount(radius + stroke.thickness / 2.f) * turns)));
+    if (!isFinite({center.x, center.y, radius, startAngle, sweep, stroke.thickness}))
+        return;
+    const std::size_t segments = arcSegments(getCircleSegmentCount(radius + stroke.thickness / 2.f), sweep / 360.f);
     addStroke(ShapeMesh::arc(center, Vector2f(radius, radius), radians(startAngle), radians(sweep), segments), stroke,
               false);
 }
@@ -287,6 +335,11 @@ void ShapeBatch::addArc(const Vector2f& center, float radius, float startAngle, 
 // outline's outer one, and its inner one when nothing is filled inside.
 void ShapeBatch::addClosedShape(std::vector<Vector2f> outline, const Vector2f& pivot, const Style& style)
 {
+    if (!allFinite(outline) || !finite(pivot))
+    {
+        reportNotFinite(); // finite input whose sums overflow
+        return;
+    }
     outline = ShapeMesh::withoutRepeats(outline, true);
     if (outline.size() < 3)
         return;
@@ -334,6 +387,12 @@ void ShapeBatch::addClosedShape(std::vector<Vector2f> outline, const Vector2f& p
 // of their own, so that the end fades over the same pixel as the sides.
 void ShapeBatch::addStroke(const std::vector<Vector2f>& rawPoints, const Stroke& stroke, bool closed)
 {
+    if (!allFinite(rawPoints) || !isFinite({stroke.thickness}))
+    {
+        if (!allFinite(rawPoints))
+            reportNotFinite();
+        return;
+    }
     std::vector<Vector2f> points = ShapeMesh::withoutRepeats(rawPoints, closed);
     const float thickness = std::fabs(stroke.thickness);
     if (points.size() < 2 || thickness == 0.f)

@@ -56,6 +56,8 @@ std::vector<Vector2f> roundJoin(const Vector2f& center, const Vector2f& a, const
 {
     const float from = std::atan2(a.y, a.x);
     float sweep = std::atan2(b.y, b.x) - from;
+    if (!std::isfinite(sweep))
+        return {}; // normals of a segment too long for floats: no arc to count segments on
     while (sweep > Pi)
         sweep -= 2.f * Pi;
     while (sweep < -Pi)

@@ -4,6 +4,8 @@
 // pixel's square against the shape), within 1/8.
 #include "RenderTestSupport.hpp"
 
+#include "support/ErrCapture.hpp"
+
 #include "graphics/GlHeaders.hpp"
 
 #include <qova/graphics/ShapeBatch.hpp>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -341,4 +344,71 @@ TEST(ShapeBatchSegments, CurvesStayWithinAQuarterPixel)
             EXPECT_GE(batch.getCircleSegmentCount(radius), static_cast<std::size_t>(n));
         }
 }
+
+// A value that is not finite would size a loop (a NaN sweep's segment count
+// is 2^63) or put vertices nowhere: each such shape adds nothing, and a
+// batch says so once, whatever it is given afterwards.
+TEST(ShapeBatchInput, ShapesThatAreNotFiniteAddNothingAndAreReportedOncePerBatch)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const ShapeBatch::Style style = ShapeBatch::Style::filledWith(white);
+    ShapeBatch::Style badOutline = style;
+    badOutline.outlineThickness = nan;
+    const struct
+    {
+        const char* name;
+        std::function<void(ShapeBatch&)> add;
+    } cases[] = {
+        {"pie slice, NaN sweep", [&](ShapeBatch& b) { b.addPieSlice(Vector2f(9.f, 9.f), 5.f, 10.f, nan, style); }},
+        {"pie slice, infinite sweep", [&](ShapeBatch& b) { b.addPieSlice(Vector2f(9.f, 9.f), 5.f, 0.f, inf, style); }},
+        {"pie slice, NaN start", [&](ShapeBatch& b) { b.addPieSlice(Vector2f(9.f, 9.f), 5.f, nan, 90.f, style); }},
+        {"arc, NaN sweep", [&](ShapeBatch& b) { b.addArc(Vector2f(9.f, 9.f), 5.f, 0.f, nan, ShapeBatch::Stroke{}); }},
+        {"arc, infinite radius",
+         [&](ShapeBatch& b) { b.addArc(Vector2f(9.f, 9.f), inf, 0.f, 90.f, ShapeBatch::Stroke{}); }},
+        {"rectangle, NaN width", [&](ShapeBatch& b) { b.addRectangle(FloatRect(1.f, 1.f, nan, 4.f), style); }},
+        {"rectangle, NaN outline", [&](ShapeBatch& b) { b.addRectangle(FloatRect(1.f, 1.f, 4.f, 4.f), badOutline); }},
+        {"rectangle overflowing to infinity",
+         [&](ShapeBatch& b) { b.addRectangle(FloatRect(3e38f, 0.f, 3e38f, 4.f), style); }},
+        {"rounded rectangle, NaN radius",
+         [&](ShapeBatch& b) { b.addRoundedRectangle(FloatRect(1.f, 1.f, 9.f, 9.f), nan, style); }},
+        {"circle, infinite radius", [&](ShapeBatch& b) { b.addCircle(Vector2f(9.f, 9.f), inf, style); }},
+        {"ellipse, NaN centre", [&](ShapeBatch& b) { b.addEllipse(Vector2f(nan, 9.f), Vector2f(3.f, 2.f), style); }},
+        {"convex polygon, NaN point",
+         [&](ShapeBatch& b) {
+             const Vector2f points[] = {Vector2f(1.f, 1.f), Vector2f(9.f, nan), Vector2f(1.f, 9.f)};
+             b.addConvexPolygon(points, 3, style);
+         }},
+        {"line, infinite end",
+         [&](ShapeBatch& b) { b.addLine(Vector2f(1.f, 1.f), Vector2f(inf, 9.f), ShapeBatch::Stroke{}); }},
+        {"line, NaN thickness",
+         [&](ShapeBatch& b) {
+             b.addLine(Vector2f(1.f, 1.f), Vector2f(9.f, 9.f), ShapeBatch::Stroke{white, nan});
+         }},
+        {"polyline, NaN point",
+         [&](ShapeBatch& b) {
+             const Vector2f points[] = {Vector2f(1.f, 1.f), Vector2f(nan, nan), Vector2f(9.f, 1.f), Vector2f(9.f, 9.f)};
+             b.addPolyline(points, 4, ShapeBatch::Stroke{white, 2.f, Join::Round, Cap::Round, 4.f});
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShapeBatch batch;
+        batch.setAntialiasing(true);
+        batch.addRectangle(FloatRect(20.f, 20.f, 5.f, 5.f), style);
+        const std::size_t before = batch.getVertices().size();
+        ErrCapture capture;
+        c.add(batch);
+        c.add(batch);
+        EXPECT_EQ(batch.getVertices().size(), before) << "nothing added";
+        EXPECT_EQ(capture.lines(),
+                  std::vector<std::string>{"ShapeBatch: shape ignored, its coordinates are not finite"});
+        capture.clear();
+        batch.clear();
+        c.add(batch);
+        EXPECT_EQ(capture.text(), "") << "once per batch, cleared or not";
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <qova/system/Vector2.hpp>
 
 #include <cstddef>
+#include <initializer_list>
 #include <vector>
 
 namespace qv
@@ -34,6 +35,10 @@ namespace qv
 /// batch are drawn in the order they were added, blended with the states'
 /// blend mode; parts of one semi-transparent stroke may overlap at sharp
 /// turns.
+///
+/// A shape given a coordinate, size, angle or thickness that is not finite
+/// (NaN or infinite), or whose points overflow to infinity, adds nothing;
+/// the first such shape of a batch writes one line on err().
 class QOVA_GRAPHICS_API ShapeBatch : public Drawable
 {
 public:
@@ -89,7 +94,7 @@ public:
 
     /// How many pixels one world unit covers where the batch is drawn, for
     /// shapes added from now on: curves are segmented and fringes sized for
-    /// it. Values of 0 or below are ignored.
+    /// it. Values of 0 or below, and values that are not finite, are ignored.
     void setPixelScale(float pixelsPerUnit);
     /// Pixels per world unit for shapes added now.
     float getPixelScale() const { return m_pixelScale; }
@@ -131,9 +136,13 @@ private:
 
     void addClosedShape(std::vector<Vector2f> outline, const Vector2f& pivot, const Style& style);
     void addStroke(const std::vector<Vector2f>& points, const Stroke& stroke, bool closed);
+    // Whether every value is finite; if not, says so once per batch.
+    bool isFinite(std::initializer_list<float> values);
+    void reportNotFinite();
 
     std::vector<Vertex> m_vertices; // triangles
     bool m_antialiased = false;
     float m_pixelScale = 1.f;
+    bool m_reportedNotFinite = false; // the line on err() is written once per batch
 };
 } // namespace qv
