@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <limits>
 
 namespace
@@ -105,6 +106,24 @@ Polygon turnedRectangle(const Vector2f& center, float width, float height, float
         corners.push_back(Vector2f(center.x + s.first * width / 2 * u.x + s.second * height / 2 * v.x,
                                    center.y + s.first * width / 2 * u.y + s.second * height / 2 * v.y));
     return corners;
+}
+
+// The part of pixel (x, y) within half of width of the segment from a to b
+// (a stroke with round caps), by 64 x 64 samples.
+double capsuleCoverage(const Vector2f& a, const Vector2f& b, float width, unsigned int x, unsigned int y)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double squared = dx * dx + dy * dy;
+    const int steps = 64;
+    int inside = 0;
+    for (int i = 0; i < steps; ++i)
+        for (int j = 0; j < steps; ++j)
+        {
+            const double px = x + (i + 0.5) / steps - a.x, py = y + (j + 0.5) / steps - a.y;
+            const double t = squared > 0 ? std::min(1.0, std::max(0.0, (px * dx + py * dy) / squared)) : 0.0;
+            inside += std::hypot(px - t * dx, py - t * dy) <= width / 2 ? 1 : 0;
+        }
+    return double(inside) / (steps * steps);
 }
 
 class ShapeBatchTest : public RenderWindowTest
@@ -268,6 +287,88 @@ TEST_F(ShapeBatchTest, AntialiasedEdgesFollowTheExactCoverage)
         EXPECT_LE(largest, 0.125);
     }
 }
+// Shapes from half a pixel across up: the fringes of both sides overlap,
+// so the picture keeps the shape's area only if the band narrows and fades
+// as a box filter over the shape would.
+TEST_F(ShapeBatchTest, ThinAntialiasedShapesKeepTheirCoverage)
+{
+    struct ThinCase
+    {
+        std::string name;
+        std::function<void(ShapeBatch&)> add;
+        std::function<double(unsigned int, unsigned int)> coverage;
+    };
+    std::vector<ThinCase> cases;
+    const float sizes[] = {0.5f, 0.75f, 1.f, 1.5f, 2.f};
+    for (float w : sizes)
+        for (float h : {0.5f, 1.f, 3.f, 20.f})
+        {
+            const FloatRect r(10.3f + w, 12.6f, w, h);
+            const Polygon corners{Vector2f(r.left, r.top), Vector2f(r.left + w, r.top), Vector2f(r.left + w, r.top + h),
+                                  Vector2f(r.left, r.top + h)};
+            cases.push_back({"rectangle " + std::to_string(w) + " x " + std::to_string(h),
+                             [=](ShapeBatch& b) { b.addRectangle(r, ShapeBatch::Style::filledWith(white)); },
+                             [=](unsigned int x, unsigned int y) { return convexCoverage(corners, x, y); }});
+        }
+    for (float d : {0.5f, 0.75f, 1.f, 1.25f, 1.45f, 1.5f, 2.f, 3.f, 4.5f})
+        for (const Vector2f& center : {Vector2f(20.5f, 20.5f), Vector2f(31.f, 21.f), Vector2f(40.27f, 30.71f)})
+            cases.push_back({"disc " + std::to_string(d) + " across at " + std::to_string(center.x),
+                             [=](ShapeBatch& b) { b.addCircle(center, d / 2, ShapeBatch::Style::filledWith(white)); },
+                             [=](unsigned int x, unsigned int y) { return discCoverage(center, d / 2, x, y); }});
+    const Vector2f from(8.3f, 10.6f);
+    for (const Vector2f& to : {Vector2f(50.3f, 10.6f), Vector2f(47.1f, 31.9f)})
+        for (float w : {0.5f, 0.625f, 0.75f, 1.f, 1.25f, 1.45f, 1.5f})
+        {
+            const float length = std::hypot(to.x - from.x, to.y - from.y);
+            const float angle = std::atan2(to.y - from.y, to.x - from.x) * 180.f / 3.14159265f;
+            const Vector2f middle((from.x + to.x) / 2, (from.y + to.y) / 2);
+            const std::string name = std::to_string(w) + " wide to " + std::to_string(to.y);
+            const Polygon butt = turnedRectangle(middle, length, w, angle);
+            const Polygon square = turnedRectangle(middle, length + w, w, angle);
+            cases.push_back({"butt line " + name,
+                             [=](ShapeBatch& b) {
+                                 b.addLine(from, to, ShapeBatch::Stroke{white, w, Join::Miter, Cap::Butt});
+                             },
+                             [=](unsigned int x, unsigned int y) { return convexCoverage(butt, x, y); }});
+            cases.push_back({"square line " + name,
+                             [=](ShapeBatch& b) {
+                                 b.addLine(from, to, ShapeBatch::Stroke{white, w, Join::Miter, Cap::Square});
+                             },
+                             [=](unsigned int x, unsigned int y) { return convexCoverage(square, x, y); }});
+            cases.push_back({"round line " + name,
+                             [=](ShapeBatch& b) {
+                                 b.addLine(from, to, ShapeBatch::Stroke{white, w, Join::Miter, Cap::Round});
+                             },
+                             [=](unsigned int x, unsigned int y) { return capsuleCoverage(from, to, w, x, y); }});
+        }
+
+    for (const ThinCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShapeBatch batch;
+        batch.setAntialiasing(true);
+        c.add(batch);
+        const Image picture = drawn(batch);
+        double largest = 0;
+        unsigned int worstX = 0, worstY = 0;
+        for (unsigned int y = 0; y < Height; ++y)
+            for (unsigned int x = 0; x < Width; ++x)
+            {
+                const double e = std::fabs(pixelAt(picture, x, y).r / 255.0 - c.coverage(x, y));
+                if (e > largest)
+                {
+                    largest = e;
+                    worstX = x;
+                    worstY = y;
+                }
+            }
+        std::printf("%s: largest coverage error %.3f at %u, %u\n", c.name.c_str(), largest, worstX, worstY);
+        EXPECT_LE(largest, 0.125) << "at " << worstX << ", " << worstY << ": "
+                                  << int(pixelAt(picture, worstX, worstY).r) << ", the shape covers "
+                                  << c.coverage(worstX, worstY);
+    }
+}
+
 // A thick polyline turning by 90 degrees at (30, 30), from (8, 30) on the
 // left: probes where the joins and caps differ, by the geometry of each.
 TEST_F(ShapeBatchTest, JoinsAndCapsShapeTheCornersAndEnds)

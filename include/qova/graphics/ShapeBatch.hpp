@@ -30,8 +30,13 @@ namespace qv
 /// shape, as with sprites. With antialiasing (setAntialiasing(true), no
 /// multisampling needed), every outer edge gets a fringe one pixel wide
 /// whose alpha falls from the shape's to 0, so that an edge pixel's alpha is
-/// close to the part of it the exact shape covers (within 1/8 for discs,
-/// thin lines and turned rectangles at least a pixel across). Shapes of one
+/// close to the part of it the exact shape covers: within 1/8 for
+/// rectangles, discs and lines (with any cap) from half a pixel across, and
+/// for turned rectangles at least a pixel across. Shapes narrower than a
+/// pixel fade instead of thinning further, keeping their area; an
+/// antialiased filled rectangle without outline is drawn as the product of
+/// its two sides' fringes, and a filled ellipse less than a pixel and a half
+/// across as a rectangle of its area. Shapes of one
 /// batch are drawn in the order they were added, blended with the states'
 /// blend mode; parts of one semi-transparent stroke may overlap at sharp
 /// turns.
@@ -136,6 +141,8 @@ private:
 
     void addClosedShape(std::vector<Vector2f> outline, const Vector2f& pivot, const Style& style);
     void addStroke(const std::vector<Vector2f>& points, const Stroke& stroke, bool closed);
+    // An antialiased axis-aligned rectangle, filled, as a box filter a pixel wide covers it.
+    void addBoxFiltered(const Vector2f& center, const Vector2f& size, const Color& color);
     // Whether every value is finite; if not, says so once per batch.
     bool isFinite(std::initializer_list<float> values);
     void reportNotFinite();
