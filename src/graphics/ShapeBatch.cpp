@@ -452,9 +452,17 @@ void ShapeBatch::addClosedShape(std::vector<Vector2f> outline, const Vector2f& p
             // A core half a pixel inside the edge, and a fringe a pixel wide
             // around it whose corners are round: a pixel near a corner is
             // then about as covered as the exact corner covers it.
+            // A pivot on the outline (the centre of a slice over half a
+            // turn) moves with it, so that the fan stays inside the core.
             const std::vector<Vector2f> core = ShapeMesh::offsetClosed(outline, -pixel / 2.f);
+            const auto onOutline = std::find(outline.begin(), outline.end(), pivot);
+            const Vector2f corePivot =
+                onOutline == outline.end()
+                    ? pivot
+                    : ShapeMesh::offsetPoint(outline, static_cast<std::size_t>(onOutline - outline.begin()),
+                                             -pixel / 2.f);
             const ShapeMesh::JoinStyle rounds{ShapeMesh::Join::Round, 4.f, 32};
-            mesh.fan(pivot, style.fill, core, style.fill, true);
+            mesh.fan(corePivot, style.fill, core, style.fill, true);
             mesh.band(core, true, 0.f, pixel, style.fill, transparent(style.fill), rounds);
         }
     }

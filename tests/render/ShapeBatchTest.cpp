@@ -411,6 +411,148 @@ TEST_F(ShapeBatchTest, JoinsAndCapsShapeTheCornersAndEnds)
     }
 }
 
+// Beside a segment shorter than the stroke is thick, the inner edges of a
+// turn do not cross; the outer side still gets its join. The reference: a
+// pixel centre inside a segment's band, or inside a corner's join on the
+// outer side (within half the thickness of the corner, for round joins; in
+// the triangle across the two edges' ends, for bevels; up to the edges'
+// crossing, for miters).
+TEST_F(ShapeBatchTest, JoinsBesideShortSegmentsAreDrawn)
+{
+    const float half = 5.f;
+    const Polygon step{Vector2f(6.f, 30.f),  Vector2f(28.f, 30.f), Vector2f(28.f, 27.f),
+                       Vector2f(31.f, 27.f), Vector2f(31.f, 12.f), Vector2f(58.f, 14.f)};
+    auto cross = [](const Vector2f& o, const Vector2f& a, const Vector2f& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    auto inTriangle = [&](const Vector2f& p, const Vector2f& a, const Vector2f& b, const Vector2f& c) {
+        const float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+        return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+    };
+    // Signed distance inside, at least margin from every edge of the reference.
+    auto inside = [&](Join join, const Vector2f& p, float margin) -> int {
+        bool in = false, onEdge = false;
+        for (std::size_t i = 0; i + 1 < step.size(); ++i)
+        {
+            const Vector2f& a = step[i];
+            const Vector2f& b = step[i + 1];
+            const float length = std::hypot(b.x - a.x, b.y - a.y);
+            const float ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
+            const float along = (p.x - a.x) * ux + (p.y - a.y) * uy;
+            const float across = std::fabs(-(p.x - a.x) * uy + (p.y - a.y) * ux);
+            const float d = std::min(std::min(along, length - along), half - across);
+            in = in || d > margin;
+            onEdge = onEdge || std::fabs(d) <= margin;
+        }
+        for (std::size_t i = 1; i + 1 < step.size(); ++i)
+        {
+            const Vector2f& c = step[i];
+            if (join == Join::Round)
+            {
+                const float d = half - std::hypot(p.x - c.x, p.y - c.y);
+                in = in || d > margin;
+                onEdge = onEdge || std::fabs(d) <= margin;
+                continue;
+            }
+            auto normal = [&](const Vector2f& a, const Vector2f& b) {
+                const float l = std::hypot(b.x - a.x, b.y - a.y);
+                return Vector2f((b.y - a.y) / l * half, -(b.x - a.x) / l * half);
+            };
+            const Vector2f n1 = normal(step[i - 1], c), n2 = normal(c, step[i + 1]);
+            // The outer side: away from where the path turns.
+            const float s = (step[i + 1].x - c.x) * n1.x + (step[i + 1].y - c.y) * n1.y < 0 ? 1.f : -1.f;
+            const Vector2f e1(c.x + s * n1.x, c.y + s * n1.y), e2(c.x + s * n2.x, c.y + s * n2.y);
+            const float miter = 1.f + (n1.x * n2.x + n1.y * n2.y) / (half * half);
+            const Vector2f tip(c.x + s * (n1.x + n2.x) / miter, c.y + s * (n1.y + n2.y) / miter);
+            auto fromLine = [&](const Vector2f& a, const Vector2f& b) {
+                const float l = std::hypot(b.x - a.x, b.y - a.y);
+                return l > 0 ? std::fabs(cross(a, b, p)) / l : 0.f;
+            };
+            if (join == Join::Bevel)
+            {
+                const float d = fromLine(e1, e2);
+                in = in || (inTriangle(p, c, e1, e2) && d > margin);
+                onEdge = onEdge || d <= margin;
+                continue;
+            }
+            const float d = std::min(fromLine(e1, tip), fromLine(tip, e2));
+            in = in || ((inTriangle(p, c, e1, tip) || inTriangle(p, c, tip, e2)) && d > margin);
+            onEdge = onEdge || d <= margin;
+        }
+        return onEdge && !in ? -1 : in ? 1 : 0;
+    };
+    for (Join join : {Join::Miter, Join::Bevel, Join::Round})
+    {
+        SCOPED_TRACE(static_cast<int>(join));
+        ShapeBatch batch;
+        batch.addPolyline(step.data(), step.size(), ShapeBatch::Stroke{white, 2 * half, join, Cap::Butt, 4.f});
+        const Image picture = drawn(batch);
+        int wrong = 0;
+        for (unsigned int y = 0; y < Height; ++y)
+            for (unsigned int x = 0; x < Width; ++x)
+            {
+                const int expected = inside(join, Vector2f(x + 0.5f, y + 0.5f), 0.3f);
+                if (expected < 0)
+                    continue;
+                if ((pixelAt(picture, x, y).r == 255) != (expected == 1) && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << describe(pixelAt(picture, x, y));
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A slice over half a turn is not convex: its fill must still cover each
+// pixel once, so that a half-transparent slice is the opaque one at half
+// strength, and the opaque one follows the exact coverage (away from the
+// centre, where the fringe of a reflex corner under-covers).
+TEST_F(ShapeBatchTest, AnAntialiasedPieSliceOverHalfATurnBlendsOnce)
+{
+    const Vector2f center(30.3f, 23.6f);
+    const float radius = 17.f;
+    const float start = 35.f;
+    for (float sweep : {200.f, 270.f, 330.f, -250.f})
+    {
+        SCOPED_TRACE(sweep);
+        Image pictures[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            ShapeBatch batch;
+            batch.setAntialiasing(true);
+            batch.addPieSlice(center, radius, start, sweep,
+                              ShapeBatch::Style::filledWith(Color(255, 255, 255, half ? 128 : 255)));
+            pictures[half] = drawn(batch);
+        }
+        const float from = std::min(start, start + sweep) * 3.14159265f / 180.f;
+        const float span = std::fabs(sweep) * 3.14159265f / 180.f;
+        double largest = 0;
+        int twice = 0;
+        for (unsigned int y = 0; y < Height; ++y)
+            for (unsigned int x = 0; x < Width; ++x)
+            {
+                const int opaque = pixelAt(pictures[0], x, y).r;
+                const int halfway = pixelAt(pictures[1], x, y).r;
+                if (std::abs(halfway - opaque * 128 / 255) > 2 && ++twice <= 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << halfway << " at half alpha, " << opaque
+                                  << " opaque";
+                if (std::hypot(x + 0.5f - center.x, y + 0.5f - center.y) < 2.5f)
+                    continue;
+                const int steps = 16;
+                int in = 0;
+                for (int i = 0; i < steps; ++i)
+                    for (int j = 0; j < steps; ++j)
+                    {
+                        const float px = x + (i + 0.5f) / steps - center.x, py = y + (j + 0.5f) / steps - center.y;
+                        const float angle = std::fmod(std::atan2(py, px) - from + 4 * 3.14159265f, 2 * 3.14159265f);
+                        in += std::hypot(px, py) <= radius && angle <= span ? 1 : 0;
+                    }
+                largest = std::max(largest, std::fabs(opaque / 255.0 - double(in) / (steps * steps)));
+            }
+        std::printf("pie of %.0f degrees: largest coverage error %.3f beyond the centre\n", sweep, largest);
+        EXPECT_EQ(twice, 0);
+        EXPECT_LE(largest, 0.125);
+    }
+}
+
 TEST_F(ShapeBatchTest, FillsAndOutlinesTakeTheirOwnColours)
 {
     const Color red(255, 0, 0, 255);
