@@ -501,11 +501,10 @@ TEST_F(ShapeBatchTest, JoinsBesideShortSegmentsAreDrawn)
     }
 }
 
-// A slice over half a turn is not convex: its fill must still cover each
-// pixel once, so that a half-transparent slice is the opaque one at half
-// strength, and the opaque one follows the exact coverage (away from the
-// centre, where the fringe of a reflex corner under-covers).
-TEST_F(ShapeBatchTest, AnAntialiasedPieSliceOverHalfATurnBlendsOnce)
+// A slice over half a turn is not convex: its fan must stay inside it.
+// Away from the centre (where the fringe of a reflex corner under-covers)
+// the picture follows the exact coverage.
+TEST_F(ShapeBatchTest, AntialiasedPieSlicesOverHalfATurnFollowTheExactCoverage)
 {
     const Vector2f center(30.3f, 23.6f);
     const float radius = 17.f;
@@ -513,27 +512,16 @@ TEST_F(ShapeBatchTest, AnAntialiasedPieSliceOverHalfATurnBlendsOnce)
     for (float sweep : {200.f, 270.f, 330.f, -250.f})
     {
         SCOPED_TRACE(sweep);
-        Image pictures[2];
-        for (int half = 0; half < 2; ++half)
-        {
-            ShapeBatch batch;
-            batch.setAntialiasing(true);
-            batch.addPieSlice(center, radius, start, sweep,
-                              ShapeBatch::Style::filledWith(Color(255, 255, 255, half ? 128 : 255)));
-            pictures[half] = drawn(batch);
-        }
+        ShapeBatch batch;
+        batch.setAntialiasing(true);
+        batch.addPieSlice(center, radius, start, sweep, ShapeBatch::Style::filledWith(white));
+        const Image picture = drawn(batch);
         const float from = std::min(start, start + sweep) * 3.14159265f / 180.f;
         const float span = std::fabs(sweep) * 3.14159265f / 180.f;
         double largest = 0;
-        int twice = 0;
         for (unsigned int y = 0; y < Height; ++y)
             for (unsigned int x = 0; x < Width; ++x)
             {
-                const int opaque = pixelAt(pictures[0], x, y).r;
-                const int halfway = pixelAt(pictures[1], x, y).r;
-                if (std::abs(halfway - opaque * 128 / 255) > 2 && ++twice <= 3)
-                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << halfway << " at half alpha, " << opaque
-                                  << " opaque";
                 if (std::hypot(x + 0.5f - center.x, y + 0.5f - center.y) < 2.5f)
                     continue;
                 const int steps = 16;
@@ -545,11 +533,74 @@ TEST_F(ShapeBatchTest, AnAntialiasedPieSliceOverHalfATurnBlendsOnce)
                         const float angle = std::fmod(std::atan2(py, px) - from + 4 * 3.14159265f, 2 * 3.14159265f);
                         in += std::hypot(px, py) <= radius && angle <= span ? 1 : 0;
                     }
-                largest = std::max(largest, std::fabs(opaque / 255.0 - double(in) / (steps * steps)));
+                largest = std::max(largest, std::fabs(pixelAt(picture, x, y).r / 255.0 - double(in) / (steps * steps)));
             }
         std::printf("pie of %.0f degrees: largest coverage error %.3f beyond the centre\n", sweep, largest);
-        EXPECT_EQ(twice, 0);
         EXPECT_LE(largest, 0.125);
+    }
+}
+
+// Every antialiased shape (strokes without sharp turns) covers each pixel
+// once: drawn at half alpha it is the opaque picture at half strength.
+TEST_F(ShapeBatchTest, AntialiasedShapesBlendOncePerPixel)
+{
+    const Vector2f bend[] = {Vector2f(6.f, 42.f), Vector2f(30.f, 38.f), Vector2f(56.f, 45.f)};
+    const struct
+    {
+        const char* name;
+        std::function<void(ShapeBatch&, const Color&)> add;
+    } cases[] = {
+        {"pie slice of 300 degrees",
+         [](ShapeBatch& b, const Color& c) {
+             b.addPieSlice(Vector2f(20.4f, 20.2f), 12.f, 10.f, 300.f, ShapeBatch::Style::filledWith(c));
+         }},
+        {"disc and small disc",
+         [](ShapeBatch& b, const Color& c) {
+             b.addCircle(Vector2f(20.4f, 20.2f), 9.3f, ShapeBatch::Style::filledWith(c));
+             b.addCircle(Vector2f(50.2f, 20.7f), 0.6f, ShapeBatch::Style::filledWith(c));
+         }},
+        {"rectangles",
+         [](ShapeBatch& b, const Color& c) {
+             b.addRectangle(FloatRect(4.3f, 4.6f, 20.f, 0.7f), ShapeBatch::Style::filledWith(c));
+             b.addRectangle(FloatRect(30.3f, 4.6f, 20.f, 15.2f), ShapeBatch::Style::filledWith(c));
+             b.addRoundedRectangle(FloatRect(8.3f, 24.6f, 30.f, 15.2f), 4.f, ShapeBatch::Style::filledWith(c));
+         }},
+        {"outlined shapes",
+         [](ShapeBatch& b, const Color& c) {
+             ShapeBatch::Style both = ShapeBatch::Style::filledWith(c);
+             both.outline = c;
+             both.outlineThickness = 2.5f;
+             b.addCircle(Vector2f(16.4f, 20.2f), 9.3f, both);
+             b.addRectangle(FloatRect(36.3f, 8.6f, 20.f, 15.2f), ShapeBatch::Style::outlinedWith(c, 0.75f));
+         }},
+        {"lines with each cap, and a bend",
+         [&](ShapeBatch& b, const Color& c) {
+             b.addPolyline(bend, 3, ShapeBatch::Stroke{c, 3.f, Join::Round, Cap::Round, 4.f});
+             b.addLine(Vector2f(5.3f, 6.1f), Vector2f(55.f, 12.f), ShapeBatch::Stroke{c, 3.f, Join::Miter, Cap::Butt});
+             b.addLine(Vector2f(5.3f, 18.1f), Vector2f(55.f, 24.f),
+                       ShapeBatch::Stroke{c, 0.6f, Join::Miter, Cap::Square});
+             b.addLine(Vector2f(5.3f, 30.1f), Vector2f(55.f, 30.f),
+                       ShapeBatch::Stroke{c, 4.f, Join::Miter, Cap::Round});
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Image pictures[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            ShapeBatch batch;
+            batch.setAntialiasing(true);
+            c.add(batch, Color(255, 255, 255, half ? 128 : 255));
+            pictures[half] = drawn(batch);
+        }
+        EXPECT_TRUE(pictureMatches(
+            pictures[1],
+            [&](unsigned int x, unsigned int y) {
+                const int level = pixelAt(pictures[0], x, y).r * 128 / 255;
+                return Color(std::uint8_t(level), std::uint8_t(level), std::uint8_t(level), 255);
+            },
+            2));
     }
 }
 
