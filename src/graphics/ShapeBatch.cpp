@@ -112,6 +112,33 @@ Vector2f along(const Vector2f& point, const Vector2f& direction, float distance)
     return Vector2f(point.x + direction.x * distance, point.y + direction.y * distance);
 }
 
+float distance(const Vector2f& a, const Vector2f& b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+Vector2f middle(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f((a.x + b.x) / 2.f, (a.y + b.y) / 2.f);
+}
+
+// Whether four corners make a rectangle: every corner a right angle.
+bool isRectangle(const std::vector<Vector2f>& corners)
+{
+    if (corners.size() != 4)
+        return false;
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        const Vector2f& a = corners[i];
+        const Vector2f& b = corners[(i + 1) % 4];
+        const Vector2f& c = corners[(i + 2) % 4];
+        const float dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+        if (!(std::fabs(dot) <= 1e-3f * distance(a, b) * distance(b, c)))
+            return false;
+    }
+    return true;
+}
+
 Vector2f direction(const Vector2f& from, const Vector2f& to)
 {
     const float dx = to.x - from.x;
@@ -378,6 +405,18 @@ void ShapeBatch::addConvexPolygon(const Vector2f* points, std::size_t count, con
         reportNotFinite();
         return;
     }
+    if (m_antialiased && style.filled && !(style.outlineThickness > 0.f) && isRectangle(outline))
+    {
+        // A rectangle at any angle is the butt line through the middles of
+        // its short sides, with that line's fringes.
+        const bool wide = distance(outline[0], outline[1]) >= distance(outline[1], outline[2]);
+        const Vector2f& a = outline[0];
+        const Vector2f& b = outline[wide ? 3 : 1];
+        const Vector2f& c = outline[wide ? 1 : 3];
+        const Vector2f& d = outline[2];
+        addStroke({middle(a, b), middle(c, d)}, Stroke{style.fill, distance(a, b), Join::Miter, Cap::Butt, 4.f}, false);
+        return;
+    }
     Vector2f centroid;
     for (const Vector2f& point : outline)
         centroid = Vector2f(centroid.x + point.x / static_cast<float>(count),
@@ -499,7 +538,7 @@ void ShapeBatch::addStroke(const std::vector<Vector2f>& rawPoints, const Stroke&
     if (points.size() < 2 || thickness == 0.f)
         return;
     const float pixel = 1.f / m_pixelScale;
-    const BandProfile p = profile(thickness, stroke.color, m_antialiased, pixel);
+    BandProfile p = profile(thickness, stroke.color, m_antialiased, pixel);
     const ShapeMesh::JoinStyle joins{meshJoin(stroke.join), stroke.miterLimit,
                                      getCircleSegmentCount(thickness / 2.f + pixel)};
     ShapeMesh mesh(m_vertices);
@@ -509,7 +548,7 @@ void ShapeBatch::addStroke(const std::vector<Vector2f>& rawPoints, const Stroke&
     // Along the stroke an end fades over a pixel, as any edge does. A round
     // cap less than about a pixel and a half across is a smudge of its
     // area: a flat end as far beyond as the half disc's area is wide.
-    const float endFringe = m_antialiased ? pixel : 0.f;
+    float endFringe = m_antialiased ? pixel : 0.f;
     const bool round = stroke.cap == Cap::Round && !(m_antialiased && thickness < 1.5f * pixel);
     if (!closed && !round)
     {
@@ -517,7 +556,17 @@ void ShapeBatch::addStroke(const std::vector<Vector2f>& rawPoints, const Stroke&
         const float cap = stroke.cap == Cap::Square  ? thickness / 2.f
                           : stroke.cap == Cap::Round ? Pi * thickness / 8.f
                                                      : 0.f;
-        const float beyond = cap - endFringe / 2.f;
+        float beyond = cap - endFringe / 2.f;
+        // A straight stroke shorter than a pixel from end to end fades along
+        // as a thin one does across: a core a pixel less its length long, of
+        // alpha scaled by its length in pixels.
+        const float length = points.size() == 2 ? distance(points[0], points[1]) + 2.f * cap : pixel;
+        if (m_antialiased && length < pixel)
+        {
+            p.core = withAlphaScaled(p.core, length / pixel);
+            endFringe = length;
+            beyond = cap + pixel / 2.f - length;
+        }
         points.front() = along(points.front(), startForward, beyond);
         points.back() = along(points.back(), endForward, beyond);
     }

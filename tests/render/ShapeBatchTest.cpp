@@ -310,6 +310,28 @@ TEST_F(ShapeBatchTest, ThinAntialiasedShapesKeepTheirCoverage)
                              [=](ShapeBatch& b) { b.addRectangle(r, ShapeBatch::Style::filledWith(white)); },
                              [=](unsigned int x, unsigned int y) { return convexCoverage(corners, x, y); }});
         }
+    for (float w : {0.5f, 1.f, 2.f})
+        for (float h : {0.5f, 20.f})
+        {
+            const Polygon corners = turnedRectangle(Vector2f(30.3f, 22.6f), w, h, 27.f);
+            cases.push_back({"rectangle " + std::to_string(w) + " x " + std::to_string(h) + " turned by 27 degrees",
+                             [=](ShapeBatch& b) {
+                                 b.addConvexPolygon(corners.data(), corners.size(),
+                                                    ShapeBatch::Style::filledWith(white));
+                             },
+                             [=](unsigned int x, unsigned int y) { return convexCoverage(corners, x, y); }});
+        }
+    for (float length : {0.3f, 0.75f})
+        for (float w : {0.5f, 3.f})
+        {
+            const Vector2f a(20.4f, 20.3f), b(20.4f + length * 0.8f, 20.3f + length * 0.6f);
+            const Polygon corners = turnedRectangle(Vector2f((a.x + b.x) / 2, (a.y + b.y) / 2), length, w, 36.87f);
+            cases.push_back({"line " + std::to_string(length) + " long, " + std::to_string(w) + " wide",
+                             [=](ShapeBatch& batch) {
+                                 batch.addLine(a, b, ShapeBatch::Stroke{white, w});
+                             },
+                             [=](unsigned int x, unsigned int y) { return convexCoverage(corners, x, y); }});
+        }
     for (float d : {0.5f, 0.75f, 1.f, 1.25f, 1.45f, 1.5f, 2.f, 3.f, 4.5f})
         for (const Vector2f& center : {Vector2f(20.5f, 20.5f), Vector2f(31.f, 21.f), Vector2f(40.27f, 30.71f)})
             cases.push_back({"disc " + std::to_string(d) + " across at " + std::to_string(center.x),

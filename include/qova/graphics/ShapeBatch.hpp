@@ -31,12 +31,13 @@ namespace qv
 /// multisampling needed), every outer edge gets a fringe one pixel wide
 /// whose alpha falls from the shape's to 0, so that an edge pixel's alpha is
 /// close to the part of it the exact shape covers: within 1/8 for
-/// rectangles, discs and lines (with any cap) from half a pixel across, and
-/// for turned rectangles at least a pixel across. Shapes narrower than a
-/// pixel fade instead of thinning further, keeping their area; an
-/// antialiased filled rectangle without outline is drawn as the product of
-/// its two sides' fringes, and a filled ellipse less than a pixel and a half
-/// across as a rectangle of its area. Shapes of one
+/// rectangles (at any angle), discs and lines (with any cap, of any length)
+/// from half a pixel across. Shapes narrower than a pixel fade instead of
+/// thinning further, keeping their area: without an outline, an
+/// antialiased filled rectangle is drawn as the product of its two sides'
+/// fringes (a turned one, from addConvexPolygon(), as the line through its
+/// middle), and a filled ellipse less than a pixel and a half across as a
+/// rectangle of its area. Shapes of one
 /// batch are drawn in the order they were added, blended with the states'
 /// blend mode; parts of one semi-transparent stroke may overlap at sharp
 /// turns.
