@@ -331,6 +331,17 @@ void ShapeBatch::addRoundedRectangle(const FloatRect& r, float radius, const Sty
     const float left = std::min(r.left, r.left + r.width);
     const float top = std::min(r.top, r.top + r.height);
     radius = std::min(std::max(radius, 0.f), std::min(width, height) / 2.f);
+    if (m_antialiased && style.filled && !(style.outlineThickness > 0.f) &&
+        std::min(width, height) * m_pixelScale < 1.f)
+    {
+        // Thinner than a pixel, its corners are a loss of area along its
+        // length: a rectangle as thin, shortened by what they cut off.
+        const float cut = (4.f - Pi) * radius * radius;
+        const bool tall = height >= width;
+        const Vector2f size = tall ? Vector2f(width, height - cut / width) : Vector2f(width - cut / height, height);
+        addBoxFiltered(Vector2f(left + width / 2.f, top + height / 2.f), size, style.fill);
+        return;
+    }
     const std::size_t quarter = (getCircleSegmentCount(radius + style.outlineThickness) + 3) / 4;
     std::vector<Vector2f> outline;
     const Vector2f centers[4] = {Vector2f(left + width - radius, top + radius),

@@ -321,6 +321,17 @@ TEST_F(ShapeBatchTest, ThinAntialiasedShapesKeepTheirCoverage)
                              },
                              [=](unsigned int x, unsigned int y) { return convexCoverage(corners, x, y); }});
         }
+    for (float w : {0.5f, 0.8f})
+        for (float h : {0.9f, 12.f})
+        {
+            // Corners of half the width: the stroke of a line with round caps.
+            const FloatRect r(40.2f, 8.7f, w, h);
+            const Vector2f top(r.left + w / 2, r.top + w / 2), bottom(r.left + w / 2, r.top + h - w / 2);
+            cases.push_back(
+                {"rounded rectangle " + std::to_string(w) + " x " + std::to_string(h),
+                 [=](ShapeBatch& b) { b.addRoundedRectangle(r, w / 2, ShapeBatch::Style::filledWith(white)); },
+                 [=](unsigned int x, unsigned int y) { return capsuleCoverage(top, bottom, w, x, y); }});
+        }
     for (float length : {0.3f, 0.75f})
         for (float w : {0.5f, 3.f})
         {
