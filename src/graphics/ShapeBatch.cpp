@@ -1,10 +1,12 @@
 #include <qova/graphics/RenderTarget.hpp>
 #include <qova/graphics/ShapeBatch.hpp>
+#include <qova/system/Err.hpp>
 
 #include "graphics/ShapeMesh.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 namespace qv
 {
@@ -77,9 +79,64 @@ void profiledBand(ShapeMesh& mesh, const std::vector<Vector2f>& path, bool close
     }
 }
 
+bool finite(const Vector2f& point)
+{
+    return std::isfinite(point.x) && std::isfinite(point.y);
+}
+
+bool allFinite(const std::vector<Vector2f>& points)
+{
+    return std::all_of(points.begin(), points.end(), [](const Vector2f& point) { return finite(point); });
+}
+
+// The segments of an arc over turns of a full circle of fullCount segments:
+// at least one, and never more than the full circle's.
+std::size_t arcSegments(std::size_t fullCount, float turns)
+{
+    const double count = std::ceil(static_cast<double>(fullCount) * std::min(std::fabs(turns), 1.f));
+    return count >= 1.0 ? static_cast<std::size_t>(count) : 1;
+}
+
+Vector2f operator+(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(a.x + b.x, a.y + b.y);
+}
+
+Vector2f operator*(float s, const Vector2f& v)
+{
+    return Vector2f(s * v.x, s * v.y);
+}
+
 Vector2f along(const Vector2f& point, const Vector2f& direction, float distance)
 {
     return Vector2f(point.x + direction.x * distance, point.y + direction.y * distance);
+}
+
+float distance(const Vector2f& a, const Vector2f& b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+Vector2f middle(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f((a.x + b.x) / 2.f, (a.y + b.y) / 2.f);
+}
+
+// Whether four corners make a rectangle: every corner a right angle.
+bool isRectangle(const std::vector<Vector2f>& corners)
+{
+    if (corners.size() != 4)
+        return false;
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        const Vector2f& a = corners[i];
+        const Vector2f& b = corners[(i + 1) % 4];
+        const Vector2f& c = corners[(i + 2) % 4];
+        const float dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+        if (!(std::fabs(dot) <= 1e-3f * distance(a, b) * distance(b, c)))
+            return false;
+    }
+    return true;
 }
 
 Vector2f direction(const Vector2f& from, const Vector2f& to)
@@ -90,26 +147,79 @@ Vector2f direction(const Vector2f& from, const Vector2f& to)
     return length > 0.f ? Vector2f(dx / length, dy / length) : Vector2f(1.f, 0.f);
 }
 
-// The flat end of a stroke at end, pointing outward along forward: a
-// fringe of the band's profile across the core and around its corners.
-void flatEndFringe(ShapeMesh& mesh, const Vector2f& end, const Vector2f& forward, const BandProfile& p)
+// A box filter of a pixel's width over the interval from low to high
+// (low <= high), along one axis: 0 up to stops[0], rising to plateau at
+// stops[1], falling from stops[2] to 0 at stops[3]. The ramps are as wide
+// as the interval when it is narrower than the pixel.
+struct BoxAxis
+{
+    float stops[4];
+    float plateau;
+};
+
+BoxAxis boxAxis(float low, float high, float pixel)
+{
+    const float ramp = std::min(high - low, pixel);
+    const float half = pixel / 2.f;
+    return BoxAxis{{low - half, low - half + ramp, high + half - ramp, high + half}, ramp / pixel};
+}
+
+// An axis-aligned rectangle as the box filter covers it: the product of its
+// two axes' filters, on a grid of their stops. Each cell is split about its
+// centre, where the product (linear or bilinear in the cell) is the mean of
+// its corners, so the corner cells err by at most a sixteenth.
+void boxFilteredRectangle(ShapeMesh& mesh, const BoxAxis& x, const BoxAxis& y, const Color& color)
+{
+    const float along[4] = {0.f, x.plateau, x.plateau, 0.f};
+    const float down[4] = {0.f, y.plateau, y.plateau, 0.f};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+        {
+            if (!(x.stops[i] < x.stops[i + 1]) || !(y.stops[j] < y.stops[j + 1]))
+                continue;
+            const Vector2f corners[4] = {Vector2f(x.stops[i], y.stops[j]), Vector2f(x.stops[i + 1], y.stops[j]),
+                                         Vector2f(x.stops[i + 1], y.stops[j + 1]),
+                                         Vector2f(x.stops[i], y.stops[j + 1])};
+            const float alphas[4] = {along[i] * down[j], along[i + 1] * down[j], along[i + 1] * down[j + 1],
+                                     along[i] * down[j + 1]};
+            const Vector2f centre(0.5f * (x.stops[i] + x.stops[i + 1]), 0.5f * (y.stops[j] + y.stops[j + 1]));
+            const Color centreColor = withAlphaScaled(color, (alphas[0] + alphas[1] + alphas[2] + alphas[3]) / 4.f);
+            for (int k = 0; k < 4; ++k)
+                mesh.triangle(centre, centreColor, corners[k], withAlphaScaled(color, alphas[k]), corners[(k + 1) % 4],
+                              withAlphaScaled(color, alphas[(k + 1) % 4]));
+        }
+}
+
+// A cell of a box-filtered corner: alpha falls from the core's at corner
+// to 0 along both outer sides (the product of two ramps), split about its
+// centre, where the product is the mean of the four corners.
+void cornerCell(ShapeMesh& mesh, const Vector2f& corner, const Vector2f& side, const Vector2f& ahead, const Color& core)
+{
+    const Color clear = transparent(core);
+    const Vector2f sideCorner = corner + side;
+    const Vector2f aheadCorner = corner + ahead;
+    const Vector2f farCorner = sideCorner + ahead;
+    const Vector2f centre = corner + 0.5f * (side + ahead);
+    const Color quarter = withAlphaScaled(core, 0.25f);
+    mesh.triangle(centre, quarter, corner, core, sideCorner, clear);
+    mesh.triangle(centre, quarter, sideCorner, clear, farCorner, clear);
+    mesh.triangle(centre, quarter, farCorner, clear, aheadCorner, clear);
+    mesh.triangle(centre, quarter, aheadCorner, clear, corner, core);
+}
+
+// The flat end of a stroke at end, pointing outward along forward: a fringe
+// reach long across the core, and a corner cell beside it on either side.
+void flatEndFringe(ShapeMesh& mesh, const Vector2f& end, const Vector2f& forward, const BandProfile& p, float reach)
 {
     const Vector2f side(forward.y, -forward.x);
     const Color clear = transparent(p.core);
-    const Vector2f ahead = along(end, forward, p.fringe);
+    const Vector2f ahead = reach * forward;
     const Vector2f coreLeft = along(end, side, p.coreHalf);
     const Vector2f coreRight = along(end, side, -p.coreHalf);
-    const Vector2f aheadLeft = along(ahead, side, p.coreHalf);
-    const Vector2f aheadRight = along(ahead, side, -p.coreHalf);
-    mesh.triangle(coreLeft, p.core, aheadLeft, clear, aheadRight, clear);
-    mesh.triangle(coreLeft, p.core, aheadRight, clear, coreRight, p.core);
-    // The corners: quarter discs about the core's corners, fading outward.
-    const float sideAngle = std::atan2(side.y, side.x);
-    const float turn = Pi / 2.f;
-    mesh.fan(coreLeft, p.core, ShapeMesh::arc(coreLeft, Vector2f(p.fringe, p.fringe), sideAngle, turn, 4), clear,
-             false);
-    mesh.fan(coreRight, p.core, ShapeMesh::arc(coreRight, Vector2f(p.fringe, p.fringe), sideAngle + Pi, -turn, 4),
-             clear, false);
+    mesh.triangle(coreLeft, p.core, coreLeft + ahead, clear, coreRight + ahead, clear);
+    mesh.triangle(coreLeft, p.core, coreRight + ahead, clear, coreRight, p.core);
+    cornerCell(mesh, coreLeft, p.fringe * side, ahead, p.core);
+    cornerCell(mesh, coreRight, -p.fringe * side, ahead, p.core);
 }
 
 // A half disc at end, turned outward along forward, with its fringe.
@@ -159,7 +269,7 @@ ShapeBatch::Style ShapeBatch::Style::outlinedWith(const Color& color, float thic
 
 void ShapeBatch::setPixelScale(float pixelsPerUnit)
 {
-    if (pixelsPerUnit > 0.f)
+    if (pixelsPerUnit > 0.f && std::isfinite(pixelsPerUnit))
         m_pixelScale = pixelsPerUnit;
 }
 
@@ -178,8 +288,34 @@ std::size_t ShapeBatch::getCircleSegmentCount(float radius) const
     return static_cast<std::size_t>(std::min(std::max(count, 8.0), 4096.0));
 }
 
+// A shape with a value that is not a number, or is infinite, has no
+// picture; worse, a segment count derived from it would be unbounded.
+bool ShapeBatch::isFinite(std::initializer_list<float> values)
+{
+    if (std::all_of(values.begin(), values.end(), [](float value) { return std::isfinite(value); }))
+        return true;
+    reportNotFinite();
+    return false;
+}
+
+void ShapeBatch::reportNotFinite()
+{
+    if (m_reportedNotFinite)
+        return;
+    m_reportedNotFinite = true;
+    err() << "ShapeBatch: shape ignored, its coordinates are not finite" << std::endl;
+}
+
 void ShapeBatch::addRectangle(const FloatRect& r, const Style& style)
 {
+    if (!isFinite({r.left, r.top, r.width, r.height, style.outlineThickness}))
+        return;
+    if (m_antialiased && style.filled && !(style.outlineThickness > 0.f))
+    {
+        addBoxFiltered(Vector2f(r.left + r.width / 2.f, r.top + r.height / 2.f),
+                       Vector2f(std::fabs(r.width), std::fabs(r.height)), style.fill);
+        return;
+    }
     const float right = r.left + r.width;
     const float bottom = r.top + r.height;
     addClosedShape({Vector2f(r.left, r.top), Vector2f(right, r.top), Vector2f(right, bottom), Vector2f(r.left, bottom)},
@@ -188,11 +324,24 @@ void ShapeBatch::addRectangle(const FloatRect& r, const Style& style)
 
 void ShapeBatch::addRoundedRectangle(const FloatRect& r, float radius, const Style& style)
 {
+    if (!isFinite({r.left, r.top, r.width, r.height, radius, style.outlineThickness}))
+        return;
     const float width = std::fabs(r.width);
     const float height = std::fabs(r.height);
     const float left = std::min(r.left, r.left + r.width);
     const float top = std::min(r.top, r.top + r.height);
     radius = std::min(std::max(radius, 0.f), std::min(width, height) / 2.f);
+    if (m_antialiased && style.filled && !(style.outlineThickness > 0.f) &&
+        std::min(width, height) * m_pixelScale < 1.f)
+    {
+        // Thinner than a pixel, its corners are a loss of area along its
+        // length: a rectangle as thin, shortened by what they cut off.
+        const float cut = (4.f - Pi) * radius * radius;
+        const bool tall = height >= width;
+        const Vector2f size = tall ? Vector2f(width, height - cut / width) : Vector2f(width - cut / height, height);
+        addBoxFiltered(Vector2f(left + width / 2.f, top + height / 2.f), size, style.fill);
+        return;
+    }
     const std::size_t quarter = (getCircleSegmentCount(radius + style.outlineThickness) + 3) / 4;
     std::vector<Vector2f> outline;
     const Vector2f centers[4] = {Vector2f(left + width - radius, top + radius),
@@ -215,7 +364,17 @@ void ShapeBatch::addCircle(const Vector2f& center, float radius, const Style& st
 
 void ShapeBatch::addEllipse(const Vector2f& center, const Vector2f& radii, const Style& style)
 {
+    if (!isFinite({center.x, center.y, radii.x, radii.y, style.outlineThickness}))
+        return;
     const float largest = std::max(std::fabs(radii.x), std::fabs(radii.y)) + style.outlineThickness;
+    // An ellipse within about a pixel and a half is covered, through the box
+    // filter, as a rectangle of its area is.
+    if (m_antialiased && style.filled && !(style.outlineThickness > 0.f) && 2.f * largest * m_pixelScale < 1.5f)
+    {
+        const float side = std::sqrt(Pi);
+        addBoxFiltered(center, Vector2f(side * std::fabs(radii.x), side * std::fabs(radii.y)), style.fill);
+        return;
+    }
     const std::size_t segments = getCircleSegmentCount(largest);
     std::vector<Vector2f> outline = ShapeMesh::arc(center, radii, 0.f, 2.f * Pi, segments);
     outline.pop_back(); // the first point again
@@ -224,14 +383,14 @@ void ShapeBatch::addEllipse(const Vector2f& center, const Vector2f& radii, const
 
 void ShapeBatch::addPieSlice(const Vector2f& center, float radius, float startAngle, float sweep, const Style& style)
 {
+    if (!isFinite({center.x, center.y, radius, startAngle, sweep, style.outlineThickness}))
+        return;
     if (std::fabs(sweep) >= 360.f)
     {
         addCircle(center, radius, style);
         return;
     }
-    const std::size_t full = getCircleSegmentCount(radius + style.outlineThickness);
-    const std::size_t segments =
-        std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(full * std::fabs(sweep) / 360.f)));
+    const std::size_t segments = arcSegments(getCircleSegmentCount(radius + style.outlineThickness), sweep / 360.f);
     std::vector<Vector2f> outline{center};
     const std::vector<Vector2f> arc =
         ShapeMesh::arc(center, Vector2f(radius, radius), radians(startAngle), radians(sweep), segments);
@@ -249,9 +408,26 @@ void ShapeBatch::addPieSlice(const Vector2f& center, float radius, float startAn
 
 void ShapeBatch::addConvexPolygon(const Vector2f* points, std::size_t count, const Style& style)
 {
-    if (!points || count < 3)
+    if (!points || count < 3 || !isFinite({style.outlineThickness}))
         return;
     std::vector<Vector2f> outline(points, points + count);
+    if (!allFinite(outline))
+    {
+        reportNotFinite();
+        return;
+    }
+    if (m_antialiased && style.filled && !(style.outlineThickness > 0.f) && isRectangle(outline))
+    {
+        // A rectangle at any angle is the butt line through the middles of
+        // its short sides, with that line's fringes.
+        const bool wide = distance(outline[0], outline[1]) >= distance(outline[1], outline[2]);
+        const Vector2f& a = outline[0];
+        const Vector2f& b = outline[wide ? 3 : 1];
+        const Vector2f& c = outline[wide ? 1 : 3];
+        const Vector2f& d = outline[2];
+        addStroke({middle(a, b), middle(c, d)}, Stroke{style.fill, distance(a, b), Join::Miter, Cap::Butt, 4.f}, false);
+        return;
+    }
     Vector2f centroid;
     for (const Vector2f& point : outline)
         centroid = Vector2f(centroid.x + point.x / static_cast<float>(count),
@@ -273,12 +449,27 @@ void ShapeBatch::addPolyline(const Vector2f* points, std::size_t count, const St
 
 void ShapeBatch::addArc(const Vector2f& center, float radius, float startAngle, float sweep, const Stroke& stroke)
 {
-    const float turns = std::min(std::fabs(sweep), 360.f) / 360.f;
-    const std::size_t segments =
-        std::max<std::size_t>(1, static_cast<std::size_t>(
-                                     std::ceil(getCircleSegmentCount(radius + stroke.thickness / 2.f) * turns)));
+    if (!isFinite({center.x, center.y, radius, startAngle, sweep, stroke.thickness}))
+        return;
+    const std::size_t segments = arcSegments(getCircleSegmentCount(radius + stroke.thickness / 2.f), sweep / 360.f);
     addStroke(ShapeMesh::arc(center, Vector2f(radius, radius), radians(startAngle), radians(sweep), segments), stroke,
               false);
+}
+
+void ShapeBatch::addBoxFiltered(const Vector2f& center, const Vector2f& size, const Color& color)
+{
+    if (!(size.x > 0.f) || !(size.y > 0.f))
+        return;
+    const float pixel = 1.f / m_pixelScale;
+    const BoxAxis x = boxAxis(center.x - size.x / 2.f, center.x + size.x / 2.f, pixel);
+    const BoxAxis y = boxAxis(center.y - size.y / 2.f, center.y + size.y / 2.f, pixel);
+    if (!finite(Vector2f(x.stops[0], y.stops[0])) || !finite(Vector2f(x.stops[3], y.stops[3])))
+    {
+        reportNotFinite(); // finite input whose sums overflow
+        return;
+    }
+    ShapeMesh mesh(m_vertices);
+    boxFilteredRectangle(mesh, x, y, color);
 }
 
 // The fill is a fan about pivot (the shapes are star-shaped about it); the
@@ -287,6 +478,11 @@ void ShapeBatch::addArc(const Vector2f& center, float radius, float startAngle, 
 // outline's outer one, and its inner one when nothing is filled inside.
 void ShapeBatch::addClosedShape(std::vector<Vector2f> outline, const Vector2f& pivot, const Style& style)
 {
+    if (!allFinite(outline) || !finite(pivot))
+    {
+        reportNotFinite(); // finite input whose sums overflow
+        return;
+    }
     outline = ShapeMesh::withoutRepeats(outline, true);
     if (outline.size() < 3)
         return;
@@ -306,9 +502,17 @@ void ShapeBatch::addClosedShape(std::vector<Vector2f> outline, const Vector2f& p
             // A core half a pixel inside the edge, and a fringe a pixel wide
             // around it whose corners are round: a pixel near a corner is
             // then about as covered as the exact corner covers it.
+            // A pivot on the outline (the centre of a slice over half a
+            // turn) moves with it, so that the fan stays inside the core.
             const std::vector<Vector2f> core = ShapeMesh::offsetClosed(outline, -pixel / 2.f);
+            const auto onOutline = std::find(outline.begin(), outline.end(), pivot);
+            const Vector2f corePivot =
+                onOutline == outline.end()
+                    ? pivot
+                    : ShapeMesh::offsetPoint(outline, static_cast<std::size_t>(onOutline - outline.begin()),
+                                             -pixel / 2.f);
             const ShapeMesh::JoinStyle rounds{ShapeMesh::Join::Round, 4.f, 32};
-            mesh.fan(pivot, style.fill, core, style.fill, true);
+            mesh.fan(corePivot, style.fill, core, style.fill, true);
             mesh.band(core, true, 0.f, pixel, style.fill, transparent(style.fill), rounds);
         }
     }
@@ -334,22 +538,46 @@ void ShapeBatch::addClosedShape(std::vector<Vector2f> outline, const Vector2f& p
 // of their own, so that the end fades over the same pixel as the sides.
 void ShapeBatch::addStroke(const std::vector<Vector2f>& rawPoints, const Stroke& stroke, bool closed)
 {
+    if (!allFinite(rawPoints) || !isFinite({stroke.thickness}))
+    {
+        if (!allFinite(rawPoints))
+            reportNotFinite();
+        return;
+    }
     std::vector<Vector2f> points = ShapeMesh::withoutRepeats(rawPoints, closed);
     const float thickness = std::fabs(stroke.thickness);
     if (points.size() < 2 || thickness == 0.f)
         return;
     const float pixel = 1.f / m_pixelScale;
-    const BandProfile p = profile(thickness, stroke.color, m_antialiased, pixel);
+    BandProfile p = profile(thickness, stroke.color, m_antialiased, pixel);
     const ShapeMesh::JoinStyle joins{meshJoin(stroke.join), stroke.miterLimit,
                                      getCircleSegmentCount(thickness / 2.f + pixel)};
     ShapeMesh mesh(m_vertices);
 
     const Vector2f startForward = direction(points[1], points[0]);
     const Vector2f endForward = direction(points[points.size() - 2], points.back());
-    if (!closed && stroke.cap != Cap::Round)
+    // Along the stroke an end fades over a pixel, as any edge does. A round
+    // cap less than about a pixel and a half across is a smudge of its
+    // area: a flat end as far beyond as the half disc's area is wide.
+    float endFringe = m_antialiased ? pixel : 0.f;
+    const bool round = stroke.cap == Cap::Round && !(m_antialiased && thickness < 1.5f * pixel);
+    if (!closed && !round)
     {
         // Square caps reach half the thickness beyond the ends.
-        const float beyond = (stroke.cap == Cap::Square ? thickness / 2.f : 0.f) - p.fringe / 2.f;
+        const float cap = stroke.cap == Cap::Square  ? thickness / 2.f
+                          : stroke.cap == Cap::Round ? Pi * thickness / 8.f
+                                                     : 0.f;
+        float beyond = cap - endFringe / 2.f;
+        // A straight stroke shorter than a pixel from end to end fades along
+        // as a thin one does across: a core a pixel less its length long, of
+        // alpha scaled by its length in pixels.
+        const float length = points.size() == 2 ? distance(points[0], points[1]) + 2.f * cap : pixel;
+        if (m_antialiased && length < pixel)
+        {
+            p.core = withAlphaScaled(p.core, length / pixel);
+            endFringe = length;
+            beyond = cap + pixel / 2.f - length;
+        }
         points.front() = along(points.front(), startForward, beyond);
         points.back() = along(points.back(), endForward, beyond);
     }
@@ -357,15 +585,15 @@ void ShapeBatch::addStroke(const std::vector<Vector2f>& rawPoints, const Stroke&
     profiledBand(mesh, points, closed, 0.f, p, joins);
     if (closed)
         return;
-    if (stroke.cap == Cap::Round)
+    if (round)
     {
         roundEnd(mesh, points.front(), startForward, p, joins.roundSegments);
         roundEnd(mesh, points.back(), endForward, p, joins.roundSegments);
     }
     else if (p.fringe > 0.f)
     {
-        flatEndFringe(mesh, points.front(), startForward, p);
-        flatEndFringe(mesh, points.back(), endForward, p);
+        flatEndFringe(mesh, points.front(), startForward, p, endFringe);
+        flatEndFringe(mesh, points.back(), endForward, p, endFringe);
     }
 }
 

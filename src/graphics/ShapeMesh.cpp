@@ -42,6 +42,14 @@ Vector2f unit(const Vector2f& v)
     return l > 0.f ? (1.f / l) * v : Vector2f(0.f, 0.f);
 }
 
+Color mix(const Color& a, const Color& b, float share)
+{
+    auto channel = [share](std::uint8_t x, std::uint8_t y) {
+        return static_cast<std::uint8_t>(std::lround(x + (static_cast<float>(y) - x) * share));
+    };
+    return Color(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a));
+}
+
 // The left normal on a screen whose y axis points down is the right one in
 // mathematics; either works as long as every caller uses this one.
 Vector2f leftNormal(const Vector2f& direction)
@@ -56,6 +64,8 @@ std::vector<Vector2f> roundJoin(const Vector2f& center, const Vector2f& a, const
 {
     const float from = std::atan2(a.y, a.x);
     float sweep = std::atan2(b.y, b.x) - from;
+    if (!std::isfinite(sweep))
+        return {}; // normals of a segment too long for floats: no arc to count segments on
     while (sweep > Pi)
         sweep -= 2.f * Pi;
     while (sweep < -Pi)
@@ -128,6 +138,13 @@ std::vector<Vector2f> ShapeMesh::offsetClosed(const std::vector<Vector2f>& path,
             moved.push_back(c.start);
     }
     return moved;
+}
+
+Vector2f ShapeMesh::offsetPoint(const std::vector<Vector2f>& path, std::size_t index, float offset)
+{
+    const JoinStyle miters{Join::Miter, 4.f, 32};
+    const std::size_t count = path.size();
+    return corner(path[index], &path[(index + count - 1) % count], &path[(index + 1) % count], offset, miters).end;
 }
 
 // The edge at offset meets the path point between its segments. On the
@@ -216,30 +233,52 @@ void ShapeMesh::band(const std::vector<Vector2f>& rawPath, bool closed, float fr
         triangle(a, fromColor, c, toColor, d, fromColor);
     }
 
-    // The joins: the region between the two edges around each corner, as a
-    // fan from the edge whose corner is a single point, or a strip between
-    // two rims of as many points.
+    // The colour at offset 0, for the joins of a band about the path.
+    const Color pathColor = mix(fromColor, toColor, std::min(std::max(-from / (to - from), 0.f), 1.f));
     for (std::size_t i = 0; i < count; ++i)
     {
         const Corner& f = fromCorners[i];
         const Corner& t = toCorners[i];
-        if (!f.patch || !t.patch)
-            continue;
-        const std::size_t fromSize = rimSize(f);
-        const std::size_t toSize = rimSize(t);
-        if (fromSize == 1 && toSize > 1)
-            for (std::size_t k = 0; k + 1 < toSize; ++k)
-                triangle(f.end, fromColor, rimPoint(t, k), toColor, rimPoint(t, k + 1), toColor);
-        else if (toSize == 1 && fromSize > 1)
-            for (std::size_t k = 0; k + 1 < fromSize; ++k)
-                triangle(t.end, toColor, rimPoint(f, k), fromColor, rimPoint(f, k + 1), fromColor);
-        else if (fromSize == toSize)
-            for (std::size_t k = 0; k + 1 < fromSize; ++k)
-            {
-                triangle(rimPoint(f, k), fromColor, rimPoint(t, k), toColor, rimPoint(t, k + 1), toColor);
-                triangle(rimPoint(f, k), fromColor, rimPoint(t, k + 1), toColor, rimPoint(f, k + 1), fromColor);
-            }
+        if (f.patch && t.patch)
+            joinPatch(f, fromColor, t, toColor);
+        else if (!f.patch && t.patch)
+            outerJoin(path[i], pathColor, t, toColor);
+        else if (f.patch)
+            outerJoin(path[i], pathColor, f, fromColor);
+        // else both edges lie on the inner side, overlapping
     }
+}
+
+// The region between the two edges around a corner, as a fan from the edge
+// whose corner is a single point, or a strip between two rims of as many
+// points.
+void ShapeMesh::joinPatch(const Corner& f, const Color& fromColor, const Corner& t, const Color& toColor)
+{
+    const std::size_t fromSize = rimSize(f);
+    const std::size_t toSize = rimSize(t);
+    if (fromSize == 1 && toSize > 1)
+        for (std::size_t k = 0; k + 1 < toSize; ++k)
+            triangle(f.end, fromColor, rimPoint(t, k), toColor, rimPoint(t, k + 1), toColor);
+    else if (toSize == 1 && fromSize > 1)
+        for (std::size_t k = 0; k + 1 < fromSize; ++k)
+            triangle(t.end, toColor, rimPoint(f, k), fromColor, rimPoint(f, k + 1), fromColor);
+    else if (fromSize == toSize)
+        for (std::size_t k = 0; k + 1 < fromSize; ++k)
+        {
+            triangle(rimPoint(f, k), fromColor, rimPoint(t, k), toColor, rimPoint(t, k + 1), toColor);
+            triangle(rimPoint(f, k), fromColor, rimPoint(t, k + 1), toColor, rimPoint(f, k + 1), fromColor);
+        }
+}
+
+// The band straddles the path (its edges lie on both sides), and the inner
+// edges overlap past the corner: the gap between the segments' ends lies on
+// the outer side only, between the path point (coloured pathColor) and the
+// outer rim. Segments that meet at a miter's tip leave no gap.
+void ShapeMesh::outerJoin(const Vector2f& point, const Color& pathColor, const Corner& outer, const Color& outerColor)
+{
+    const std::size_t size = rimSize(outer);
+    for (std::size_t k = 0; k + 1 < size; ++k)
+        triangle(point, pathColor, rimPoint(outer, k), outerColor, rimPoint(outer, k + 1), outerColor);
 }
 
 std::size_t ShapeMesh::rimSize(const Corner& corner)

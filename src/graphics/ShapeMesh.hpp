@@ -68,6 +68,10 @@ public:
     // corners (miters capped at four offsets).
     static std::vector<Vector2f> offsetClosed(const std::vector<Vector2f>& path, float offset);
 
+    // Where offsetClosed() moves the path's point index (the first of the
+    // two points it makes of a bevelled corner).
+    static Vector2f offsetPoint(const std::vector<Vector2f>& path, std::size_t index, float offset);
+
 private:
     // Where the band's edge at one offset passes a path point: the end of the
     // incoming segment's edge, any points of the join, and the start of the
@@ -84,6 +88,9 @@ private:
     // join's points and the start.
     static std::size_t rimSize(const Corner& corner);
     static const Vector2f& rimPoint(const Corner& corner, std::size_t index);
+
+    void joinPatch(const Corner& from, const Color& fromColor, const Corner& to, const Color& toColor);
+    void outerJoin(const Vector2f& point, const Color& pathColor, const Corner& outer, const Color& outerColor);
 
     static Corner corner(const Vector2f& point, const Vector2f* incoming, const Vector2f* outgoing, float offset,
                          const JoinStyle& joins);

@@ -32,6 +32,10 @@ void SpriteBatch::addQuads(const Texture& texture, const Vertex* triangles, std:
     const float* m = transform.getMatrix();
     Vertex* out = m_vertices.data() + m_used;
     for (std::size_t quad = 0; quad < quadCount; ++quad)
+    {
+        const Vertex* corners = triangles + 6 * quad;
+        m_placements[m_used / 4 + quad] =
+            Placement{m[0], m[1], m[4], m[5], m[12], m[13], corners[0].position, corners[5].position};
         for (int corner : StripCorners)
         {
             const Vertex& local = triangles[6 * quad + static_cast<std::size_t>(corner)];
@@ -42,6 +46,7 @@ void SpriteBatch::addQuads(const Texture& texture, const Vertex* triangles, std:
             out->texCoords.y = local.texCoords.y * m_texelScale.y;
             ++out;
         }
+    }
     m_used += 4 * quadCount;
 }
 
@@ -52,8 +57,8 @@ void SpriteBatch::clear()
     m_runTexture = nullptr;
 }
 
-// The same arithmetic as a sprite drawn alone under transform: the two
-// transforms combined first, then the corners through the product.
+// The same arithmetic as a sprite or text drawn alone under transform: the
+// two transforms combined first, then the local corners through the product.
 const Vertex* SpriteBatch::combinedVertices(const Transform& transform) const
 {
     m_combined.resize(m_used);
@@ -63,7 +68,7 @@ const Vertex* SpriteBatch::combinedVertices(const Transform& transform) const
         Transform combined = transform;
         combined *= Transform(p.m0, p.m4, p.m12, p.m1, p.m5, p.m13, 0.f, 0.f, 1.f);
         const float* m = combined.getMatrix();
-        const Vector2f local[4] = {Vector2f(0.f, 0.f), Vector2f(0.f, p.size.y), Vector2f(p.size.x, 0.f), p.size};
+        const Vector2f local[4] = {p.low, Vector2f(p.low.x, p.high.y), Vector2f(p.high.x, p.low.y), p.high};
         for (std::size_t i = 0; i < 4; ++i)
         {
             Vertex& vertex = m_combined[4 * sprite + i];

@@ -4,6 +4,8 @@
 // pixel's square against the shape), within 1/8.
 #include "RenderTestSupport.hpp"
 
+#include "support/ErrCapture.hpp"
+
 #include "graphics/GlHeaders.hpp"
 
 #include <qova/graphics/ShapeBatch.hpp>
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <limits>
 
 namespace
 {
@@ -102,6 +106,24 @@ Polygon turnedRectangle(const Vector2f& center, float width, float height, float
         corners.push_back(Vector2f(center.x + s.first * width / 2 * u.x + s.second * height / 2 * v.x,
                                    center.y + s.first * width / 2 * u.y + s.second * height / 2 * v.y));
     return corners;
+}
+
+// The part of pixel (x, y) within half of width of the segment from a to b
+// (a stroke with round caps), by 64 x 64 samples.
+double capsuleCoverage(const Vector2f& a, const Vector2f& b, float width, unsigned int x, unsigned int y)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double squared = dx * dx + dy * dy;
+    const int steps = 64;
+    int inside = 0;
+    for (int i = 0; i < steps; ++i)
+        for (int j = 0; j < steps; ++j)
+        {
+            const double px = x + (i + 0.5) / steps - a.x, py = y + (j + 0.5) / steps - a.y;
+            const double t = squared > 0 ? std::min(1.0, std::max(0.0, (px * dx + py * dy) / squared)) : 0.0;
+            inside += std::hypot(px - t * dx, py - t * dy) <= width / 2 ? 1 : 0;
+        }
+    return double(inside) / (steps * steps);
 }
 
 class ShapeBatchTest : public RenderWindowTest
@@ -265,6 +287,121 @@ TEST_F(ShapeBatchTest, AntialiasedEdgesFollowTheExactCoverage)
         EXPECT_LE(largest, 0.125);
     }
 }
+// Shapes from half a pixel across up: the fringes of both sides overlap,
+// so the picture keeps the shape's area only if the band narrows and fades
+// as a box filter over the shape would.
+TEST_F(ShapeBatchTest, ThinAntialiasedShapesKeepTheirCoverage)
+{
+    struct ThinCase
+    {
+        std::string name;
+        std::function<void(ShapeBatch&)> add;
+        std::function<double(unsigned int, unsigned int)> coverage;
+    };
+    std::vector<ThinCase> cases;
+    const float sizes[] = {0.5f, 0.75f, 1.f, 1.5f, 2.f};
+    for (float w : sizes)
+        for (float h : {0.5f, 1.f, 3.f, 20.f})
+        {
+            const FloatRect r(10.3f + w, 12.6f, w, h);
+            const Polygon corners{Vector2f(r.left, r.top), Vector2f(r.left + w, r.top), Vector2f(r.left + w, r.top + h),
+                                  Vector2f(r.left, r.top + h)};
+            cases.push_back({"rectangle " + std::to_string(w) + " x " + std::to_string(h),
+                             [=](ShapeBatch& b) { b.addRectangle(r, ShapeBatch::Style::filledWith(white)); },
+                             [=](unsigned int x, unsigned int y) { return convexCoverage(corners, x, y); }});
+        }
+    for (float w : {0.5f, 1.f, 2.f})
+        for (float h : {0.5f, 20.f})
+        {
+            const Polygon corners = turnedRectangle(Vector2f(30.3f, 22.6f), w, h, 27.f);
+            cases.push_back({"rectangle " + std::to_string(w) + " x " + std::to_string(h) + " turned by 27 degrees",
+                             [=](ShapeBatch& b) {
+                                 b.addConvexPolygon(corners.data(), corners.size(),
+                                                    ShapeBatch::Style::filledWith(white));
+                             },
+                             [=](unsigned int x, unsigned int y) { return convexCoverage(corners, x, y); }});
+        }
+    for (float w : {0.5f, 0.8f})
+        for (float h : {0.9f, 12.f})
+        {
+            // Corners of half the width: the stroke of a line with round caps.
+            const FloatRect r(40.2f, 8.7f, w, h);
+            const Vector2f top(r.left + w / 2, r.top + w / 2), bottom(r.left + w / 2, r.top + h - w / 2);
+            cases.push_back(
+                {"rounded rectangle " + std::to_string(w) + " x " + std::to_string(h),
+                 [=](ShapeBatch& b) { b.addRoundedRectangle(r, w / 2, ShapeBatch::Style::filledWith(white)); },
+                 [=](unsigned int x, unsigned int y) { return capsuleCoverage(top, bottom, w, x, y); }});
+        }
+    for (float length : {0.3f, 0.75f})
+        for (float w : {0.5f, 3.f})
+        {
+            const Vector2f a(20.4f, 20.3f), b(20.4f + length * 0.8f, 20.3f + length * 0.6f);
+            const Polygon corners = turnedRectangle(Vector2f((a.x + b.x) / 2, (a.y + b.y) / 2), length, w, 36.87f);
+            cases.push_back({"line " + std::to_string(length) + " long, " + std::to_string(w) + " wide",
+                             [=](ShapeBatch& batch) {
+                                 batch.addLine(a, b, ShapeBatch::Stroke{white, w});
+                             },
+                             [=](unsigned int x, unsigned int y) { return convexCoverage(corners, x, y); }});
+        }
+    for (float d : {0.5f, 0.75f, 1.f, 1.25f, 1.45f, 1.5f, 2.f, 3.f, 4.5f})
+        for (const Vector2f& center : {Vector2f(20.5f, 20.5f), Vector2f(31.f, 21.f), Vector2f(40.27f, 30.71f)})
+            cases.push_back({"disc " + std::to_string(d) + " across at " + std::to_string(center.x),
+                             [=](ShapeBatch& b) { b.addCircle(center, d / 2, ShapeBatch::Style::filledWith(white)); },
+                             [=](unsigned int x, unsigned int y) { return discCoverage(center, d / 2, x, y); }});
+    const Vector2f from(8.3f, 10.6f);
+    for (const Vector2f& to : {Vector2f(50.3f, 10.6f), Vector2f(47.1f, 31.9f)})
+        for (float w : {0.5f, 0.625f, 0.75f, 1.f, 1.25f, 1.45f, 1.5f})
+        {
+            const float length = std::hypot(to.x - from.x, to.y - from.y);
+            const float angle = std::atan2(to.y - from.y, to.x - from.x) * 180.f / 3.14159265f;
+            const Vector2f middle((from.x + to.x) / 2, (from.y + to.y) / 2);
+            const std::string name = std::to_string(w) + " wide to " + std::to_string(to.y);
+            const Polygon butt = turnedRectangle(middle, length, w, angle);
+            const Polygon square = turnedRectangle(middle, length + w, w, angle);
+            cases.push_back({"butt line " + name,
+                             [=](ShapeBatch& b) {
+                                 b.addLine(from, to, ShapeBatch::Stroke{white, w, Join::Miter, Cap::Butt});
+                             },
+                             [=](unsigned int x, unsigned int y) { return convexCoverage(butt, x, y); }});
+            cases.push_back({"square line " + name,
+                             [=](ShapeBatch& b) {
+                                 b.addLine(from, to, ShapeBatch::Stroke{white, w, Join::Miter, Cap::Square});
+                             },
+                             [=](unsigned int x, unsigned int y) { return convexCoverage(square, x, y); }});
+            cases.push_back({"round line " + name,
+                             [=](ShapeBatch& b) {
+                                 b.addLine(from, to, ShapeBatch::Stroke{white, w, Join::Miter, Cap::Round});
+                             },
+                             [=](unsigned int x, unsigned int y) { return capsuleCoverage(from, to, w, x, y); }});
+        }
+
+    for (const ThinCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShapeBatch batch;
+        batch.setAntialiasing(true);
+        c.add(batch);
+        const Image picture = drawn(batch);
+        double largest = 0;
+        unsigned int worstX = 0, worstY = 0;
+        for (unsigned int y = 0; y < Height; ++y)
+            for (unsigned int x = 0; x < Width; ++x)
+            {
+                const double e = std::fabs(pixelAt(picture, x, y).r / 255.0 - c.coverage(x, y));
+                if (e > largest)
+                {
+                    largest = e;
+                    worstX = x;
+                    worstY = y;
+                }
+            }
+        std::printf("%s: largest coverage error %.3f at %u, %u\n", c.name.c_str(), largest, worstX, worstY);
+        EXPECT_LE(largest, 0.125) << "at " << worstX << ", " << worstY << ": "
+                                  << int(pixelAt(picture, worstX, worstY).r) << ", the shape covers "
+                                  << c.coverage(worstX, worstY);
+    }
+}
+
 // A thick polyline turning by 90 degrees at (30, 30), from (8, 30) on the
 // left: probes where the joins and caps differ, by the geometry of each.
 TEST_F(ShapeBatchTest, JoinsAndCapsShapeTheCornersAndEnds)
@@ -307,6 +444,199 @@ TEST_F(ShapeBatchTest, JoinsAndCapsShapeTheCornersAndEnds)
     }
 }
 
+// Beside a segment shorter than the stroke is thick, the inner edges of a
+// turn do not cross; the outer side still gets its join. The reference: a
+// pixel centre inside a segment's band, or inside a corner's join on the
+// outer side (within half the thickness of the corner, for round joins; in
+// the triangle across the two edges' ends, for bevels; up to the edges'
+// crossing, for miters).
+TEST_F(ShapeBatchTest, JoinsBesideShortSegmentsAreDrawn)
+{
+    const float half = 5.f;
+    const Polygon step{Vector2f(6.f, 30.f),  Vector2f(28.f, 30.f), Vector2f(28.f, 27.f),
+                       Vector2f(31.f, 27.f), Vector2f(31.f, 12.f), Vector2f(58.f, 14.f)};
+    auto cross = [](const Vector2f& o, const Vector2f& a, const Vector2f& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    auto inTriangle = [&](const Vector2f& p, const Vector2f& a, const Vector2f& b, const Vector2f& c) {
+        const float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+        return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+    };
+    // Signed distance inside, at least margin from every edge of the reference.
+    auto inside = [&](Join join, const Vector2f& p, float margin) -> int {
+        bool in = false, onEdge = false;
+        for (std::size_t i = 0; i + 1 < step.size(); ++i)
+        {
+            const Vector2f& a = step[i];
+            const Vector2f& b = step[i + 1];
+            const float length = std::hypot(b.x - a.x, b.y - a.y);
+            const float ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
+            const float along = (p.x - a.x) * ux + (p.y - a.y) * uy;
+            const float across = std::fabs(-(p.x - a.x) * uy + (p.y - a.y) * ux);
+            const float d = std::min(std::min(along, length - along), half - across);
+            in = in || d > margin;
+            onEdge = onEdge || std::fabs(d) <= margin;
+        }
+        for (std::size_t i = 1; i + 1 < step.size(); ++i)
+        {
+            const Vector2f& c = step[i];
+            if (join == Join::Round)
+            {
+                const float d = half - std::hypot(p.x - c.x, p.y - c.y);
+                in = in || d > margin;
+                onEdge = onEdge || std::fabs(d) <= margin;
+                continue;
+            }
+            auto normal = [&](const Vector2f& a, const Vector2f& b) {
+                const float l = std::hypot(b.x - a.x, b.y - a.y);
+                return Vector2f((b.y - a.y) / l * half, -(b.x - a.x) / l * half);
+            };
+            const Vector2f n1 = normal(step[i - 1], c), n2 = normal(c, step[i + 1]);
+            // The outer side: away from where the path turns.
+            const float s = (step[i + 1].x - c.x) * n1.x + (step[i + 1].y - c.y) * n1.y < 0 ? 1.f : -1.f;
+            const Vector2f e1(c.x + s * n1.x, c.y + s * n1.y), e2(c.x + s * n2.x, c.y + s * n2.y);
+            const float miter = 1.f + (n1.x * n2.x + n1.y * n2.y) / (half * half);
+            const Vector2f tip(c.x + s * (n1.x + n2.x) / miter, c.y + s * (n1.y + n2.y) / miter);
+            auto fromLine = [&](const Vector2f& a, const Vector2f& b) {
+                const float l = std::hypot(b.x - a.x, b.y - a.y);
+                return l > 0 ? std::fabs(cross(a, b, p)) / l : 0.f;
+            };
+            if (join == Join::Bevel)
+            {
+                const float d = fromLine(e1, e2);
+                in = in || (inTriangle(p, c, e1, e2) && d > margin);
+                onEdge = onEdge || d <= margin;
+                continue;
+            }
+            const float d = std::min(fromLine(e1, tip), fromLine(tip, e2));
+            in = in || ((inTriangle(p, c, e1, tip) || inTriangle(p, c, tip, e2)) && d > margin);
+            onEdge = onEdge || d <= margin;
+        }
+        return onEdge && !in ? -1 : in ? 1 : 0;
+    };
+    for (Join join : {Join::Miter, Join::Bevel, Join::Round})
+    {
+        SCOPED_TRACE(static_cast<int>(join));
+        ShapeBatch batch;
+        batch.addPolyline(step.data(), step.size(), ShapeBatch::Stroke{white, 2 * half, join, Cap::Butt, 4.f});
+        const Image picture = drawn(batch);
+        int wrong = 0;
+        for (unsigned int y = 0; y < Height; ++y)
+            for (unsigned int x = 0; x < Width; ++x)
+            {
+                const int expected = inside(join, Vector2f(x + 0.5f, y + 0.5f), 0.3f);
+                if (expected < 0)
+                    continue;
+                if ((pixelAt(picture, x, y).r == 255) != (expected == 1) && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << describe(pixelAt(picture, x, y));
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A slice over half a turn is not convex: its fan must stay inside it.
+// Away from the centre (where the fringe of a reflex corner under-covers)
+// the picture follows the exact coverage.
+TEST_F(ShapeBatchTest, AntialiasedPieSlicesOverHalfATurnFollowTheExactCoverage)
+{
+    const Vector2f center(30.3f, 23.6f);
+    const float radius = 17.f;
+    const float start = 35.f;
+    for (float sweep : {200.f, 270.f, 330.f, -250.f})
+    {
+        SCOPED_TRACE(sweep);
+        ShapeBatch batch;
+        batch.setAntialiasing(true);
+        batch.addPieSlice(center, radius, start, sweep, ShapeBatch::Style::filledWith(white));
+        const Image picture = drawn(batch);
+        const float from = std::min(start, start + sweep) * 3.14159265f / 180.f;
+        const float span = std::fabs(sweep) * 3.14159265f / 180.f;
+        double largest = 0;
+        for (unsigned int y = 0; y < Height; ++y)
+            for (unsigned int x = 0; x < Width; ++x)
+            {
+                if (std::hypot(x + 0.5f - center.x, y + 0.5f - center.y) < 2.5f)
+                    continue;
+                const int steps = 16;
+                int in = 0;
+                for (int i = 0; i < steps; ++i)
+                    for (int j = 0; j < steps; ++j)
+                    {
+                        const float px = x + (i + 0.5f) / steps - center.x, py = y + (j + 0.5f) / steps - center.y;
+                        const float angle = std::fmod(std::atan2(py, px) - from + 4 * 3.14159265f, 2 * 3.14159265f);
+                        in += std::hypot(px, py) <= radius && angle <= span ? 1 : 0;
+                    }
+                largest = std::max(largest, std::fabs(pixelAt(picture, x, y).r / 255.0 - double(in) / (steps * steps)));
+            }
+        std::printf("pie of %.0f degrees: largest coverage error %.3f beyond the centre\n", sweep, largest);
+        EXPECT_LE(largest, 0.125);
+    }
+}
+
+// Every antialiased shape (strokes without sharp turns) covers each pixel
+// once: drawn at half alpha it is the opaque picture at half strength.
+TEST_F(ShapeBatchTest, AntialiasedShapesBlendOncePerPixel)
+{
+    const Vector2f bend[] = {Vector2f(6.f, 42.f), Vector2f(30.f, 38.f), Vector2f(56.f, 45.f)};
+    const struct
+    {
+        const char* name;
+        std::function<void(ShapeBatch&, const Color&)> add;
+    } cases[] = {
+        {"pie slice of 300 degrees",
+         [](ShapeBatch& b, const Color& c) {
+             b.addPieSlice(Vector2f(20.4f, 20.2f), 12.f, 10.f, 300.f, ShapeBatch::Style::filledWith(c));
+         }},
+        {"disc and small disc",
+         [](ShapeBatch& b, const Color& c) {
+             b.addCircle(Vector2f(20.4f, 20.2f), 9.3f, ShapeBatch::Style::filledWith(c));
+             b.addCircle(Vector2f(50.2f, 20.7f), 0.6f, ShapeBatch::Style::filledWith(c));
+         }},
+        {"rectangles",
+         [](ShapeBatch& b, const Color& c) {
+             b.addRectangle(FloatRect(4.3f, 4.6f, 20.f, 0.7f), ShapeBatch::Style::filledWith(c));
+             b.addRectangle(FloatRect(30.3f, 4.6f, 20.f, 15.2f), ShapeBatch::Style::filledWith(c));
+             b.addRoundedRectangle(FloatRect(8.3f, 24.6f, 30.f, 15.2f), 4.f, ShapeBatch::Style::filledWith(c));
+         }},
+        {"outlined shapes",
+         [](ShapeBatch& b, const Color& c) {
+             ShapeBatch::Style both = ShapeBatch::Style::filledWith(c);
+             both.outline = c;
+             both.outlineThickness = 2.5f;
+             b.addCircle(Vector2f(16.4f, 20.2f), 9.3f, both);
+             b.addRectangle(FloatRect(36.3f, 8.6f, 20.f, 15.2f), ShapeBatch::Style::outlinedWith(c, 0.75f));
+         }},
+        {"lines with each cap, and a bend",
+         [&](ShapeBatch& b, const Color& c) {
+             b.addPolyline(bend, 3, ShapeBatch::Stroke{c, 3.f, Join::Round, Cap::Round, 4.f});
+             b.addLine(Vector2f(5.3f, 6.1f), Vector2f(55.f, 12.f), ShapeBatch::Stroke{c, 3.f, Join::Miter, Cap::Butt});
+             b.addLine(Vector2f(5.3f, 18.1f), Vector2f(55.f, 24.f),
+                       ShapeBatch::Stroke{c, 0.6f, Join::Miter, Cap::Square});
+             b.addLine(Vector2f(5.3f, 30.1f), Vector2f(55.f, 30.f),
+                       ShapeBatch::Stroke{c, 4.f, Join::Miter, Cap::Round});
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Image pictures[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            ShapeBatch batch;
+            batch.setAntialiasing(true);
+            c.add(batch, Color(255, 255, 255, half ? 128 : 255));
+            pictures[half] = drawn(batch);
+        }
+        EXPECT_TRUE(pictureMatches(
+            pictures[1],
+            [&](unsigned int x, unsigned int y) {
+                const int level = pixelAt(pictures[0], x, y).r * 128 / 255;
+                return Color(std::uint8_t(level), std::uint8_t(level), std::uint8_t(level), 255);
+            },
+            2));
+    }
+}
+
 TEST_F(ShapeBatchTest, FillsAndOutlinesTakeTheirOwnColours)
 {
     const Color red(255, 0, 0, 255);
@@ -341,4 +671,71 @@ TEST(ShapeBatchSegments, CurvesStayWithinAQuarterPixel)
             EXPECT_GE(batch.getCircleSegmentCount(radius), static_cast<std::size_t>(n));
         }
 }
+
+// A value that is not finite would size a loop (a NaN sweep's segment count
+// is 2^63) or put vertices nowhere: each such shape adds nothing, and a
+// batch says so once, whatever it is given afterwards.
+TEST(ShapeBatchInput, ShapesThatAreNotFiniteAddNothingAndAreReportedOncePerBatch)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const ShapeBatch::Style style = ShapeBatch::Style::filledWith(white);
+    ShapeBatch::Style badOutline = style;
+    badOutline.outlineThickness = nan;
+    const struct
+    {
+        const char* name;
+        std::function<void(ShapeBatch&)> add;
+    } cases[] = {
+        {"pie slice, NaN sweep", [&](ShapeBatch& b) { b.addPieSlice(Vector2f(9.f, 9.f), 5.f, 10.f, nan, style); }},
+        {"pie slice, infinite sweep", [&](ShapeBatch& b) { b.addPieSlice(Vector2f(9.f, 9.f), 5.f, 0.f, inf, style); }},
+        {"pie slice, NaN start", [&](ShapeBatch& b) { b.addPieSlice(Vector2f(9.f, 9.f), 5.f, nan, 90.f, style); }},
+        {"arc, NaN sweep", [&](ShapeBatch& b) { b.addArc(Vector2f(9.f, 9.f), 5.f, 0.f, nan, ShapeBatch::Stroke{}); }},
+        {"arc, infinite radius",
+         [&](ShapeBatch& b) { b.addArc(Vector2f(9.f, 9.f), inf, 0.f, 90.f, ShapeBatch::Stroke{}); }},
+        {"rectangle, NaN width", [&](ShapeBatch& b) { b.addRectangle(FloatRect(1.f, 1.f, nan, 4.f), style); }},
+        {"rectangle, NaN outline", [&](ShapeBatch& b) { b.addRectangle(FloatRect(1.f, 1.f, 4.f, 4.f), badOutline); }},
+        {"rectangle overflowing to infinity",
+         [&](ShapeBatch& b) { b.addRectangle(FloatRect(3e38f, 0.f, 3e38f, 4.f), style); }},
+        {"rounded rectangle, NaN radius",
+         [&](ShapeBatch& b) { b.addRoundedRectangle(FloatRect(1.f, 1.f, 9.f, 9.f), nan, style); }},
+        {"circle, infinite radius", [&](ShapeBatch& b) { b.addCircle(Vector2f(9.f, 9.f), inf, style); }},
+        {"ellipse, NaN centre", [&](ShapeBatch& b) { b.addEllipse(Vector2f(nan, 9.f), Vector2f(3.f, 2.f), style); }},
+        {"convex polygon, NaN point",
+         [&](ShapeBatch& b) {
+             const Vector2f points[] = {Vector2f(1.f, 1.f), Vector2f(9.f, nan), Vector2f(1.f, 9.f)};
+             b.addConvexPolygon(points, 3, style);
+         }},
+        {"line, infinite end",
+         [&](ShapeBatch& b) { b.addLine(Vector2f(1.f, 1.f), Vector2f(inf, 9.f), ShapeBatch::Stroke{}); }},
+        {"line, NaN thickness",
+         [&](ShapeBatch& b) {
+             b.addLine(Vector2f(1.f, 1.f), Vector2f(9.f, 9.f), ShapeBatch::Stroke{white, nan});
+         }},
+        {"polyline, NaN point",
+         [&](ShapeBatch& b) {
+             const Vector2f points[] = {Vector2f(1.f, 1.f), Vector2f(nan, nan), Vector2f(9.f, 1.f), Vector2f(9.f, 9.f)};
+             b.addPolyline(points, 4, ShapeBatch::Stroke{white, 2.f, Join::Round, Cap::Round, 4.f});
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShapeBatch batch;
+        batch.setAntialiasing(true);
+        batch.addRectangle(FloatRect(20.f, 20.f, 5.f, 5.f), style);
+        const std::size_t before = batch.getVertices().size();
+        ErrCapture capture;
+        c.add(batch);
+        c.add(batch);
+        EXPECT_EQ(batch.getVertices().size(), before) << "nothing added";
+        EXPECT_EQ(capture.lines(),
+                  std::vector<std::string>{"ShapeBatch: shape ignored, its coordinates are not finite"});
+        capture.clear();
+        batch.clear();
+        c.add(batch);
+        EXPECT_EQ(capture.text(), "") << "once per batch, cleared or not";
+    }
+}
+
 } // namespace

@@ -97,4 +97,39 @@ TEST_F(TextBatchTest, LabelsBesideSpritesInABatchAreAFewDrawsAndTheSamePicture)
     EXPECT_TRUE(pictureMatches(
         m_window->capture(), [&](unsigned x, unsigned y) { return pixelAt(oneByOne, x, y); }, 3));
 }
+
+// Under a caller's transform the batch moves each glyph through the text's
+// transform combined with the caller's, as a text drawn alone does.
+TEST_F(TextBatchTest, TextsInABatchUnderACallersTransformAreThePictureOfTheTextsAlone)
+{
+    std::vector<Text> labels;
+    for (int i = 0; i < 3; ++i)
+    {
+        Text label("Ag" + std::to_string(i), m_font, 12);
+        label.setPosition(float(4 + i * 14), float(6 + i * 9));
+        labels.push_back(label);
+    }
+    labels[1].setRotation(20.f);
+    labels[2].setOutline(Color(0, 0, 200, 255), 1.f);
+    Sprite sprite(m_texture);
+    sprite.setPosition(40.f, 30.f);
+
+    Transform callers;
+    callers.translate(6.f, -3.f).rotate(7.f).scale(1.25f, 0.9f);
+    RenderStates states;
+    states.transform = callers;
+    m_window->clear(Color(20, 30, 40, 255));
+    for (const Text& label : labels)
+        m_window->draw(label, states);
+    m_window->draw(sprite, states);
+    const Image alone = m_window->capture();
+
+    SpriteBatch batch;
+    for (const Text& label : labels)
+        batch.add(label);
+    batch.add(sprite);
+    m_window->clear(Color(20, 30, 40, 255));
+    m_window->draw(batch, states);
+    EXPECT_TRUE(pictureMatches(m_window->capture(), [&](unsigned x, unsigned y) { return pixelAt(alone, x, y); }));
+}
 } // namespace

@@ -8,6 +8,7 @@
 #include <qova/system/Vector2.hpp>
 
 #include <cstddef>
+#include <initializer_list>
 #include <vector>
 
 namespace qv
@@ -29,11 +30,21 @@ namespace qv
 /// shape, as with sprites. With antialiasing (setAntialiasing(true), no
 /// multisampling needed), every outer edge gets a fringe one pixel wide
 /// whose alpha falls from the shape's to 0, so that an edge pixel's alpha is
-/// close to the part of it the exact shape covers (within 1/8 for discs,
-/// thin lines and turned rectangles at least a pixel across). Shapes of one
+/// close to the part of it the exact shape covers: within 1/8 for
+/// rectangles (at any angle), discs and lines (with any cap, of any length)
+/// from half a pixel across. Shapes narrower than a pixel fade instead of
+/// thinning further, keeping their area: without an outline, an
+/// antialiased filled rectangle is drawn as the product of its two sides'
+/// fringes (a turned one, from addConvexPolygon(), as the line through its
+/// middle), and a filled ellipse less than a pixel and a half across as a
+/// rectangle of its area. Shapes of one
 /// batch are drawn in the order they were added, blended with the states'
 /// blend mode; parts of one semi-transparent stroke may overlap at sharp
 /// turns.
+///
+/// A shape given a coordinate, size, angle or thickness that is not finite
+/// (NaN or infinite), or whose points overflow to infinity, adds nothing;
+/// the first such shape of a batch writes one line on err().
 class QOVA_GRAPHICS_API ShapeBatch : public Drawable
 {
 public:
@@ -89,7 +100,7 @@ public:
 
     /// How many pixels one world unit covers where the batch is drawn, for
     /// shapes added from now on: curves are segmented and fringes sized for
-    /// it. Values of 0 or below are ignored.
+    /// it. Values of 0 or below, and values that are not finite, are ignored.
     void setPixelScale(float pixelsPerUnit);
     /// Pixels per world unit for shapes added now.
     float getPixelScale() const { return m_pixelScale; }
@@ -131,9 +142,15 @@ private:
 
     void addClosedShape(std::vector<Vector2f> outline, const Vector2f& pivot, const Style& style);
     void addStroke(const std::vector<Vector2f>& points, const Stroke& stroke, bool closed);
+    // An antialiased axis-aligned rectangle, filled, as a box filter a pixel wide covers it.
+    void addBoxFiltered(const Vector2f& center, const Vector2f& size, const Color& color);
+    // Whether every value is finite; if not, says so once per batch.
+    bool isFinite(std::initializer_list<float> values);
+    void reportNotFinite();
 
     std::vector<Vertex> m_vertices; // triangles
     bool m_antialiased = false;
     float m_pixelScale = 1.f;
+    bool m_reportedNotFinite = false; // the line on err() is written once per batch
 };
 } // namespace qv

@@ -52,7 +52,9 @@ private:
 
     void startRun(const Texture* texture);
     // Quads given as the two triangles of their strip (six vertices each, in
-    // the order a strip makes them), texture coordinates in texels, through transform.
+    // the order a strip makes them), texture coordinates in texels, through
+    // transform; each axis-aligned in its local space, its first vertex the
+    // top-left corner and its last the bottom-right.
     void addQuads(const Texture& texture, const Vertex* triangles, std::size_t quadCount, const Transform& transform);
     void grow();
 
@@ -60,14 +62,15 @@ private:
     // transform, as drawing the sprite alone combines them.
     const Vertex* combinedVertices(const Transform& transform) const;
 
-    // What a sprite's corners need besides their vertices to be transformed
-    // again: its transform's six affine values (matrix elements 0, 1, 4, 5,
-    // 12 and 13) and its local size (a sprite's corners are (0, 0), (0, h),
-    // (w, 0) and (w, h)).
+    // What a quad's corners need besides their vertices to be transformed
+    // again: its drawable's transform's six affine values (matrix elements
+    // 0, 1, 4, 5, 12 and 13) and its local corners, top-left and
+    // bottom-right (a sprite's are (0, 0) and (w, h), a glyph's where the
+    // text placed it).
     struct Placement
     {
         float m0, m1, m4, m5, m12, m13;
-        Vector2f size;
+        Vector2f low, high;
     };
 
     // Consecutive sprites with one texture: their four corners each, from
@@ -80,7 +83,7 @@ private:
 
     std::vector<Vertex> m_vertices; // m_used of them hold sprites, the rest is room
     std::size_t m_used = 0;
-    std::vector<Placement> m_placements;    // one per sprite, m_used / 4 of them in use
+    std::vector<Placement> m_placements;    // one per quad, m_used / 4 of them in use
     mutable std::vector<Vertex> m_combined; // combinedVertices' result, kept for its storage
     std::vector<Run> m_runs;
     const Texture* m_runTexture = nullptr;
@@ -106,7 +109,8 @@ inline void SpriteBatch::add(const Sprite& sprite)
     const float* m = sprite.getTransform().getMatrix();
     const float scaleX = m_texelScale.x;
     const float scaleY = m_texelScale.y;
-    m_placements[m_used / 4] = Placement{m[0], m[1], m[4], m[5], m[12], m[13], sprite.m_vertices[3].position};
+    m_placements[m_used / 4] =
+        Placement{m[0], m[1], m[4], m[5], m[12], m[13], sprite.m_vertices[0].position, sprite.m_vertices[3].position};
     Vertex* out = m_vertices.data() + m_used;
     for (int i = 0; i < 4; ++i)
     {
