@@ -24,8 +24,13 @@
 
 namespace
 {
-constexpr int PaneX = 40;
+// A second build of the plugin (QOVA_PLUGIN_SECOND) puts its pane lower down.
+#ifdef QOVA_PLUGIN_SECOND
+constexpr int PaneY = 150;
+#else
 constexpr int PaneY = 30;
+#endif
+constexpr int PaneX = 40;
 constexpr int PaneWidth = 320;
 constexpr int PaneHeight = 240;
 constexpr unsigned int SquareSize = 64;

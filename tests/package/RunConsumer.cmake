@@ -20,7 +20,9 @@
 #   buildtypes    Debug and Release installed into one prefix: each build
 #                 type links the right one
 #   dll           QOVA built as DLLs (QOVA_SHARED) and installed: the consumer
-#                 imports them and runs, through find_package and pkg-config
+#                 imports them and runs, through find_package and pkg-config;
+#                 and the plugin example's host runs two plugins that share
+#                 the DLLs
 #   i686          QOVA (without precompiled headers), its examples and the
 #                 consumer built for 32-bit Windows (built, not run), and the
 #                 package refuses a consumer of the other bitness both ways
@@ -339,7 +341,7 @@ endfunction()
 # through pkg-config.
 function(test_dll)
   set(prefix ${WORK_DIR}/prefix)
-  build_qova(dll ${TOOLCHAIN} Release -DQOVA_SHARED=ON)
+  build_qova(dll ${TOOLCHAIN} Release -DQOVA_SHARED=ON -DQOVA_BUILD_EXAMPLES=ON)
   install_qova(${BUILDS_DIR}/dll ${prefix} Release)
   foreach(file bin/qova-system.dll bin/qova-window.dll bin/qova-graphics.dll lib/libqova-graphics.dll.a)
     if(NOT EXISTS ${prefix}/${file})
@@ -360,6 +362,15 @@ function(test_dll)
             ${flags})
   expect_import(${program} qova-graphics.dll)
   run_program(${program} PATH ${bin})
+
+  # The plugin example's host with two plugins that share one set of QOVA's
+  # DLLs, loaded, drawn and unloaded twice.
+  set(examples ${BUILDS_DIR}/dll/examples/plugin)
+  foreach(plugin qova-example-plugin qova-example-plugin-b)
+    expect_import(${examples}/${plugin}.dll qova-graphics.dll)
+  endforeach()
+  string(REPLACE "/" "\\" built "Z:${BUILDS_DIR}/dll/src")
+  run_program(${examples}/qova-example-plugin-host.exe PATH ${built} --plugins 2 --cycles 2 --seconds 0.5)
 endfunction()
 
 # Fails unless program imports dll.
