@@ -184,7 +184,9 @@ TEST_P(PresentAll, WaitsOnceAFrameWhateverTheNumberOfPanes)
         EXPECT_EQ(presentation, expected);
         // Intervals change in the first frame only.
         if (frame > 0)
+        {
             EXPECT_EQ(glSpy().count("wglSwapIntervalEXT"), 0);
+        }
     }
 }
 

@@ -20,14 +20,6 @@ const Color red(255, 0, 0, 255);
 const Color green(0, 255, 0, 255);
 const Color blue(0, 0, 255, 255);
 
-bool inside(const IntRect& rectangle, unsigned int x, unsigned int y)
-{
-    const int px = static_cast<int>(x);
-    const int py = static_cast<int>(y);
-    return px >= rectangle.left && px < rectangle.left + rectangle.width && py >= rectangle.top &&
-           py < rectangle.top + rectangle.height;
-}
-
 Color everywhere(const Color& color, unsigned int, unsigned int)
 {
     return color;

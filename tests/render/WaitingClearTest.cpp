@@ -113,12 +113,16 @@ TEST_P(WaitingClear, LeavesThePictureOfAnImmediateClear)
     glSpy().reset();
     row.actions(m_second, m_first);
     if (row.switchesWhileClearing >= 0)
+    {
         EXPECT_EQ(glSpy().count("wglMakeCurrent") - 1, row.switchesWhileClearing) << "besides making the first current";
+    }
 
     // The capture activates the second pane, which carries out a waiting clear.
     EXPECT_TRUE(pictureMatches(m_second.capture(), row.expected));
     if (row.switchesWhileClearing >= 0)
+    {
         EXPECT_EQ(glSpy().count("glDisable", {GL_SCISSOR_TEST}), 0) << "a pane that never clipped sends no scissor";
+    }
     EXPECT_TRUE(pictureMatches(m_first.capture(), [](unsigned int, unsigned int) { return black; }));
 }
 
