@@ -7,6 +7,7 @@
 #include "window/GlContext.hpp"
 #include "window/WindowImpl.hpp"
 #include "window/win32/Composition.hpp"
+#include "window/win32/DpiAwareness.hpp"
 
 #include <utility>
 
@@ -53,6 +54,70 @@ void Window::adopt(WindowHandle handle, const ContextSettings& settings)
     m_context.reset(priv::GlContext::create(settings, m_impl.get(), DisplayMode::getDesktopMode().bitsPerPixel));
     if (m_refreshCallback)
         m_impl->setRefreshCallback(m_refreshCallback);
+    applyInputManners();
+}
+
+// What the program asked for before the window was adopted holds for it too.
+void Window::applyInputManners()
+{
+    m_impl->setFocusOnClick(m_focusOnClick);
+    m_impl->setWantedKeys(m_wantedKeys);
+    m_impl->setKeysBeforeHost(m_keysBeforeHost);
+    m_impl->setAcceptsDroppedFiles(m_acceptsDroppedFiles);
+}
+
+void Window::setDpiAwarenessPolicy(DpiAwarenessPolicy policy)
+{
+    priv::setDpiAwarenessChoice(static_cast<priv::DpiAwarenessChoice>(policy));
+}
+
+float Window::getDpiScale() const
+{
+    return m_impl ? m_impl->getDpiScale() : 1.f;
+}
+
+void Window::requestFocus()
+{
+    if (m_impl)
+        m_impl->requestFocus();
+}
+
+bool Window::hasFocus() const
+{
+    return m_impl && m_impl->hasFocus();
+}
+
+void Window::setFocusOnClick(bool enabled)
+{
+    m_focusOnClick = enabled;
+    if (m_impl)
+        m_impl->setFocusOnClick(enabled);
+}
+
+void Window::setWantedKeys(unsigned int keys)
+{
+    m_wantedKeys = keys;
+    if (m_impl)
+        m_impl->setWantedKeys(keys);
+}
+
+void Window::setKeysBeforeHost(bool enabled)
+{
+    m_keysBeforeHost = enabled;
+    if (m_impl)
+        m_impl->setKeysBeforeHost(enabled);
+}
+
+void Window::setAcceptsDroppedFiles(bool accepts)
+{
+    m_acceptsDroppedFiles = accepts;
+    if (m_impl)
+        m_impl->setAcceptsDroppedFiles(accepts);
+}
+
+std::vector<std::string> Window::getDroppedFiles() const
+{
+    return m_impl ? m_impl->getDroppedFiles() : std::vector<std::string>();
 }
 
 bool Window::isOpen() const

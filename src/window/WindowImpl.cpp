@@ -90,6 +90,8 @@ void WindowImpl::dropOldestEvent()
         err() << "Too many events are waiting to be polled; the oldest are dropped" << std::endl;
         m_droppedEvents = true;
     }
+    if (m_events.front().type == Event::FilesDropped && !m_droppedFiles.empty())
+        m_droppedFiles.pop();
     m_events.pop();
 }
 
@@ -99,7 +101,26 @@ bool WindowImpl::popEvent(Event& event)
         return false;
     event = m_events.front();
     m_events.pop();
+    if (event.type == Event::FilesDropped && !m_droppedFiles.empty())
+    {
+        m_lastDroppedFiles = std::move(m_droppedFiles.front());
+        m_droppedFiles.pop();
+    }
     return true;
+}
+
+void WindowImpl::pushFilesDropped(std::vector<std::string> paths, std::int32_t x, std::int32_t y)
+{
+    Event event;
+    event.type = Event::FilesDropped;
+    event.filesDropped.x = x;
+    event.filesDropped.y = y;
+    event.filesDropped.count = static_cast<std::uint32_t>(paths.size());
+    // A full queue drops its oldest event, with that event's files.
+    if (m_events.size() >= EventQueueLimit)
+        dropOldestEvent();
+    m_droppedFiles.push(std::move(paths));
+    m_events.push(event);
 }
 } // namespace priv
 } // namespace qv

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <queue>
+#include <string>
+#include <vector>
 
 namespace qv
 {
@@ -69,8 +71,21 @@ public:
     virtual bool hasFocus() const = 0;
     virtual void processEvents() = 0;
 
+    // Opt-in input manners; an implementation without them keeps these.
+    virtual float getDpiScale() const { return 1.f; }
+    virtual void setFocusOnClick(bool /*enabled*/) {}
+    virtual void setWantedKeys(unsigned int /*keys*/) {}
+    virtual void setKeysBeforeHost(bool /*enabled*/) {}
+    virtual void setAcceptsDroppedFiles(bool /*accepts*/) {}
+
+    // The files of the last FilesDropped event that popEvent handed out.
+    const std::vector<std::string>& getDroppedFiles() const { return m_lastDroppedFiles; }
+
 protected:
     WindowImpl();
+
+    // Queues a FilesDropped event with its files.
+    void pushFilesDropped(std::vector<std::string> paths, std::int32_t x, std::int32_t y);
 
     bool hasRefreshCallback() const { return static_cast<bool>(m_refreshCallback); }
 
@@ -83,6 +98,8 @@ private:
     void dropOldestEvent();
 
     std::queue<Event> m_events;
+    std::queue<std::vector<std::string>> m_droppedFiles; // one list per queued FilesDropped
+    std::vector<std::string> m_lastDroppedFiles;
     std::function<void()> m_refreshCallback;
     bool m_refreshing = false;
     bool m_droppedEvents = false;

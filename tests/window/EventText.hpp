@@ -17,7 +17,8 @@ inline std::string describe(const Event& event)
     static const char* const names[] = {"Closed",     "Resized",         "LostFocus",          "GainedFocus",
                                         "TextEntered", "KeyPressed",     "KeyReleased",        "MouseWheelMoved",
                                         "MouseWheelScrolled", "MouseButtonPressed", "MouseButtonReleased",
-                                        "MouseMoved", "MouseEntered",    "MouseLeft"};
+                                        "MouseMoved", "MouseEntered",    "MouseLeft",          "DpiChanged",
+                                        "FilesDropped"};
     // clang-format on
     std::ostringstream text;
     text << names[event.type];
@@ -44,6 +45,10 @@ inline std::string describe(const Event& event)
                  << event.mouseButton.y;
             break;
         case Event::MouseMoved: text << " " << event.mouseMove.x << "," << event.mouseMove.y; break;
+        case Event::DpiChanged: text << " scale " << event.dpiChanged.scale; break;
+        case Event::FilesDropped:
+            text << " " << event.filesDropped.count << " at " << event.filesDropped.x << "," << event.filesDropped.y;
+            break;
         default: break;
     }
     return text.str();

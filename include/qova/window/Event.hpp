@@ -106,6 +106,20 @@ struct QOVA_WINDOW_API Event
         std::int32_t y;   ///< The pointer's position, top to bottom.
     };
 
+    /// The payload of DpiChanged.
+    struct DpiChangedEvent
+    {
+        float scale; ///< The window's new DPI over 96: 1.5 at 144 DPI.
+    };
+
+    /// The payload of FilesDropped; Window::getDroppedFiles() gives the files.
+    struct FilesDroppedEvent
+    {
+        std::int32_t x;     ///< Where the files were dropped, left to right.
+        std::int32_t y;     ///< Where the files were dropped, top to bottom.
+        std::uint32_t count; ///< How many files were dropped.
+    };
+
     /// What happened, and so which payload member is valid.
     enum EventType : std::int32_t
     {
@@ -122,7 +136,9 @@ struct QOVA_WINDOW_API Event
         MouseButtonReleased, ///< A mouse button went up (mouseButton).
         MouseMoved,          ///< The pointer moved over the client area (mouseMove).
         MouseEntered,        ///< The pointer entered the client area (no payload).
-        MouseLeft            ///< The pointer left the client area (no payload).
+        MouseLeft,           ///< The pointer left the client area (no payload).
+        DpiChanged,          ///< The window's DPI changed (dpiChanged).
+        FilesDropped         ///< Files were dropped on a window that accepts them (filesDropped).
     };
 
     EventType type; ///< What happened.
@@ -136,6 +152,8 @@ struct QOVA_WINDOW_API Event
         MouseButtonEvent mouseButton;           ///< For MouseButtonPressed and MouseButtonReleased.
         MouseWheelEvent mouseWheel;             ///< For MouseWheelMoved.
         MouseWheelScrollEvent mouseWheelScroll; ///< For MouseWheelScrolled.
+        DpiChangedEvent dpiChanged;             ///< For DpiChanged.
+        FilesDroppedEvent filesDropped;         ///< For FilesDropped.
     };
 };
 } // namespace qv

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qv
 {
@@ -26,6 +28,39 @@ class WindowImpl;
 class QOVA_WINDOW_API Window : GlResource, NonCopyable
 {
 public:
+    /// What adopting a window does to the process's DPI awareness.
+    enum class DpiAwarenessPolicy
+    {
+        /// SystemAware when QOVA is linked into the program (the .exe), Leave
+        /// when it lives in a DLL: the awareness belongs to the program.
+        Automatic,
+        /// No DPI awareness call at all.
+        Leave,
+        /// Every adoption asks for system DPI awareness (SetProcessDpiAwareness,
+        /// else SetProcessDPIAware).
+        SystemAware,
+        /// Every adoption asks for per-monitor awareness, version 2
+        /// (SetProcessDpiAwarenessContext), falling back to per-monitor
+        /// awareness and then to system awareness where Windows lacks it.
+        PerMonitorAwareV2
+    };
+
+    /// The keys that a pane inside a dialog asks for (WM_GETDLGCODE), so that
+    /// IsDialogMessage hands them to it instead of using them to move the
+    /// focus or press the default button; see setWantedKeys().
+    enum WantedKeys : unsigned int
+    {
+        WantArrows = 1u << 0, ///< The arrow keys.
+        WantTab = 1u << 1,    ///< Tab (and Shift+Tab).
+        WantEnter = 1u << 2,  ///< Enter.
+        WantChars = 1u << 3,  ///< The characters (WM_CHAR).
+        WantAll = WantArrows | WantTab | WantEnter | WantChars ///< Every key, Escape included.
+    };
+
+    /// Sets the DPI policy of every later adoption, process-wide; call it
+    /// before the first window is created. Automatic by default.
+    static void setDpiAwarenessPolicy(DpiAwarenessPolicy policy);
+
     /// An empty window: no native window, no context.
     Window();
     /// Releases the context, then gives the native window back; it is not destroyed.
@@ -92,6 +127,43 @@ public:
     /// drag ends, so that the callback can draw at the size shown.
     void setRefreshCallback(std::function<void()> callback);
 
+    /// The window's DPI over 96 (1.5 at 144 DPI), read now; 1 for an empty
+    /// window. Sizes stay in pixels: scale fonts and views by it.
+    /// A DpiChanged event tells of a change.
+    float getDpiScale() const;
+
+    /// Gives the window the keyboard focus: a child pane takes its thread's
+    /// focus; the foreground moves only when this thread has it, otherwise
+    /// the taskbar button flashes.
+    void requestFocus();
+    /// True while the window has the keyboard focus (a top-level window: while
+    /// it is the foreground window).
+    bool hasFocus() const;
+    /// Makes a mouse button pressed over the window give it the keyboard
+    /// focus, and a click on it while its host is inactive both activate the
+    /// host and reach the window (WM_MOUSEACTIVATE is answered MA_ACTIVATE).
+    /// Off by default.
+    void setFocusOnClick(bool enabled);
+    /// The keys the window asks a dialog for: a combination of WantedKeys;
+    /// 0 (the default) adds nothing to the answer of the window's own procedure.
+    void setWantedKeys(unsigned int keys);
+    /// Hands the window its keys before the host's message loop sees them:
+    /// a hook on the thread's queue (WH_GETMESSAGE) dispatches each key
+    /// message for this window as it is taken from the queue, so that the
+    /// host's accelerators and dialog navigation never take them; the host's
+    /// loop gets WM_NULL in its place. Off by default; the hook is removed
+    /// with the last window that uses it.
+    void setKeysBeforeHost(bool enabled);
+
+    /// Lets files be dropped on the window (it gets WS_EX_ACCEPTFILES while
+    /// it accepts, unless it had it), each drop giving a FilesDropped event.
+    /// The drop is read and freed by the library: the window's own procedure
+    /// no longer sees WM_DROPFILES. Off by default.
+    void setAcceptsDroppedFiles(bool accepts);
+    /// The paths, as UTF-8, of the last FilesDropped event that pollEvent()
+    /// handed out; empty before the first.
+    std::vector<std::string> getDroppedFiles() const;
+
     /// Synchronises display() with the screen's refresh; off after create.
     void setVerticalSyncEnabled(bool enabled);
 
@@ -134,7 +206,13 @@ private:
     Clock m_clock;
     Time m_frameTimeLimit;
     Vector2u m_size;
+    void applyInputManners();
+
     std::function<void()> m_refreshCallback;
+    bool m_focusOnClick = false;
+    unsigned int m_wantedKeys = 0;
+    bool m_keysBeforeHost = false;
+    bool m_acceptsDroppedFiles = false;
     bool m_contextUsable = false;     // the context could be activated at creation
     bool m_activationFailing = false; // the last activation failed, and said so
     int m_swapInterval = -1;          // the swap interval sent last, -1 before any

@@ -180,18 +180,21 @@ LRESULT AdoptionChain::routeMessage(unsigned int slot, HWND window, UINT message
     const WNDPROC previous = adoption->previous;
     if (isProbeFor(adoption, message, wParam, lParam))
         adoption->reached = true;
+    LRESULT added = 0;
     if (WindowImplWin32* const owner = adoption->owner)
     {
         owner->handleMessage(message, wParam, lParam);
-        if (owner->answersItself(message, wParam, lParam))
-            return TRUE;
+        LRESULT answer = 0;
+        if (owner->answersItself(message, wParam, lParam, answer))
+            return answer;
+        added = owner->addsToAnswer(message, wParam, lParam);
     }
     else
     {
         unhookIdlePassThroughs(window);
     }
 
-    const LRESULT result = CallWindowProcW(previous, window, message, wParam, lParam);
+    const LRESULT result = CallWindowProcW(previous, window, message, wParam, lParam) | added;
     if (message == WM_NCDESTROY)
         forgetDestroyedWindow(window, slot);
     return result;

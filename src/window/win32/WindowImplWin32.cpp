@@ -2,9 +2,13 @@
 
 #include "window/ActivationGeneration.hpp"
 #include "window/win32/AdoptionChain.hpp"
+#include "window/win32/DpiAwareness.hpp"
+#include "window/win32/DroppedFiles.hpp"
+#include "window/win32/KeyHook.hpp"
 #include "window/win32/InputTranslation.hpp"
 
 #include <qova/system/Err.hpp>
+#include <qova/window/Window.hpp>
 
 #include <cstdint>
 #include <utility>
@@ -20,6 +24,10 @@ namespace
 // itself, since it only adopts the application's windows.
 const wchar_t* const className = L"QOVA_Window";
 int windowCount = 0;
+
+// Named here, since older headers name them only for newer Windows versions.
+constexpr UINT dpiChangedMessage = 0x02E0;            // WM_DPICHANGED
+constexpr UINT dpiChangedAfterParentMessage = 0x02E3; // WM_DPICHANGED_AFTERPARENT
 
 // Coordinates and wheel deltas are signed 16-bit halves of a parameter.
 std::int16_t lowWord(LPARAM value)
@@ -47,57 +55,7 @@ HICON createIcon(std::uint32_t width, std::uint32_t height, const std::uint8_t* 
                       iconPixels.data());
 }
 
-template <typename Function>
-Function lookUp(HMODULE module, const char* name)
-{
-    // NOTE: the detour through void(*)() keeps -Wcast-function-type quiet for
-    // the one cast that GetProcAddress requires.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-// True when Shcore.dll settled the question, so that the older route is not tried.
-bool setDpiAwarenessThroughShcore()
-{
-    using SetProcessDpiAwarenessFunction = HRESULT(WINAPI*)(int);
-    const HMODULE shcore = LoadLibraryW(L"Shcore.dll");
-    if (!shcore)
-        return false;
-
-    bool settled = false;
-    if (const auto setAwareness = lookUp<SetProcessDpiAwarenessFunction>(shcore, "SetProcessDpiAwareness"))
-    {
-        // Any answer but E_INVALIDARG is final, including the refusal Windows
-        // gives when the awareness was already set.
-        const int processSystemDpiAware = 1;
-        if (setAwareness(processSystemDpiAware) == E_INVALIDARG)
-            err() << "Failed to set process DPI awareness" << std::endl;
-        else
-            settled = true;
-    }
-    FreeLibrary(shcore);
-    return settled;
-}
-
-void setDpiAwarenessThroughUser32()
-{
-    using SetProcessDPIAwareFunction = BOOL(WINAPI*)();
-    const HMODULE user32 = LoadLibraryW(L"user32.dll");
-    if (!user32)
-        return;
-    if (const auto setAware = lookUp<SetProcessDPIAwareFunction>(user32, "SetProcessDPIAware"))
-    {
-        if (setAware() == FALSE)
-            err() << "Failed to set process DPI awareness" << std::endl;
-    }
-    FreeLibrary(user32);
-}
 } // namespace
-
-void setProcessDpiAware()
-{
-    if (!setDpiAwarenessThroughShcore())
-        setDpiAwarenessThroughUser32();
-}
 
 WindowImplWin32::WindowImplWin32(WindowHandle handle)
     : m_handle(handle), m_adoption(nullptr), m_usable(false), m_ownsWindow(false), m_cursor(nullptr),
@@ -105,7 +63,7 @@ WindowImplWin32::WindowImplWin32(WindowHandle handle)
       m_originalSmallIcon(nullptr), m_keyRepeatEnabled(true), m_lastSize(0, 0), m_resizing(false),
       m_pendingHighSurrogate(0), m_mouseInside(false), m_cursorGrabbed(false)
 {
-    setProcessDpiAware();
+    applyDpiAwarenessChoice();
 
     if (m_handle && isAdoptable())
     {
@@ -120,6 +78,7 @@ WindowImplWin32::~WindowImplWin32()
 {
     stopRefreshTimer();
     releaseCursorConfinement();
+    releaseInputManners();
     restoreOriginalIcons();
     if (m_icon)
         DestroyIcon(m_icon);
@@ -231,23 +190,33 @@ void WindowImplWin32::setKeyRepeatEnabled(bool enabled)
 void WindowImplWin32::requestFocus()
 {
     // Windows lets a thread take the foreground only from itself; any other
-    // caller gets the taskbar button flashed instead.
-    if (GetWindowThreadProcessId(m_handle, nullptr) == GetWindowThreadProcessId(GetForegroundWindow(), nullptr))
+    // caller gets the taskbar button flashed instead. A child pane takes the
+    // keyboard focus of its own thread in either case.
+    const HWND root = GetAncestor(m_handle, GA_ROOT);
+    const bool ownsForeground =
+        GetWindowThreadProcessId(m_handle, nullptr) == GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    if (root != m_handle && root)
+        SetFocus(m_handle);
+    if (ownsForeground)
     {
-        SetForegroundWindow(m_handle);
+        SetForegroundWindow(root == m_handle || !root ? m_handle : root);
         return;
     }
     FLASHWINFO info{};
     info.cbSize = sizeof(info);
-    info.hwnd = m_handle;
+    info.hwnd = root ? root : m_handle;
     info.dwFlags = FLASHW_TRAY;
     info.uCount = 3;
     info.dwTimeout = 0;
     FlashWindowEx(&info);
 }
 
+// A top-level window has the focus when it is the foreground window; a child
+// pane when it has its thread's keyboard focus.
 bool WindowImplWin32::hasFocus() const
 {
+    if (GetWindowLongPtrW(m_handle, GWL_STYLE) & WS_CHILD)
+        return GetFocus() == m_handle;
     return m_handle == GetForegroundWindow();
 }
 
@@ -263,6 +232,61 @@ void WindowImplWin32::processEvents()
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+float WindowImplWin32::getDpiScale() const
+{
+    return m_usable ? dpiScaleOf(m_handle) : 1.f;
+}
+
+void WindowImplWin32::setFocusOnClick(bool enabled)
+{
+    m_focusOnClick = enabled;
+}
+
+void WindowImplWin32::setWantedKeys(unsigned int keys)
+{
+    m_wantedKeys = keys;
+}
+
+void WindowImplWin32::setKeysBeforeHost(bool enabled)
+{
+    if (!m_usable || enabled == m_keysBeforeHost)
+        return;
+    if (enabled)
+        m_keysBeforeHost = KeyHook::attach(m_handle);
+    else
+        KeyHook::detach(m_handle);
+    m_keysBeforeHost = m_keysBeforeHost && enabled;
+}
+
+// The window's own style is set only when it lacks it, and cleared at
+// release only when this adoption set it.
+void WindowImplWin32::setAcceptsDroppedFiles(bool accepts)
+{
+    if (!m_usable || accepts == m_acceptsFiles)
+        return;
+    m_acceptsFiles = accepts;
+    if (accepts && !acceptsDroppedFiles(m_handle))
+    {
+        priv::setAcceptsDroppedFiles(m_handle, true);
+        m_setAcceptFilesStyle = true;
+    }
+    else if (!accepts && m_setAcceptFilesStyle)
+    {
+        priv::setAcceptsDroppedFiles(m_handle, false);
+        m_setAcceptFilesStyle = false;
+    }
+}
+
+// The hook and the style go with the adoption (or the window).
+void WindowImplWin32::releaseInputManners()
+{
+    setKeysBeforeHost(false);
+    if (IsWindow(m_handle))
+        setAcceptsDroppedFiles(false);
+    m_acceptsFiles = false;
+    m_setAcceptFilesStyle = false;
 }
 
 void WindowImplWin32::grabCursor(bool grabbed)
@@ -287,6 +311,7 @@ void WindowImplWin32::cleanup()
     trackMouseLeave(false);
     ReleaseCapture();
     releaseCursorConfinement();
+    setKeysBeforeHost(false);
 }
 
 void WindowImplWin32::releaseCursorConfinement()
@@ -393,6 +418,9 @@ void WindowImplWin32::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_ENTERSIZEMOVE: onSizeMove(true); startRefreshTimer(); break;
         case WM_EXITSIZEMOVE:  onSizeMove(false); stopRefreshTimer(); break;
         case WM_MOUSELEAVE:    onMouseLeave(); break;
+        case dpiChangedMessage: onDpiChanged(wParam, lParam); break;
+        case dpiChangedAfterParentMessage: onDpiChangedAfterParent(); break;
+        case WM_DROPFILES:     onDropFiles(wParam); break;
         default:               break;
     }
     // clang-format on
@@ -424,11 +452,42 @@ void WindowImplWin32::onSetCursor(LPARAM lParam)
 }
 
 // While the cursor is hidden over its client area, the window's class must
-// not set its own cursor again.
-bool WindowImplWin32::answersItself(UINT message, WPARAM wParam, LPARAM lParam) const
+// not set its own cursor again. A click on a pane that takes the focus both
+// activates the window and reaches the pane, whatever the host would answer.
+// A drop read here was freed here: the procedure found must not read it.
+bool WindowImplWin32::answersItself(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer) const
 {
-    return message == WM_SETCURSOR && !m_cursorVisible && reinterpret_cast<HWND>(wParam) == m_handle &&
-           LOWORD(lParam) == HTCLIENT;
+    switch (message)
+    {
+        case WM_SETCURSOR:
+            answer = TRUE;
+            return !m_cursorVisible && reinterpret_cast<HWND>(wParam) == m_handle && LOWORD(lParam) == HTCLIENT;
+        case WM_MOUSEACTIVATE: answer = MA_ACTIVATE; return m_focusOnClick;
+        case WM_DROPFILES: answer = 0; return m_acceptsFiles;
+        default: return false;
+    }
+}
+
+LRESULT WindowImplWin32::addsToAnswer(UINT message, WPARAM, LPARAM lParam) const
+{
+    if (message != WM_GETDLGCODE || m_wantedKeys == 0)
+        return 0;
+    LRESULT code = 0;
+    if (m_wantedKeys & Window::WantArrows)
+        code |= DLGC_WANTARROWS;
+    if (m_wantedKeys & Window::WantTab)
+        code |= DLGC_WANTTAB;
+    if (m_wantedKeys & Window::WantChars)
+        code |= DLGC_WANTCHARS;
+    if ((m_wantedKeys & Window::WantAll) == Window::WantAll)
+        code |= DLGC_WANTALLKEYS;
+    // NOTE: Enter has no flag of its own: the dialog asks about the message
+    // itself, whose MSG comes in lParam.
+    const auto* const asked = reinterpret_cast<const MSG*>(lParam);
+    if ((m_wantedKeys & Window::WantEnter) && asked && asked->wParam == VK_RETURN &&
+        (asked->message == WM_KEYDOWN || asked->message == WM_KEYUP || asked->message == WM_CHAR))
+        code |= DLGC_WANTMESSAGE;
+    return code;
 }
 
 // Lets the user drag the window larger than the screen, up to 50000 pixels.
@@ -501,6 +560,8 @@ void WindowImplWin32::onMouseMove(WPARAM wParam, LPARAM lParam)
 
 void WindowImplWin32::onMouseButton(Event::EventType type, MouseButton button, LPARAM lParam)
 {
+    if (type == Event::MouseButtonPressed)
+        takeFocusOnClick();
     Event event;
     event.type = type;
     event.mouseButton.button = button;
@@ -564,6 +625,42 @@ void WindowImplWin32::onMouseLeave()
         return;
     m_mouseInside = false;
     pushSimpleEvent(Event::MouseLeft);
+}
+
+void WindowImplWin32::takeFocusOnClick()
+{
+    if (m_focusOnClick && GetFocus() != m_handle)
+        SetFocus(m_handle);
+}
+
+// Windows asks a top-level window to take the rectangle it suggests for the
+// new DPI; a child pane hears of it after its parent has moved.
+void WindowImplWin32::onDpiChanged(WPARAM wParam, LPARAM lParam)
+{
+    const auto* const suggested = reinterpret_cast<const RECT*>(lParam);
+    if (suggested && !(GetWindowLongPtrW(m_handle, GWL_STYLE) & WS_CHILD))
+        SetWindowPos(m_handle, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    Event event;
+    event.type = Event::DpiChanged;
+    event.dpiChanged.scale = static_cast<float>(LOWORD(wParam)) / 96.f;
+    pushEvent(event);
+}
+
+void WindowImplWin32::onDpiChangedAfterParent()
+{
+    Event event;
+    event.type = Event::DpiChanged;
+    event.dpiChanged.scale = getDpiScale();
+    pushEvent(event);
+}
+
+void WindowImplWin32::onDropFiles(WPARAM wParam)
+{
+    if (!m_acceptsFiles)
+        return;
+    DroppedFiles files = takeDroppedFiles(wParam);
+    pushFilesDropped(std::move(files.paths), files.point.x, files.point.y);
 }
 
 // NOTE: the update region is validated before the callback draws, so that the

@@ -43,6 +43,12 @@ public:
     bool hasFocus() const override;
     void processEvents() override;
 
+    float getDpiScale() const override;
+    void setFocusOnClick(bool enabled) override;
+    void setWantedKeys(unsigned int keys) override;
+    void setKeysBeforeHost(bool enabled) override;
+    void setAcceptsDroppedFiles(bool accepts) override;
+
     // The procedure installed by the first adoption of a window.
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -57,9 +63,13 @@ private:
 
     void handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // True for the messages that the library answers itself instead of
-    // handing them on.
-    bool answersItself(UINT message, WPARAM wParam, LPARAM lParam) const;
+    // True, with the answer, for the messages that the library answers
+    // itself instead of handing them on.
+    bool answersItself(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer) const;
+
+    // What the library adds to the answer of the procedure it found: the
+    // keys it asks a dialog for (WM_GETDLGCODE), 0 for other messages.
+    LRESULT addsToAnswer(UINT message, WPARAM wParam, LPARAM lParam) const;
 
     // Confines the cursor to the client area, or frees it; cursorGrabbed is untouched.
     void grabCursor(bool grabbed);
@@ -85,6 +95,11 @@ private:
     void onHorizontalWheel(WPARAM wParam, LPARAM lParam);
     void onSizeMove(bool entering);
     void onMouseLeave();
+    void onDpiChanged(WPARAM wParam, LPARAM lParam);
+    void onDpiChangedAfterParent();
+    void onDropFiles(WPARAM wParam);
+    void takeFocusOnClick();
+    void releaseInputManners();
 
     // The refresh callback's occasions: a paint, a size change, and a timer
     // that keeps frames coming while Windows runs its modal size/move loop.
@@ -118,9 +133,11 @@ private:
     bool m_mouseInside;
     bool m_cursorGrabbed;
     bool m_refreshTimerRunning = false;
+    bool m_focusOnClick = false;
+    unsigned int m_wantedKeys = 0;    // Window::WantArrows, ... for WM_GETDLGCODE
+    bool m_keysBeforeHost = false;    // registered with KeyHook
+    bool m_acceptsFiles = false;      // WM_DROPFILES read and answered here
+    bool m_setAcceptFilesStyle = false; // WS_EX_ACCEPTFILES was set by this adoption
 };
-
-// Asks Windows to treat the process as DPI-aware; run by every construction.
-void setProcessDpiAware();
 } // namespace priv
 } // namespace qv
