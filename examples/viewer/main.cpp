@@ -1,9 +1,10 @@
 // A picture viewer: the image named on the command line (or dropped on the
-// window) fitted to a resizable pane, smooth and mipmapped so that it stays
+// pane) fitted to a resizable pane, smooth and mipmapped so that it stays
 // calm when shown small. The wheel zooms about the pointer, a left drag pans,
 // a right drag draws a selection rectangle, S saves a screenshot of the pane,
 // and an overview of the whole picture, with the part in view marked, sits
-// clipped in the bottom-right corner.
+// clipped in the bottom-right corner. A click gives the pane the keyboard;
+// names may be in any script, on the command line as in a drop.
 //   qova-viewer <image> [--screenshot <file>]   (default file: viewer-screenshot.png)
 //
 // For its test the program writes to standard output the pane's handle, and
@@ -28,8 +29,8 @@
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -43,7 +44,6 @@ const qv::Color background(40, 40, 48, 255);
 
 // Written by the host's window procedure, read by the loop.
 HWND pane = nullptr;
-std::string droppedFile;
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -55,15 +55,6 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if (pane && wParam != SIZE_MINIMIZED)
                 MoveWindow(pane, 0, 0, LOWORD(lParam), HIWORD(lParam), FALSE);
             return 0;
-        case WM_DROPFILES:
-        {
-            const HDROP drop = reinterpret_cast<HDROP>(wParam);
-            char name[MAX_PATH] = {};
-            if (DragQueryFileA(drop, 0, name, MAX_PATH))
-                droppedFile = name;
-            DragFinish(drop);
-            return 0;
-        }
         default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -80,8 +71,44 @@ HWND createHost(HINSTANCE instance)
 
     RECT outer = {0, 0, initialWidth, initialHeight};
     AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-    return CreateWindowExA(WS_EX_ACCEPTFILES, hostClassName, "QOVA Viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+    return CreateWindowExA(0, hostClassName, "QOVA Viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
                            outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+}
+
+// A STATIC pane answers WM_NCHITTEST with HTTRANSPARENT, which would send the
+// real mouse to the host; SS_NOTIFY makes it answer HTCLIENT.
+HWND createPane(HWND host, HINSTANCE instance)
+{
+    RECT client{};
+    GetClientRect(host, &client);
+    return CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOTIFY, 0, 0, client.right,
+                         client.bottom, host, nullptr, instance, nullptr);
+}
+
+std::string toUtf8(const wchar_t* wide)
+{
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1)
+        return std::string();
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &narrow[0], bytes, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(bytes - 1));
+    return narrow;
+}
+
+// The arguments as UTF-8, read from the wide command line: the ANSI ones
+// lose every character outside the code page.
+std::vector<std::string> commandLineArguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (LPWSTR* const wide = CommandLineToArgvW(GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            arguments.push_back(toUtf8(wide[i]));
+        LocalFree(wide);
+    }
+    return arguments;
 }
 
 void say(const char* format, ...)
@@ -97,7 +124,11 @@ void say(const char* format, ...)
 class Viewer
 {
 public:
-    Viewer(HWND paneHandle, std::string screenshot) : m_window(paneHandle), m_screenshot(std::move(screenshot)) {}
+    Viewer(HWND paneHandle, std::string screenshot) : m_window(paneHandle), m_screenshot(std::move(screenshot))
+    {
+        m_window.setFocusOnClick(true);
+        m_window.setAcceptsDroppedFiles(true);
+    }
 
     bool running() const { return m_running; }
 
@@ -118,11 +149,6 @@ public:
 
     void frame()
     {
-        if (!droppedFile.empty())
-        {
-            load(droppedFile);
-            droppedFile.clear();
-        }
         qv::Event event;
         while (m_window.pollEvent(event))
             handle(event);
@@ -188,7 +214,18 @@ private:
                 if (event.key.code == qv::Key::S)
                     m_saveRequested = true;
                 break;
+            case qv::Event::FilesDropped: loadDropped(); break;
             default: break;
+        }
+    }
+
+    // The first dropped file that loads is shown.
+    void loadDropped()
+    {
+        for (const std::string& path : m_window.getDroppedFiles())
+        {
+            if (load(path))
+                return;
         }
     }
 
@@ -309,24 +346,22 @@ private:
 };
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     std::string picture;
     std::string screenshot = "viewer-screenshot.png";
-    for (int i = 1; i < argc; ++i)
+    const std::vector<std::string> arguments = commandLineArguments();
+    for (std::size_t i = 0; i < arguments.size(); ++i)
     {
-        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
-            screenshot = argv[++i];
+        if (arguments[i] == "--screenshot" && i + 1 < arguments.size())
+            screenshot = arguments[++i];
         else
-            picture = argv[i];
+            picture = arguments[i];
     }
 
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     const HWND host = createHost(instance);
-    RECT client{};
-    GetClientRect(host, &client);
-    pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, client.right, client.bottom,
-                         host, nullptr, instance, nullptr);
+    pane = createPane(host, instance);
     say("pane %p", static_cast<void*>(pane));
 
     int result = 0;
@@ -354,8 +389,8 @@ int main(int argc, char** argv)
     return result;
 }
 
-// The GUI entry point hands over to main with the C runtime's arguments.
+// The GUI entry point; main reads the wide command line itself.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    return main(__argc, __argv);
+    return main();
 }

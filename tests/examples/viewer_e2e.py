@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """End-to-end test of the picture viewer: the real program under Wine on the
-X display of the test command, driven from a second process as a user would
-drive it (the wheel, a left drag, a right drag, the S key), its screenshots
-and its pane checked after each step.
+X display of the test command, driven with the X server's own pointer and
+keyboard (xdotool) as a user would drive it: a click that gives the pane the
+keyboard, the wheel, a left drag, a right drag, the S key. Its screenshots
+and its pane are checked after each step. The picture's file name is
+Chinese and French, so that it reaches the viewer only through the wide
+command line.
 
-    viewer_e2e.py --viewer qova-viewer.exe --input qova-viewer-input.exe [--artifacts DIR]
+    viewer_e2e.py --viewer qova-viewer.exe [--artifacts DIR]
 
 The picture is 256 x 256 texels in four quadrants: red, green, blue and
 yellow. Where each pane pixel must land follows from the fit (the picture
@@ -27,6 +30,7 @@ from e2e import WineProgram, check, report  # noqa: E402
 START_TIMEOUT = 90.0
 STEP_TIMEOUT = 30.0
 HOST_TITLE = "QOVA Viewer"
+PICTURE = "\u5199\u771f \u00e9t\u00e9.png"
 PANE = (640, 480)
 RED, GREEN, BLUE, YELLOW = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
 BACKGROUND = (40, 40, 48)
@@ -53,8 +57,8 @@ class ViewerRun(WineProgram):
 
     def __init__(self, options):
         self._options = options
-        WineProgram.__init__(self, options.viewer, ["quadrants.png", "--screenshot", "shot.png"],
-                             prepare=lambda folder: quadrants().save_png(os.path.join(folder, "quadrants.png")))
+        WineProgram.__init__(self, options.viewer, [PICTURE, "--screenshot", "shot.png"],
+                             prepare=lambda folder: quadrants().save_png(os.path.join(folder, PICTURE)))
 
     def lines(self):
         return [line.strip() for line in self.output_lines() if line.strip()]
@@ -78,11 +82,33 @@ class ViewerRun(WineProgram):
                                                                                   self.lines()[after:]))
         return line
 
+    def host(self):
+        return demowindow.find_host_window(self.display, self.process.pid, HOST_TITLE)
+
     def act(self, *arguments):
-        completed = subprocess.run([self.loader, os.path.abspath(self._options.input), self.pane_handle()] +
-                                   [str(a) for a in arguments], env=dict(os.environ, WINEDEBUG="-all"),
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=STEP_TIMEOUT)
-        check(completed.returncode == 0, "the input program failed: %s" % completed.stdout.decode("utf-8", "replace"))
+        """The real pointer and keyboard on the pane, which fills the host's
+        client area (whose X window the host's is), at pane pixels:
+        wheel X Y NOTCHES, drag left|right X1 Y1 X2 Y2, click X Y, key LETTER."""
+        host = self.host()
+        check(host, "the viewer's window is not on the display")
+        verb, values = arguments[0], [str(a) for a in arguments[1:]]
+        at = lambda x, y: ["mousemove", "--window", str(host), x, y]
+        if verb == "wheel":
+            notches = int(values[2])
+            steps = ["click", "--repeat", str(abs(notches)), "4" if notches > 0 else "5"]
+            commands = at(values[0], values[1]) + ["sleep", "0.1"] + steps
+        elif verb == "drag":
+            button = "1" if values[0] == "left" else "3"
+            x1, y1, x2, y2 = (int(v) for v in values[1:5])
+            commands = at(str(x1), str(y1)) + ["sleep", "0.1", "mousedown", button]
+            for i in range(1, 11):
+                commands += at(str(x1 + (x2 - x1) * i // 10), str(y1 + (y2 - y1) * i // 10)) + ["sleep", "0.02"]
+            commands += ["mouseup", button]
+        elif verb == "click":
+            commands = at(values[0], values[1]) + ["sleep", "0.1", "click", "1"]
+        else:
+            commands = ["key", values[0].lower()]
+        demowindow.xdotool(*commands)
 
     def screenshot(self, name):
         """Presses S and reads the file the viewer saved."""
@@ -119,6 +145,13 @@ def run_case(options):
         check(started, "the viewer did not load its picture within %g s (exit code %s, errors %r)"
               % (START_TIMEOUT, run.process.poll(), run.error_lines()))
         run.wait_for_line("loaded", 0)
+
+        # A click on the pane gives it the keyboard; a click without a move
+        # pans by nothing.
+        demowindow.xdotool("windowraise", run.host())
+        before = len(run.lines())
+        run.act("click", 320, 240)
+        run.wait_for_line("zoom", before)
 
         # Fitted: 1.875 pane pixels per texel, the picture from x = 80 to 560.
         fitted = run.screenshot("fitted")
@@ -179,7 +212,6 @@ def run_case(options):
 def main(arguments):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--viewer", required=True)
-    parser.add_argument("--input", required=True)
     parser.add_argument("--artifacts")
     return e2e.run(run_case, parser.parse_args(arguments))
 
