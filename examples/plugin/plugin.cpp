@@ -51,7 +51,7 @@ HWND makePane(HWND parent)
     HINSTANCE module = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&makePane), &module);
-    return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, PaneX, PaneY, PaneWidth, PaneHeight, parent, nullptr,
+    return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOTIFY, PaneX, PaneY, PaneWidth, PaneHeight, parent, nullptr,
                            module, nullptr);
 }
 
@@ -77,6 +77,7 @@ extern "C" __declspec(dllexport) int attach(HWND parent)
         return 0;
     }
     made->window = std::make_unique<qv::RenderWindow>(made->pane);
+    made->window->setFocusOnClick(true);
     attachment = std::move(made);
     return 1;
 }

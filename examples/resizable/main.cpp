@@ -97,6 +97,7 @@ class Scene
 public:
     Scene(HWND paneHandle) : m_window(paneHandle)
     {
+        m_window.setFocusOnClick(true);
         std::vector<std::uint8_t> green(squareSize * squareSize * 4, 255);
         for (std::size_t i = 0; i < green.size(); i += 4)
             green[i] = green[i + 2] = 0;
@@ -161,7 +162,7 @@ int main()
     const HWND host = createHost(instance);
     RECT client{};
     GetClientRect(host, &client);
-    pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, client.right, client.bottom,
+    pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOTIFY, 0, 0, client.right, client.bottom,
                          host, nullptr, instance, nullptr);
     std::printf("host %p\n", static_cast<void*>(host));
     std::fflush(stdout);
