@@ -1,6 +1,7 @@
-// Which process-wide DPI awareness calls an adoption makes: the program's
-// own copy of QOVA asks for system awareness, as it always did; a copy inside
-// a plugin DLL leaves the host's awareness alone unless asked.
+// What a plugin's copy of QOVA leaves to its host: the process-wide DPI
+// awareness (the program's own copy asks for system awareness, as it always
+// did; a copy inside a plugin DLL leaves it alone unless asked), and no hook
+// of the plugin's on the host's thread once the plugin is unloaded.
 
 #include <qova/window/Window.hpp>
 
@@ -62,7 +63,7 @@ TEST(DpiPolicy, TheProgramsOwnAdoptionsFollowThePolicy)
 
 TEST(DpiPolicy, APluginThatAdoptsAPaneLeavesTheHostsAwarenessAlone)
 {
-    const HMODULE plugin = LoadLibraryA(besideThisProgram("qova-dpi-plugin.dll").c_str());
+    const HMODULE plugin = LoadLibraryA(besideThisProgram("qova-pane-plugin.dll").c_str());
     ASSERT_NE(plugin, nullptr) << "error " << GetLastError();
     using AdoptFunction = int (*)(HWND, int);
     const auto adopt =
@@ -78,5 +79,37 @@ TEST(DpiPolicy, APluginThatAdoptsAPaneLeavesTheHostsAwarenessAlone)
         EXPECT_EQ(program.setProcessDpiAwareness + program.setProcessDpiAware, 0) << "nothing through the program's own";
     }
     FreeLibrary(plugin);
+}
+TEST(PluginKeys, NoHookOfAnUnloadedPluginStaysOnTheHostsThread)
+{
+    qv::test::HostWindow host;
+    const HWND pane = host.addPane(10, 10, 100, 80);
+    const HMODULE plugin = LoadLibraryA(besideThisProgram("qova-pane-plugin.dll").c_str());
+    ASSERT_NE(plugin, nullptr) << "error " << GetLastError();
+    using AdoptFunction = int (*)(HWND, UINT);
+    const auto adopt = reinterpret_cast<AdoptFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(plugin, "adoptWithKeysBeforeHost")));
+    ASSERT_NE(adopt, nullptr);
+    using CountFunction = int (*)();
+    const auto hooksLeft =
+        reinterpret_cast<CountFunction>(reinterpret_cast<void (*)()>(GetProcAddress(plugin, "hooksLeftInstalled")));
+    ASSERT_NE(hooksLeft, nullptr);
+    EXPECT_EQ(adopt(pane, 'S'), 1) << "the plugin's hook handed the pane its key";
+    EXPECT_EQ(hooksLeft(), 0) << "the hook went with the plugin's window";
+    FreeLibrary(plugin);
+    ASSERT_EQ(GetModuleHandleA("qova-pane-plugin.dll"), nullptr) << "the plugin is unloaded";
+
+    // A hook left behind would now run code of the unloaded DLL (Wine, like
+    // 64-bit Windows in some cases, swallows the fault that follows).
+    PostMessageW(pane, WM_KEYDOWN, 'S', 1);
+    PostMessageW(pane, WM_CHAR, 's', 1);
+    MSG message;
+    int taken = 0;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        taken += message.message == WM_KEYDOWN || message.message == WM_CHAR ? 1 : 0;
+        DispatchMessageW(&message);
+    }
+    EXPECT_EQ(taken, 2) << "the host's loop gets its keys as they were posted";
 }
 } // namespace
