@@ -51,8 +51,8 @@ HWND makePane(HWND parent)
     HINSTANCE module = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&makePane), &module);
-    return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOTIFY, PaneX, PaneY, PaneWidth, PaneHeight, parent, nullptr,
-                           module, nullptr);
+    return CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOTIFY, PaneX, PaneY, PaneWidth, PaneHeight,
+                           parent, nullptr, module, nullptr);
 }
 
 bool makeSquare(qv::Texture& texture)

@@ -162,8 +162,8 @@ int main()
     const HWND host = createHost(instance);
     RECT client{};
     GetClientRect(host, &client);
-    pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOTIFY, 0, 0, client.right, client.bottom,
-                         host, nullptr, instance, nullptr);
+    pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOTIFY, 0, 0, client.right,
+                         client.bottom, host, nullptr, instance, nullptr);
     std::printf("host %p\n", static_cast<void*>(host));
     std::fflush(stdout);
 

@@ -164,8 +164,8 @@ int main(int argc, char** argv)
 
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     const HWND host = createHost(instance);
-    const HWND pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, PaneWidth, PaneHeight, host,
-                                    nullptr, instance, nullptr);
+    const HWND pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, PaneWidth, PaneHeight,
+                                    host, nullptr, instance, nullptr);
     int exitCode = 0;
     {
         qv::RenderWindow window(pane);

@@ -198,8 +198,8 @@ int main(int argc, char** argv)
     const HWND host = createHost(instance);
     RECT client;
     GetClientRect(host, &client);
-    g_pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, client.right, client.bottom, host, nullptr,
-                           instance, nullptr);
+    g_pane = CreateWindowA("STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, client.right, client.bottom,
+                           host, nullptr, instance, nullptr);
     int exitCode = 0;
     {
         qv::RenderWindow window(g_pane);

@@ -76,7 +76,8 @@ TEST(DpiPolicy, APluginThatAdoptsAPaneLeavesTheHostsAwarenessAlone)
         EXPECT_EQ(adopt(pane, static_cast<int>(Policy::Automatic)), 0) << "the plugin's copy made no call";
         EXPECT_EQ(adopt(pane, static_cast<int>(Policy::SystemAware)), 1) << "the plugin asked: the spy sees its calls";
         const qv::test::DpiSetterCalls program = qv::test::dpiSetterCalls();
-        EXPECT_EQ(program.setProcessDpiAwareness + program.setProcessDpiAware, 0) << "nothing through the program's own";
+        EXPECT_EQ(program.setProcessDpiAwareness + program.setProcessDpiAware, 0)
+            << "nothing through the program's own";
     }
     FreeLibrary(plugin);
 }

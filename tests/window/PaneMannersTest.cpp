@@ -172,8 +172,8 @@ TEST_F(PaneInHost, MouseActivateIsAnsweredSoThatTheClickReachesThePane)
     {
         window.setFocusOnClick(focusOnClick);
         adopt();
-        const LRESULT answer = SendMessageW(pane, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(host),
-                                            MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+        const LRESULT answer =
+            SendMessageW(pane, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(host), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
         EXPECT_EQ(answer, focusOnClick ? MA_ACTIVATE : MA_NOACTIVATEANDEAT) << "focus on click " << focusOnClick;
     }
 }
@@ -316,7 +316,8 @@ TEST_F(PaneInHost, DroppedFilesArriveAsUtf8WithTheirPosition)
     ASSERT_TRUE(window.pollEvent(event));
     EXPECT_EQ(describe(event), "FilesDropped 2 at 12,34");
     const std::vector<std::string> expected = {
-        "C:\\\xE7\x85\xA7\xE7\x89\x87 \xCE\xA6\xCF\x89\xCF\x84\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAF\xCE\xB1.png",
+        "C:\\\xE7\x85\xA7\xE7\x89\x87 "
+        "\xCE\xA6\xCF\x89\xCF\x84\xCE\xBF\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAF\xCE\xB1.png",
         "C:\\\xCE\xB1\xCE\xB2\\\xE4\xB8\xAD\xE6\x96\x87.jpg"};
     EXPECT_EQ(window.getDroppedFiles(), expected);
 

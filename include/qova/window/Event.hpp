@@ -115,8 +115,8 @@ struct QOVA_WINDOW_API Event
     /// The payload of FilesDropped; Window::getDroppedFiles() gives the files.
     struct FilesDroppedEvent
     {
-        std::int32_t x;     ///< Where the files were dropped, left to right.
-        std::int32_t y;     ///< Where the files were dropped, top to bottom.
+        std::int32_t x;      ///< Where the files were dropped, left to right.
+        std::int32_t y;      ///< Where the files were dropped, top to bottom.
         std::uint32_t count; ///< How many files were dropped.
     };
 

@@ -50,10 +50,10 @@ public:
     /// focus or press the default button; see setWantedKeys().
     enum WantedKeys : unsigned int
     {
-        WantArrows = 1u << 0, ///< The arrow keys.
-        WantTab = 1u << 1,    ///< Tab (and Shift+Tab).
-        WantEnter = 1u << 2,  ///< Enter.
-        WantChars = 1u << 3,  ///< The characters (WM_CHAR).
+        WantArrows = 1u << 0,                                  ///< The arrow keys.
+        WantTab = 1u << 1,                                     ///< Tab (and Shift+Tab).
+        WantEnter = 1u << 2,                                   ///< Enter.
+        WantChars = 1u << 3,                                   ///< The characters (WM_CHAR).
         WantAll = WantArrows | WantTab | WantEnter | WantChars ///< Every key, Escape included.
     };
 

@@ -23,8 +23,8 @@ using DragFinishFunction = void(WINAPI*)(HDROP);
 std::string toUtf8(const std::wstring& wide)
 {
     const int length = static_cast<int>(wide.size());
-    const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, nullptr, 0, nullptr,
-                                          nullptr);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0)
         return std::string();
     std::string narrow(static_cast<std::size_t>(bytes), '\0');

@@ -30,7 +30,8 @@ std::vector<ThreadHook> hooks;
 
 std::vector<ThreadHook>::iterator hookOfThread(DWORD thread)
 {
-    return std::find_if(hooks.begin(), hooks.end(), [thread](const ThreadHook& entry) { return entry.thread == thread; });
+    return std::find_if(hooks.begin(), hooks.end(),
+                        [thread](const ThreadHook& entry) { return entry.thread == thread; });
 }
 
 bool isKeyMessage(UINT message)

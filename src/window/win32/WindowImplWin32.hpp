@@ -134,9 +134,9 @@ private:
     bool m_cursorGrabbed;
     bool m_refreshTimerRunning = false;
     bool m_focusOnClick = false;
-    unsigned int m_wantedKeys = 0;    // Window::WantArrows, ... for WM_GETDLGCODE
-    bool m_keysBeforeHost = false;    // registered with KeyHook
-    bool m_acceptsFiles = false;      // WM_DROPFILES read and answered here
+    unsigned int m_wantedKeys = 0;      // Window::WantArrows, ... for WM_GETDLGCODE
+    bool m_keysBeforeHost = false;      // registered with KeyHook
+    bool m_acceptsFiles = false;        // WM_DROPFILES read and answered here
     bool m_setAcceptFilesStyle = false; // WS_EX_ACCEPTFILES was set by this adoption
 };
 } // namespace priv
