@@ -4,8 +4,8 @@
 #include "window/win32/AdoptionChain.hpp"
 #include "window/win32/DpiAwareness.hpp"
 #include "window/win32/DroppedFiles.hpp"
-#include "window/win32/KeyHook.hpp"
 #include "window/win32/InputTranslation.hpp"
+#include "window/win32/KeyHook.hpp"
 
 #include <qova/system/Err.hpp>
 #include <qova/window/Window.hpp>
