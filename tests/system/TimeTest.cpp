@@ -140,10 +140,12 @@ TEST(Sleep, SleepsAtLeastTheWholeMilliseconds)
     qv::sleep(milliseconds(30));
     EXPECT_GE(clock.getElapsedTime(), milliseconds(29));
 
-    // Sub-millisecond durations become Sleep(0).
+    // Sub-millisecond durations become Sleep(0), not a sleep of 999 ms (the
+    // microseconds taken as milliseconds). The bound leaves room for a
+    // loaded machine, where a Sleep(0) alone has taken 160 ms.
     clock.restart();
     qv::sleep(microseconds(999));
     qv::sleep(qv::Time::Zero);
-    EXPECT_LT(clock.getElapsedTime(), milliseconds(100));
+    EXPECT_LT(clock.getElapsedTime(), milliseconds(500));
 }
 } // namespace
