@@ -1,6 +1,7 @@
 # qova_find_text_dependencies(<REQUIRED|QUIET>): finds what QOVA::text links,
-# HarfBuzz and FreeType, as the imported targets harfbuzz::harfbuzz and
-# Freetype::Freetype, and sets QOVA_TEXT_DEPENDENCIES_FOUND. QOVA's own build
+# HarfBuzz, FreeType and ICU's common library with its data, as the imported
+# targets harfbuzz::harfbuzz, Freetype::Freetype, ICU::uc and ICU::data, and
+# sets QOVA_TEXT_DEPENDENCIES_FOUND. QOVA's own build
 # and the installed package (for a program that asks for the text component)
 # both call it. QOVA_TEXT_DEPS_DIR, when set, is a prefix searched first;
 # otherwise the usual find_package search applies (vcpkg, MSYS2, a system).
@@ -33,7 +34,16 @@ function(qova_find_text_dependencies mode)
     endif()
   endif()
 
-  if(TARGET Freetype::Freetype AND TARGET harfbuzz::harfbuzz)
+  # ICU's headers declare its functions as imported from a DLL on Windows
+  # unless told the library is static: a MinGW archive that is not an import
+  # library (.dll.a), or MSVC's static naming (sicuuc).
+  find_package(ICU ${mode} COMPONENTS uc data)
+  if(TARGET ICU::uc AND WIN32 AND (ICU_UC_LIBRARY MATCHES "/sicuuc[^/]*$" OR
+                                   (ICU_UC_LIBRARY MATCHES "\\.a$" AND NOT ICU_UC_LIBRARY MATCHES "\\.dll\\.a$")))
+    set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS U_STATIC_IMPLEMENTATION)
+  endif()
+
+  if(TARGET Freetype::Freetype AND TARGET harfbuzz::harfbuzz AND TARGET ICU::uc AND TARGET ICU::data)
     set(QOVA_TEXT_DEPENDENCIES_FOUND TRUE PARENT_SCOPE)
   else()
     set(QOVA_TEXT_DEPENDENCIES_FOUND FALSE PARENT_SCOPE)

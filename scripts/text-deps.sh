@@ -1,18 +1,21 @@
-# FreeType and HarfBuzz for the text component, cross-built for 64-bit
+# FreeType, HarfBuzz and ICU for the text component, cross-built for 64-bit
 # Windows from Debian's source packages. Sourced by lib.sh.
 #
 # The sources come through a source list of our own with private apt state
-# and cache folders, so the system's apt configuration is left alone. Both
+# and cache folders, so the system's apt configuration is left alone. The
 # libraries are built once into $QOVA_TEXT_DEPS_DIR (a prefix with include/
 # and lib/), which the normal and the undefined-behaviour builds share:
 # FreeType with its CMake build and every optional dependency off, HarfBuzz
-# from its one-file amalgamation.
+# from its one-file amalgamation, ICU's common library (the bidirectional
+# algorithm and the break iterators) compiled file by file with its data cut
+# down to the break rules and dictionaries.
 
 QOVA_TEXT_DEPS_DIR=${QOVA_TEXT_DEPS_DIR:-$QOVA_BUILD_DIR/text-deps}
 QOVA_TEXT_PACKAGES=(
   dpkg-dev xz-utils
   gcc libfreetype-dev
   libharfbuzz-bin python3
+  icu-devtools unicode-data
   fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-lohit-deva
 )
 
@@ -31,7 +34,7 @@ qova_text_fetch_sources() {
   mkdir -p "$apt/state/lists/partial" "$apt/cache/archives/partial" "$QOVA_TEXT_DEPS_DIR/src"
   echo "deb-src http://deb.debian.org/debian $codename main" >"$apt/sources.list"
   qova_text_apt update -qq >/dev/null
-  (cd "$QOVA_TEXT_DEPS_DIR/src" && qova_text_apt source -qq freetype harfbuzz >/dev/null)
+  (cd "$QOVA_TEXT_DEPS_DIR/src" && qova_text_apt source -qq "$@" >/dev/null)
 }
 
 qova_text_build_freetype() {
@@ -80,8 +83,44 @@ qova_text_build_harfbuzz() {
   cp "$source"/src/hb.h "$source"/src/hb-*.h "$QOVA_TEXT_DEPS_DIR/include/harfbuzz/"
 }
 
+# ICU's common library, compiled directly (its configure script is not
+# needed for one library): every source file of source/common side by side.
+# Debian's source carries only the prebuilt data package, which icupkg cuts
+# down to the break rules and dictionaries the text component opens; genccode
+# turns that into an object defining the data entry point (icudt<major>_dat)
+# that the static library looks for. The items are taken as they are, so the
+# rules for other locales and break kinds (sentence, title, loose lines) that
+# the root bundle names are left out on purpose (--ignore-deps).
+QOVA_ICU_DATA_ITEMS=(
+  brkitr/root.res brkitr/res_index.res brkitr/char.brk brkitr/line.brk brkitr/word.brk
+  brkitr/burmesedict.dict brkitr/cjdict.dict brkitr/khmerdict.dict brkitr/laodict.dict brkitr/thaidict.dict
+)
+qova_text_build_icu() {
+  local source out=$QOVA_TEXT_DEPS_DIR/build/icu dat name
+  source=$(find "$QOVA_TEXT_DEPS_DIR/src" -maxdepth 1 -type d -name 'icu-*' | head -n 1)/source
+  rm -rf "$out"
+  mkdir -p "$out/objects" "$out/items" "$QOVA_TEXT_DEPS_DIR/include" "$QOVA_TEXT_DEPS_DIR/lib"
+  find "$source/common" -maxdepth 1 -name '*.cpp' -print0 | xargs -0 -P "$(nproc)" -I{} \
+    sh -c 'x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -w -DU_COMMON_IMPLEMENTATION -DU_STATIC_IMPLEMENTATION \
+           -I"$1" -c "$2" -o "$3/$(basename "$2" .cpp).o"' sh "$source/common" {} "$out/objects"
+  rm -f "$QOVA_TEXT_DEPS_DIR/lib/libicuuc.a" "$QOVA_TEXT_DEPS_DIR/lib/libicudata.a"
+  x86_64-w64-mingw32-ar rcs "$QOVA_TEXT_DEPS_DIR/lib/libicuuc.a" "$out"/objects/*.o
+
+  dat=$(find "$source/data/in" -maxdepth 1 -name 'icudt*l.dat' | head -n 1)
+  name=$(basename "$dat" .dat)
+  printf '%s\n' "${QOVA_ICU_DATA_ITEMS[@]}" >"$out/items.txt"
+  icupkg -d "$out/items" -x "$out/items.txt" "$dat"
+  icupkg --ignore-deps -s "$out/items" -a "$out/items.txt" new "$out/$name.dat"
+  genccode -q -e "${name%l}" -a gcc-mingw64 -d "$out" "$out/$name.dat"
+  x86_64-w64-mingw32-gcc -c "$out/${name}_dat.S" -o "$out/${name}_dat.o"
+  x86_64-w64-mingw32-ar rcs "$QOVA_TEXT_DEPS_DIR/lib/libicudata.a" "$out/${name}_dat.o"
+  rm -rf "$QOVA_TEXT_DEPS_DIR/include/unicode"
+  cp -r "$source/common/unicode" "$QOVA_TEXT_DEPS_DIR/include/"
+}
+
 # Builds what is missing, then prints the options that hand it to CMake.
-# Builds that start side by side take turns on a lock: the first builds.
+# Builds that start side by side take turns on a lock: the first builds. ICU
+# has a mark of its own, so a folder built before it gains only ICU.
 qova_text_deps() {
   mkdir -p "$QOVA_TEXT_DEPS_DIR"
   (
@@ -89,13 +128,21 @@ qova_text_deps() {
     if [ ! -f "$QOVA_TEXT_DEPS_DIR/.built" ]; then
       qova_log "building FreeType and HarfBuzz in $QOVA_TEXT_DEPS_DIR"
       {
-        qova_text_fetch_sources
+        qova_text_fetch_sources freetype harfbuzz
         qova_text_build_freetype &
         freetype=$!
         qova_text_build_harfbuzz
         wait "$freetype"
       } >&2
       touch "$QOVA_TEXT_DEPS_DIR/.built"
+    fi
+    if [ ! -f "$QOVA_TEXT_DEPS_DIR/.built-icu" ]; then
+      qova_log "building ICU in $QOVA_TEXT_DEPS_DIR"
+      {
+        qova_text_fetch_sources icu
+        qova_text_build_icu
+      } >&2
+      touch "$QOVA_TEXT_DEPS_DIR/.built-icu"
     fi
   ) 9>"$QOVA_TEXT_DEPS_DIR/.lock"
   echo "-DQOVA_TEXT=ON -DQOVA_TEXT_DEPS_DIR=$QOVA_TEXT_DEPS_DIR"

@@ -4,6 +4,8 @@
 #include <qova/graphics/Color.hpp>
 #include <qova/graphics/Drawable.hpp>
 #include <qova/graphics/Rect.hpp>
+#include <qova/graphics/TextAlignment.hpp>
+#include <qova/graphics/TextDirection.hpp>
 #include <qova/graphics/Transformable.hpp>
 #include <qova/graphics/Vertex.hpp>
 #include <qova/system/UnicodeString.hpp>
@@ -36,9 +38,14 @@ class TextLayout;
 /// SpriteBatch.
 /// Part of QOVA::text.
 ///
-/// Lines start at the text's left. Lines are broken at line feeds and, with
-/// a wrap width, between words and beside ideographs (Thai and other scripts
-/// without spaces break only at spaces). Vertical text is not supported.
+/// The order of right-to-left and left-to-right runs, line breaking and
+/// caret stops follow Unicode's algorithms (UAX #9, UAX #14 and UAX #29, by
+/// ICU, with dictionaries for Thai, Lao, Khmer, Burmese and CJK words).
+/// Lines end after each line ending (LF, CR, CRLF, VT, FF, NEL, U+2028,
+/// U+2029) and, with a wrap width, at the break opportunities; spaces at a
+/// line's end hang past it. Controls and default-ignorable characters
+/// (joiners, variation selectors, bidirectional marks) draw nothing; a tab
+/// advances to the next tab stop. Vertical text is not supported.
 class QOVA_TEXT_API Text : public Drawable, public Transformable
 {
 public:
@@ -84,9 +91,27 @@ public:
     /// Lines wrap to stay within pixels of the text's own coordinates; 0 for
     /// no wrapping.
     void setWrapWidth(float pixels);
+    /// The distance between tab stops in spaces of the font (8 by default;
+    /// 0 or less: a tab is as wide as a space).
+    void setTabWidth(float spaces);
+    /// The distance between tab stops in spaces.
+    float getTabWidth() const { return m_tabWidth; }
+    /// The paragraphs' direction (TextDirection::Auto by default: each
+    /// paragraph's first strong character).
+    void setDirection(TextDirection direction);
+    /// The paragraphs' direction.
+    TextDirection getDirection() const { return m_direction; }
+    /// Where lines sit within the wrap width, or the widest line without one
+    /// (TextAlignment::Start by default: a right-to-left paragraph is flush
+    /// right).
+    void setAlignment(TextAlignment alignment);
+    /// Where lines sit.
+    TextAlignment getAlignment() const { return m_alignment; }
 
-    /// The layout box in the text's own coordinates: from (0, 0), the top of
-    /// the first line, to the widest line's end and the last line's descent.
+    /// The layout box in the text's own coordinates: from the top of the
+    /// first line to the last line's descent, around what the lines show
+    /// (spaces hanging at their ends left out); from x = 0 for left-aligned
+    /// lines.
     FloatRect getLocalBounds() const;
     /// The layout box through the text's transform (its axis-aligned bounds).
     FloatRect getGlobalBounds() const;
@@ -99,7 +124,33 @@ public:
     /// The character index (0 to the string's size) whose caret is nearest
     /// to point, given through the transform like getCaretPosition(), on the
     /// line under it.
+    /// It is always a caret stop (see getNextCaretIndex()).
     std::size_t getIndexAt(Vector2f point) const;
+
+    /// The caret stop after index: the next boundary of a grapheme cluster
+    /// (a letter with its marks, a conjunct, an emoji sequence, CRLF), or
+    /// the string's size.
+    std::size_t getNextCaretIndex(std::size_t index) const;
+    /// The caret stop before index, or 0.
+    std::size_t getPreviousCaretIndex(std::size_t index) const;
+    /// The start of the next word after index (letters, digits or ideographs,
+    /// with the dictionaries for scripts written without spaces), or the
+    /// string's size.
+    std::size_t getNextWordIndex(std::size_t index) const;
+    /// The start of the word before index (the word index is inside, or the
+    /// one before), or 0.
+    std::size_t getPreviousWordIndex(std::size_t index) const;
+
+    /// The caret before character index in the text's own coordinates (draw
+    /// it with the text's transform): one pixel wide and as high as its line,
+    /// right of the caret position in a left-to-right run, left of it in a
+    /// right-to-left one.
+    FloatRect getCaretRect(std::size_t index) const;
+    /// The rectangles that characters begin to end (logical order) cover, in
+    /// the text's own coordinates, as high as their lines: one per stretch
+    /// that touches on a line, so a line that mixes directions may give
+    /// several. Top to bottom, left to right.
+    std::vector<FloatRect> getSelectionRects(std::size_t begin, std::size_t end) const;
 
 private:
     friend class SpriteBatch;
@@ -128,6 +179,9 @@ private:
     float m_outlineThickness = 0.f;
     float m_lineSpacing = 1.f;
     float m_wrapWidth = 0.f;
+    float m_tabWidth = 8.f;
+    TextDirection m_direction = TextDirection::Auto;
+    TextAlignment m_alignment = TextAlignment::Start;
 
     mutable std::unique_ptr<priv::TextLayout> m_layout;
     mutable bool m_needsLayout = true;

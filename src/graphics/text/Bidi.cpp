@@ -1,161 +1,104 @@
 #include "Bidi.hpp"
 
-#include <hb.h>
+#include "Utf16.hpp"
+
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace qv::priv
 {
 namespace
 {
-enum class Kind : std::uint8_t
+struct BidiCloser
 {
-    L,   // strong left to right
-    R,   // strong right to left
-    AL,  // Arabic letter
-    EN,  // European digit
-    AN,  // Arabic digit
-    NSM, // combining mark: takes the kind before it
-    N    // neutral: spaces, punctuation, symbols
+    void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
 };
 
-bool inRange(char32_t c, char32_t first, char32_t last)
+UBiDiLevel requestedLevel(Bidi::Direction direction)
 {
-    return c >= first && c <= last;
+    switch (direction)
+    {
+        case Bidi::Direction::LeftToRight: return 0;
+        case Bidi::Direction::RightToLeft: return 1;
+        case Bidi::Direction::Auto: break;
+    }
+    return UBIDI_DEFAULT_LTR;
 }
 
-Kind classify(char32_t c)
+// Whitespace and the controls that rule L1 moves with it.
+bool resetsWithLineEnd(UCharDirection kind)
 {
-    if (inRange(c, U'0', U'9') || inRange(c, 0x06F0, 0x06F9))
-        return Kind::EN;
-    if (inRange(c, 0x0660, 0x0669) || inRange(c, 0x066B, 0x066C))
-        return Kind::AN;
-    const hb_unicode_general_category_t category = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
-    if (category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
-        category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK)
-        return Kind::NSM;
-    if (inRange(c, 0x0600, 0x07BF) || inRange(c, 0x0860, 0x08FF) || inRange(c, 0xFB50, 0xFDFF) ||
-        inRange(c, 0xFE70, 0xFEFF) || inRange(c, 0x1EE00, 0x1EEFF))
-        return category == HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER ? Kind::AL : Kind::N;
-    const bool rightToLeftBlock = inRange(c, 0x0590, 0x05FF) || inRange(c, 0x07C0, 0x085F) ||
-                                  inRange(c, 0xFB1D, 0xFB4F) || inRange(c, 0x10800, 0x10FFF) ||
-                                  inRange(c, 0x1E800, 0x1EDFF);
-    switch (category)
-    {
-        case HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER:
-        case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
-        case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER:
-        case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
-        case HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER:
-        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK: return rightToLeftBlock ? Kind::R : Kind::L;
-        default: return Kind::N;
-    }
-}
-
-bool isStrong(Kind kind)
-{
-    return kind == Kind::L || kind == Kind::R || kind == Kind::AL;
-}
-
-// Digits and neutrals take a direction from the strong characters around them.
-void resolveWeakAndNeutral(std::vector<Kind>& kinds, Kind paragraphKind)
-{
-    Kind lastStrong = paragraphKind;
-    for (Kind& kind : kinds)
-    {
-        if (kind == Kind::EN && lastStrong == Kind::AL)
-            kind = Kind::AN;
-        else if (kind == Kind::EN && lastStrong == Kind::L)
-            kind = Kind::L;
-        if (isStrong(kind))
-            lastStrong = kind;
-        if (kind == Kind::AL)
-            kind = Kind::R;
-    }
-    // A run of neutrals between two characters of one direction takes it
-    // (digits count as right to left here); any other run takes the paragraph's.
-    const auto direction = [](Kind kind) { return kind == Kind::L ? Kind::L : Kind::R; };
-    std::size_t i = 0;
-    while (i < kinds.size())
-    {
-        if (kinds[i] != Kind::N)
-        {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < kinds.size() && kinds[end] == Kind::N)
-            ++end;
-        const Kind before = i == 0 ? paragraphKind : direction(kinds[i - 1]);
-        const Kind after = end == kinds.size() ? paragraphKind : direction(kinds[end]);
-        const Kind resolved = before == after ? before : paragraphKind;
-        std::fill(kinds.begin() + static_cast<std::ptrdiff_t>(i), kinds.begin() + static_cast<std::ptrdiff_t>(end),
-                  resolved);
-        i = end;
-    }
+    return kind == U_WHITE_SPACE_NEUTRAL || kind == U_LEFT_TO_RIGHT_ISOLATE || kind == U_RIGHT_TO_LEFT_ISOLATE ||
+           kind == U_FIRST_STRONG_ISOLATE || kind == U_POP_DIRECTIONAL_ISOLATE || kind == U_BOUNDARY_NEUTRAL ||
+           kind == U_LEFT_TO_RIGHT_EMBEDDING || kind == U_RIGHT_TO_LEFT_EMBEDDING ||
+           kind == U_LEFT_TO_RIGHT_OVERRIDE || kind == U_RIGHT_TO_LEFT_OVERRIDE || kind == U_POP_DIRECTIONAL_FORMAT;
 }
 } // namespace
 
-std::vector<std::uint8_t> Bidi::resolveLevels(const char32_t* text, std::size_t length, std::uint8_t& paragraphLevel)
+bool Bidi::resolveLevels(const char32_t* text, std::size_t length, Direction direction,
+                         std::vector<std::uint8_t>& levels, std::vector<Paragraph>& paragraphs)
 {
-    std::vector<Kind> kinds(length);
-    paragraphLevel = 0;
-    bool foundStrong = false;
+    const std::uint8_t fallback = direction == Direction::RightToLeft ? 1 : 0;
+    levels.assign(length, fallback);
+    paragraphs.assign(1, Paragraph{length, fallback});
+    const Utf16 units(text, length);
+    if (length == 0 || units.size() > static_cast<std::size_t>(INT32_MAX))
+        return length == 0;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_openSized(static_cast<int32_t>(units.size()), 0, &status));
+    ubidi_setPara(bidi.get(), units.data(), static_cast<int32_t>(units.size()), requestedLevel(direction), nullptr,
+                  &status);
+    const UBiDiLevel* unitLevels = ubidi_getLevels(bidi.get(), &status);
+    const int32_t count = ubidi_countParagraphs(bidi.get());
+    if (U_FAILURE(status))
+        return false;
     for (std::size_t i = 0; i < length; ++i)
+        levels[i] = unitLevels[units.unitOf(i)];
+    paragraphs.clear();
+    for (int32_t p = 0; p < count; ++p)
     {
-        kinds[i] = classify(text[i]);
-        if (kinds[i] == Kind::NSM)
-            kinds[i] = i == 0 ? Kind::N : kinds[i - 1];
-        if (!foundStrong && isStrong(kinds[i]))
-        {
-            foundStrong = true;
-            paragraphLevel = kinds[i] == Kind::L ? 0 : 1;
-        }
+        int32_t start = 0, limit = 0;
+        UBiDiLevel level = 0;
+        ubidi_getParagraphByIndex(bidi.get(), p, &start, &limit, &level, &status);
+        paragraphs.push_back(Paragraph{units.characterOf(static_cast<std::size_t>(limit)), level});
     }
-    resolveWeakAndNeutral(kinds, paragraphLevel == 0 ? Kind::L : Kind::R);
+    return U_SUCCESS(status);
+}
 
-    std::vector<std::uint8_t> levels(length);
-    for (std::size_t i = 0; i < length; ++i)
+void Bidi::resetLineEnd(const char32_t* line, std::size_t length, std::uint8_t paragraphLevel, std::uint8_t* levels)
+{
+    bool trailing = true; // before the line's end or a separator
+    for (std::size_t i = length; i-- > 0;)
     {
-        const Kind kind = kinds[i];
-        if (paragraphLevel == 0)
-            levels[i] = kind == Kind::L ? 0 : kind == Kind::R ? 1 : 2;
+        const UCharDirection kind = u_charDirection(static_cast<UChar32>(line[i]));
+        if (kind == U_SEGMENT_SEPARATOR || kind == U_BLOCK_SEPARATOR)
+        {
+            levels[i] = paragraphLevel;
+            trailing = true;
+        }
+        else if (trailing && resetsWithLineEnd(kind))
+            levels[i] = paragraphLevel;
         else
-            levels[i] = kind == Kind::R ? 1 : 2;
+            trailing = false;
     }
-    return levels;
 }
 
 std::vector<std::size_t> Bidi::visualOrder(const std::vector<std::uint8_t>& levels)
 {
     std::vector<std::size_t> order(levels.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    if (levels.empty())
-        return order;
-    const std::uint8_t highest = *std::max_element(levels.begin(), levels.end());
-    std::uint8_t lowestOdd = 255;
-    for (std::uint8_t level : levels)
-        if (level % 2 == 1)
-            lowestOdd = std::min(lowestOdd, level);
-    for (int level = highest; level >= lowestOdd && level > 0; --level)
+    if (levels.empty() || levels.size() > static_cast<std::size_t>(INT32_MAX))
     {
-        std::size_t i = 0;
-        while (i < order.size())
-        {
-            if (levels[order[i]] < level)
-            {
-                ++i;
-                continue;
-            }
-            std::size_t end = i;
-            while (end < order.size() && levels[order[end]] >= level)
-                ++end;
-            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i),
-                         order.begin() + static_cast<std::ptrdiff_t>(end));
-            i = end;
-        }
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        return order;
     }
+    std::vector<int32_t> map(levels.size());
+    ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), map.data());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::size_t>(map[i]);
     return order;
 }
 } // namespace qv::priv

@@ -2,27 +2,50 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace qv::priv
 {
-/// The bidirectional algorithm for plain text without explicit embeddings:
-/// the paragraph's direction from its first strong character, numbers and
-/// neutrals resolved between the strong characters around them, and the
-/// reordering of a line by levels. Explicit embedding, override and isolate
-/// controls are kept as neutrals.
+/// The Unicode bidirectional algorithm (UAX #9), by ICU: explicit
+/// embeddings, overrides and isolates, bracket pairs, numbers and their
+/// separators, and the reordering of a line by levels.
 class Bidi
 {
 public:
-    /// The embedding level of each character of one paragraph (even:
-    /// left to right, odd: right to left). paragraphLevel is 0 or 1.
-    static std::vector<std::uint8_t> resolveLevels(const char32_t* text, std::size_t length,
-                                                   std::uint8_t& paragraphLevel);
+    /// The paragraph direction asked for: from its first strong character
+    /// (left to right when it has none), or forced.
+    enum class Direction
+    {
+        Auto,
+        LeftToRight,
+        RightToLeft
+    };
 
-    /// The visual order of items with these levels: from the highest level
-    /// down to the lowest odd one, every stretch at that level or above is
-    /// reversed. Returns item indices, left to right.
+    /// A paragraph of the text: it ends after its separator (or at the
+    /// text's end) and has its own level, 0 or 1.
+    struct Paragraph
+    {
+        std::size_t end;
+        std::uint8_t level;
+    };
+
+    /// The resolved levels of text, one per character (even: left to
+    /// right, odd: right to left), with every paragraph of it (ended by a
+    /// paragraph separator: LF, CR, NEL, U+2029...). A character that the
+    /// algorithm removes (an embedding control, a boundary neutral) takes a
+    /// level next to it. False when ICU fails (levels then all 0, one
+    /// paragraph).
+    static bool resolveLevels(const char32_t* text, std::size_t length, Direction direction,
+                              std::vector<std::uint8_t>& levels, std::vector<Paragraph>& paragraphs);
+
+    /// Rule L1 for a line of length characters and their levels: segment
+    /// separators (tabs), and whitespace and isolate controls before them or
+    /// at the line's end, go back to the paragraph's level.
+    static void resetLineEnd(const char32_t* line, std::size_t length, std::uint8_t paragraphLevel,
+                             std::uint8_t* levels);
+
+    /// The visual order of items with these levels (rule L2): returns item
+    /// indices, left to right.
     static std::vector<std::size_t> visualOrder(const std::vector<std::uint8_t>& levels);
 };
 } // namespace qv::priv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlyphAtlas.hpp"
+#include "TextBreaks.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,9 @@ public:
     std::vector<std::weak_ptr<FontFace>> fallbacks;
     /// Counts changes of the fallbacks, so that texts laid out before see them.
     std::uint32_t fallbackGeneration = 0;
+    /// The break iterators of the texts laid out with this font (kept here
+    /// since a font and its texts are used from one thread at a time).
+    TextBreaks breaks;
 
 private:
     FontFace() = default;

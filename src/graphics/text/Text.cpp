@@ -12,6 +12,31 @@
 
 namespace qv
 {
+namespace
+{
+priv::Bidi::Direction layoutDirection(TextDirection direction)
+{
+    switch (direction)
+    {
+        case TextDirection::LeftToRight: return priv::Bidi::Direction::LeftToRight;
+        case TextDirection::RightToLeft: return priv::Bidi::Direction::RightToLeft;
+        case TextDirection::Auto: break;
+    }
+    return priv::Bidi::Direction::Auto;
+}
+
+priv::TextLayout::Alignment layoutAlignment(TextAlignment alignment)
+{
+    switch (alignment)
+    {
+        case TextAlignment::End: return priv::TextLayout::Alignment::End;
+        case TextAlignment::Center: return priv::TextLayout::Alignment::Center;
+        case TextAlignment::Start: break;
+    }
+    return priv::TextLayout::Alignment::Start;
+}
+} // namespace
+
 Text::Text() : m_layout(std::make_unique<priv::TextLayout>())
 {
 }
@@ -29,7 +54,8 @@ Text::~Text() = default;
 Text::Text(const Text& other)
     : Drawable(other), Transformable(other), m_string(other.m_string), m_font(other.m_font), m_pixels(other.m_pixels),
       m_color(other.m_color), m_outlineColor(other.m_outlineColor), m_outlineThickness(other.m_outlineThickness),
-      m_lineSpacing(other.m_lineSpacing), m_wrapWidth(other.m_wrapWidth), m_layout(std::make_unique<priv::TextLayout>())
+      m_lineSpacing(other.m_lineSpacing), m_wrapWidth(other.m_wrapWidth), m_tabWidth(other.m_tabWidth),
+      m_direction(other.m_direction), m_alignment(other.m_alignment), m_layout(std::make_unique<priv::TextLayout>())
 {
 }
 
@@ -95,6 +121,24 @@ void Text::setWrapWidth(float pixels)
     invalidate();
 }
 
+void Text::setTabWidth(float spaces)
+{
+    m_tabWidth = spaces > 0.f ? spaces : 0.f; // not a number: 0 as well
+    invalidate();
+}
+
+void Text::setDirection(TextDirection direction)
+{
+    m_direction = direction;
+    invalidate();
+}
+
+void Text::setAlignment(TextAlignment alignment)
+{
+    m_alignment = alignment;
+    invalidate();
+}
+
 void Text::invalidate()
 {
     m_needsLayout = true;
@@ -115,7 +159,14 @@ bool Text::update() const
     }
     if (m_needsLayout || m_layout->isStale())
     {
-        m_layout->build(m_string.toUtf32(), font, priv::TextLayout::Settings{m_pixels, m_lineSpacing, m_wrapWidth});
+        priv::TextLayout::Settings settings;
+        settings.pixels = m_pixels;
+        settings.lineSpacingFactor = m_lineSpacing;
+        settings.wrapWidth = m_wrapWidth;
+        settings.tabWidth = m_tabWidth > 0.f ? m_tabWidth : 1.f;
+        settings.direction = layoutDirection(m_direction);
+        settings.alignment = layoutAlignment(m_alignment);
+        m_layout->build(m_string.toUtf32(), font, settings);
         m_needsLayout = false;
         m_needsVertices = true;
     }
@@ -196,8 +247,7 @@ FloatRect Text::getLocalBounds() const
 {
     if (!update())
         return FloatRect();
-    const Vector2f size = m_layout->getSize();
-    return FloatRect(0.f, 0.f, size.x, size.y);
+    return m_layout->getBounds();
 }
 
 FloatRect Text::getGlobalBounds() const
@@ -217,6 +267,48 @@ std::size_t Text::getIndexAt(Vector2f point) const
     if (!update())
         return 0;
     return m_layout->getIndexAt(getInverseTransform().transformPoint(point));
+}
+
+std::size_t Text::getNextCaretIndex(std::size_t index) const
+{
+    if (!update())
+        return std::min(index + 1, m_string.getSize());
+    return m_layout->getNextStop(index, priv::TextBreaks::Cluster);
+}
+
+std::size_t Text::getPreviousCaretIndex(std::size_t index) const
+{
+    if (!update())
+        return index == 0 ? 0 : std::min(index - 1, m_string.getSize());
+    return m_layout->getPreviousStop(index, priv::TextBreaks::Cluster);
+}
+
+std::size_t Text::getNextWordIndex(std::size_t index) const
+{
+    if (!update())
+        return m_string.getSize();
+    return m_layout->getNextStop(index, priv::TextBreaks::WordStart);
+}
+
+std::size_t Text::getPreviousWordIndex(std::size_t index) const
+{
+    if (!update())
+        return 0;
+    return m_layout->getPreviousStop(index, priv::TextBreaks::WordStart);
+}
+
+FloatRect Text::getCaretRect(std::size_t index) const
+{
+    if (!update())
+        return FloatRect();
+    return m_layout->getCaretRect(index);
+}
+
+std::vector<FloatRect> Text::getSelectionRects(std::size_t begin, std::size_t end) const
+{
+    if (!update())
+        return {};
+    return m_layout->getSelectionRects(begin, end);
 }
 
 void SpriteBatch::add(const Text& text)
