@@ -87,6 +87,45 @@ TEST_F(TextPictureTest, GlyphsAtIntegerPositionsMatchFreeTypesRasterisation)
     EXPECT_GT(coverageSum(picture), 50000) << "the line is drawn";
 }
 
+// Right-to-left text with numbers, brackets and currency: the picture of
+// HarfBuzz's runs in the order the bidirectional algorithm gives.
+TEST_F(TextPictureTest, MixedDirectionsMatchHarfBuzzRunsInUnicodeOrder)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"price", "\u05de\u05d7\u05d9\u05e8 1,000 \u05e9\u05f4\u05d7, \u05d4\u05e0\u05d7\u05d4 50%"},
+        {"time", "\u05e0\u05e4\u05d2\u05e9 \u05d1-10:30 \u05d1\u05d9\u05d5\u05dd 12/05"},
+        {"brackets", "\u0627\u0628\u062d\u062b \u0639\u0646 (\u0643\u062a\u0627\u0628)"},
+        {"numbers", "$5 \u0648 10%"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> reference = readPgm(std::string("reference-") + c.name + ".pgm", width, height);
+        ASSERT_EQ(width, unsigned(Width));
+        ASSERT_EQ(height, unsigned(Height));
+        const Image picture = render(Text(c.text, m_font, 16));
+        EXPECT_TRUE(pictureMatches(picture, [&](unsigned x, unsigned y) {
+            const std::uint8_t v = reference[y * width + x];
+            return Color(v, v, v, 255);
+        }, 2));
+        EXPECT_GT(coverageSum(picture), 20000) << "the line is drawn";
+    }
+}
+
+// A Windows line ending draws nothing: the same picture as a line feed.
+TEST_F(TextPictureTest, ACrlfParagraphDrawsNoBox)
+{
+    const Image crlf = render(Text("Line one\r\nLine two\r\n", m_font, 16));
+    const Image lf = render(Text("Line one\nLine two\n", m_font, 16));
+    EXPECT_TRUE(pictureMatches(crlf, [&](unsigned x, unsigned y) { return pixelAt(lf, x, y); }, 0));
+    EXPECT_GT(coverageSum(lf), 20000);
+}
+
 TEST_F(TextPictureTest, ScaledAndTurnedTextsStaySmooth)
 {
     Text text("Hil", m_font, 16);

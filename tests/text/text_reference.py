@@ -6,6 +6,11 @@ FreeType, apart from the library.
   picture FONT PIXELS TEXT RASTERISER OUT.pgm
                                  TEXT shaped by hb-shape and rasterised by
                                  the native FreeType program RASTERISER
+  runs FONT PIXELS RUNS RASTERISER OUT.pgm
+                                 the same for a line of runs in visual order,
+                                 "ltr:text|rtl:text|...", each shaped alone
+                                 in its direction (right-to-left runs come
+                                 out of hb-shape in visual order)
 """
 import json
 import subprocess
@@ -48,8 +53,8 @@ def shaping(cases, font_dir, out):
                 sink.write("%d %d %d %d\n" % glyph)
 
 
-def picture(font, pixels, text, rasteriser, out):
-    glyphs = shaped_line(font, [("ltr", text)], int(pixels) * 64)
+def picture(font, pixels, text, rasteriser, out, runs=None):
+    glyphs = shaped_line(font, runs or [("ltr", text)], int(pixels) * 64)
     lines = "".join("%d %d %d\n" % (g, x, y) for g, _, x, y in glyphs)
     subprocess.run([rasteriser, font, pixels, out], input=lines, check=True, text=True)
 
@@ -57,5 +62,9 @@ def picture(font, pixels, text, rasteriser, out):
 if __name__ == "__main__":
     if sys.argv[1] == "shaping":
         shaping(*sys.argv[2:5])
+    elif sys.argv[1] == "runs":
+        font, pixels, spec, rasteriser, out = sys.argv[2:7]
+        runs = [tuple(part.split(":", 1)) for part in spec.split("|")]
+        picture(font, pixels, None, rasteriser, out, runs)
     else:
         picture(*sys.argv[2:7])
