@@ -94,7 +94,7 @@ std::vector<std::uint8_t> layoutLevels(const std::u32string& text, Bidi::Directi
 {
     std::vector<std::uint8_t> levels;
     std::vector<Bidi::Paragraph> paragraphs;
-    EXPECT_TRUE(Bidi::resolveLevels(text.data(), text.size(), direction, levels, paragraphs));
+    Bidi::resolveLevels(text.data(), text.size(), direction, levels, paragraphs);
     std::size_t first = 0;
     for (const Bidi::Paragraph& paragraph : paragraphs)
     {
@@ -106,9 +106,7 @@ std::vector<std::uint8_t> layoutLevels(const std::u32string& text, Bidi::Directi
 }
 
 // Whether the levels match where the file gives one, and the visual order of
-// the characters it keeps. ICU gives text of one direction (every expected
-// level even, or every one odd) the paragraph's level throughout, as its own
-// conformance test accepts; that is taken when the visual order is the same.
+// the characters it keeps.
 bool sameOrder(const std::vector<std::uint8_t>& expected, const std::vector<std::uint8_t>& actual,
                const std::vector<std::size_t>& expectedOrder)
 {
@@ -116,20 +114,15 @@ bool sameOrder(const std::vector<std::uint8_t>& expected, const std::vector<std:
         return false;
     std::vector<std::uint8_t> kept;
     std::vector<std::size_t> indices;
-    bool equal = true;
-    unsigned expectedParities = 0, actualParities = 0;
     for (std::size_t i = 0; i < expected.size(); ++i)
     {
         if (expected[i] == Removed)
             continue;
-        equal = equal && expected[i] == actual[i];
-        expectedParities |= 1u << (expected[i] % 2);
-        actualParities |= 1u << (actual[i] % 2);
+        if (expected[i] != actual[i])
+            return false;
         kept.push_back(actual[i]);
         indices.push_back(i);
     }
-    if (!equal && (expectedParities == 3 || expectedParities != actualParities))
-        return false;
     std::vector<std::size_t> order;
     for (std::size_t k : Bidi::visualOrder(kept))
         order.push_back(indices[k]);
@@ -281,7 +274,7 @@ TEST_P(UnicodeConformance, PassesTheFilesLines)
 
 const ConformanceCase conformanceCases[] = {
     {"BidiTest", checkBidiTest, 1.0},
-    {"BidiCharacterTest", checkBidiCharacterTest, 0.999},
+    {"BidiCharacterTest", checkBidiCharacterTest, 1.0},
     {"LineBreakTest", [] { return checkBreakTest("unicode/LineBreakTest.txt", TextBreaks::LineBreak); }, 0.99},
     {"GraphemeBreakTest", [] { return checkBreakTest("unicode/GraphemeBreakTest.txt", TextBreaks::Cluster); }, 1.0},
 };

@@ -6,9 +6,10 @@
 
 namespace qv::priv
 {
-/// The Unicode bidirectional algorithm (UAX #9), by ICU: explicit
+/// The Unicode bidirectional algorithm (UAX #9 of Unicode 15.0): explicit
 /// embeddings, overrides and isolates, bracket pairs, numbers and their
-/// separators, and the reordering of a line by levels.
+/// separators, and the reordering of a line by levels (by ICU, as are the
+/// characters' properties).
 class Bidi
 {
 public:
@@ -33,9 +34,8 @@ public:
     /// right, odd: right to left), with every paragraph of it (ended by a
     /// paragraph separator: LF, CR, NEL, U+2029...). A character that the
     /// algorithm removes (an embedding control, a boundary neutral) takes a
-    /// level next to it. False when ICU fails (levels then all 0, one
-    /// paragraph).
-    static bool resolveLevels(const char32_t* text, std::size_t length, Direction direction,
+    /// level of the character before it.
+    static void resolveLevels(const char32_t* text, std::size_t length, Direction direction,
                               std::vector<std::uint8_t>& levels, std::vector<Paragraph>& paragraphs);
 
     /// Rule L1 for a line of length characters and their levels: segment
