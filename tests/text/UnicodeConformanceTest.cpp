@@ -10,6 +10,7 @@
 
 #include <qova/graphics/Font.hpp>
 #include <qova/graphics/Text.hpp>
+#include <qova/system/UnicodeString.hpp>
 
 #include "support/CaseName.hpp"
 
@@ -279,4 +280,100 @@ const ConformanceCase conformanceCases[] = {
     {"GraphemeBreakTest", [] { return checkBreakTest("unicode/GraphemeBreakTest.txt", TextBreaks::Cluster); }, 1.0},
 };
 INSTANTIATE_TEST_SUITE_P(Files, UnicodeConformance, testing::ValuesIn(conformanceCases), test::CaseName());
+
+// A sample of BidiCharacterTest through Text: the paragraph's direction as
+// asked, its start edge, one line, and the characters that show in the
+// visual order the file gives; every GraphemeBreakTest line's caret stops.
+class UnicodeConformanceSample : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_font.loadFromFile(test::fontPath("DejaVuSans.ttf")));
+        ASSERT_TRUE(m_arabic.loadFromFile(test::fontPath("NotoSansArabic-Regular.ttf")));
+        m_font.addFallback(m_arabic);
+    }
+
+    Text text(const std::u32string& characters) const
+    {
+        Text made;
+        made.setString(UnicodeString(characters));
+        made.setFont(m_font);
+        made.setCharacterSize(16);
+        return made;
+    }
+
+    Font m_font, m_arabic;
+};
+
+TEST_F(UnicodeConformanceSample, BidiCharacterTestThroughText)
+{
+    const float wrap = 4000.f;
+    std::size_t checked = 0, line = 0;
+    forEachLine("unicode/BidiCharacterTest.txt", [&](std::size_t number, const std::string& row) {
+        if (line++ % 250 != 0)
+            return;
+        const std::vector<std::string> fields = split(row, ';');
+        const std::u32string characters = parseCodePoints(fields.at(0));
+        const int direction = std::stoi(fields.at(1));
+        Text shown = text(characters);
+        shown.setDirection(direction == 0   ? TextDirection::LeftToRight
+                          : direction == 1 ? TextDirection::RightToLeft
+                                           : TextDirection::Auto);
+        shown.setWrapWidth(wrap);
+        SCOPED_TRACE("line " + std::to_string(number) + ": " + fields[0]);
+        // The characters that show, each a caret stop with a box, by the
+        // box's centre.
+        std::vector<std::pair<float, std::size_t>> boxes;
+        for (std::size_t i = 0; i < characters.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(shown.getCaretPosition(i).y, 0.f) << "one line";
+            const bool stop = i == 0 || shown.getNextCaretIndex(i - 1) == i;
+            const std::vector<FloatRect> rects = shown.getSelectionRects(i, i + 1);
+            if (stop && rects.size() == 1)
+                boxes.emplace_back(rects[0].left + rects[0].width / 2.f, i);
+        }
+        std::sort(boxes.begin(), boxes.end());
+        std::vector<std::size_t> actual, expected;
+        for (const auto& each : boxes)
+            actual.push_back(each.second);
+        for (const std::string& word : words(fields.at(4)))
+        {
+            const std::size_t index = std::stoul(word);
+            if (std::any_of(boxes.begin(), boxes.end(), [index](const auto& each) { return each.second == index; }))
+                expected.push_back(index);
+        }
+        EXPECT_EQ(actual, expected);
+        const FloatRect bounds = shown.getLocalBounds();
+        if (bounds.width > 0.f)
+            EXPECT_NEAR(fields.at(2) == "1" ? bounds.left + bounds.width : bounds.left,
+                        fields.at(2) == "1" ? wrap : 0.f, 0.5f)
+                << "the paragraph starts at its own edge";
+        ++checked;
+    });
+    EXPECT_GT(checked, 300u);
+}
+
+TEST_F(UnicodeConformanceSample, GraphemeBreakTestThroughTextsCaretStops)
+{
+    std::size_t checked = 0;
+    forEachLine("unicode/GraphemeBreakTest.txt", [&](std::size_t number, const std::string& row) {
+        std::u32string characters;
+        std::vector<std::size_t> expected{0};
+        for (const std::string& word : words(row))
+        {
+            if (word == "\xC3\xB7" && !characters.empty())
+                expected.push_back(characters.size());
+            else if (word != "\xC3\xB7" && word != "\xC3\x97")
+                characters += static_cast<char32_t>(std::stoul(word, nullptr, 16));
+        }
+        const Text shown = text(characters);
+        std::vector<std::size_t> stops{0};
+        while (stops.back() < characters.size())
+            stops.push_back(shown.getNextCaretIndex(stops.back()));
+        EXPECT_EQ(stops, expected) << "line " << number << ": " << row;
+        ++checked;
+    });
+    EXPECT_EQ(checked, 602u);
+}
 } // namespace
