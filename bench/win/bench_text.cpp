@@ -1,6 +1,8 @@
 // Texts: 10,000 glyphs a frame (100 labels of 100 characters), static and
 // changing every frame, against the same number of sprites in one sprite
-// batch; OpenGL calls per frame; and the first use of a font at a size.
+// batch; OpenGL calls per frame; the first use of a font at a size; 1 MB of
+// text in one paragraph, wrapped and not (time and memory per character);
+// and the memory a zoom from 8 to 200 px leaves behind.
 // Prints result lines for bench/table.awk; nothing here passes or fails.
 #include "../common/bench.hpp"
 #include "../common/picture.hpp"
@@ -14,10 +16,48 @@
 #include <qova/graphics/Text.hpp>
 #include <qova/graphics/Texture.hpp>
 
+#include <windows.h>
+#include <psapi.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+// Every C++ allocation of the program goes through here, so that a text's
+// storage can be read off the heap.
+namespace heap
+{
+std::atomic<std::size_t> live{0};
+void release(void* p)
+{
+    if (p)
+        live -= _msize(p);
+    std::free(p);
+}
+} // namespace heap
+
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    heap::live += _msize(p);
+    return p;
+}
+
+void operator delete(void* p) noexcept
+{
+    heap::release(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    heap::release(p);
+}
 
 namespace
 {
@@ -258,6 +298,81 @@ void reportFirstUse(Scene& scene, const std::string& fontPath, int rounds)
     qvb::row(Section, "first use: loading the font file (DejaVu Sans, 740 KB)", loads, "ms");
     qvb::row(Section, "first use: 95 ASCII glyphs at 16 px rasterised and drawn", firstUses, "ms");
 }
+// The process's committed memory, which under Wine holds llvmpipe's
+// textures too.
+double committedBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PagefileUsage);
+}
+
+// 1 MB of words (Latin, with some Hebrew and digits) and no line ending.
+std::string longParagraph()
+{
+    const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+                                 "1,000", "consectetur", "adipiscing", "elit."};
+    std::string text;
+    for (std::size_t i = 0; text.size() < 1000000; ++i)
+        text += std::string(words[(i * 7) % 10]) + ' ';
+    return text;
+}
+
+// Lays out and builds the text once (its glyphs already in the atlas).
+double layOut(qv::Text& text)
+{
+    const double start = qvb::now();
+    text.getLocalBounds();
+    return qvb::now() - start;
+}
+
+void reportLongParagraph(Scene& scene, int rounds)
+{
+    const std::string utf8 = longParagraph();
+    qv::Text warm(utf8.substr(0, 20000), scene.font, 16);
+    layOut(warm); // every glyph rasterised once
+    std::vector<double> unwrapped, wrapped, ratios;
+    for (int r = 0; r < rounds; ++r)
+    {
+        qv::Text text(utf8, scene.font, 16);
+        unwrapped.push_back(layOut(text));
+        text.setWrapWidth(780.f);
+        wrapped.push_back(layOut(text));
+        ratios.push_back(wrapped.back() / unwrapped.back());
+    }
+    qvb::row(Section, "1 MB in one paragraph, laid out unwrapped", unwrapped, "s");
+    qvb::row(Section, "1 MB in one paragraph, laid out wrapped at 780 px", wrapped, "s");
+    qvb::ratio(Section, "1 MB in one paragraph, wrapped / unwrapped", ratios, qvb::Goal::AtMost, 2.0);
+
+    const double before = static_cast<double>(heap::live.load());
+    qv::Text text(utf8, scene.font, 16);
+    text.setWrapWidth(780.f);
+    layOut(text);
+    const double perCharacter =
+        (static_cast<double>(heap::live.load()) - before) / static_cast<double>(text.getString().getSize());
+    qvb::ratio(Section, "1 MB wrapped: heap bytes per character held (string, layout and vertices)", {perCharacter},
+               qvb::Goal::AtMost, 64.0);
+}
+
+// A text drawn at every size from 8 to 200 px, as a zoom slider does: the
+// memory the process holds afterwards, above what it held before.
+void reportZoom(Scene& scene, const std::string& fontPath)
+{
+    qv::Font font;
+    font.loadFromFile(fontPath);
+    qv::Text text("The quick brown fox jumps over the lazy dog 0123456789", font, 8);
+    const double before = committedBytes();
+    for (unsigned pixels = 8; pixels <= 200; ++pixels)
+    {
+        text.setCharacterSize(pixels);
+        scene.window->draw(text);
+    }
+    glFinish();
+    const double mib = 1024.0 * 1024.0;
+    qvb::ratio(Section, "zoom from 8 to 200 px in 1 px steps: memory held, MiB", {(committedBytes() - before) / mib},
+               qvb::Goal::AtMost, 32.0);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -281,5 +396,7 @@ int main(int argc, char** argv)
     reportProcessorCost(scene, rounds);
     reportDrawTime(scene, references, rounds);
     reportFirstUse(scene, fontPath, rounds / 2);
+    reportLongParagraph(scene, rounds >= 30 ? 3 : 1);
+    reportZoom(scene, fontPath);
     return 0;
 }

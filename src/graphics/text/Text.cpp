@@ -189,6 +189,11 @@ void Text::buildVertices(const std::shared_ptr<priv::FontFace>&) const
     appendGlyphs(0.f, m_color, fill);
     m_pages = std::move(outline);
     m_pages.insert(m_pages.end(), std::make_move_iterator(fill.begin()), std::make_move_iterator(fill.end()));
+    // A long text's vertices without the slack of growing (a short one keeps
+    // its storage from frame to frame).
+    for (PageVertices& page : m_pages)
+        if (page.vertices.size() > 4096 && page.vertices.capacity() - page.vertices.size() > page.vertices.size() / 4)
+            page.vertices.shrink_to_fit();
 }
 
 // Two triangles per glyph, on the page that holds its picture. The pen

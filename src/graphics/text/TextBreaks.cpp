@@ -50,8 +50,8 @@ bool TextBreaks::open()
     m_lines = openIterator(UBRK_LINE, status);
     if (U_FAILURE(status))
     {
-        err() << "Text: cannot open the Unicode break rules (" << u_errorName(status)
-              << "); every character is a caret stop and a line break" << std::endl;
+        err() << "Failed to open the Unicode break rules. Reason: " << u_errorName(status)
+              << "; every character is a caret stop and a line break" << std::endl;
         m_failed = true;
     }
     return !m_failed;

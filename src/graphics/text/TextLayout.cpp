@@ -55,6 +55,16 @@ bool isNeutralScript(hb_script_t script)
     return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
 }
 
+// Gives back the slack of a large vector grown by appending (up to half of
+// it), and leaves small ones as they are, so that a text laid out every
+// frame keeps its storage.
+template <typename T>
+void shrinkLarge(std::vector<T>& items)
+{
+    if (items.size() > 4096 && items.capacity() - items.size() > items.size() / 4)
+        items.shrink_to_fit();
+}
+
 std::int32_t toUnits(float pixels)
 {
     return static_cast<std::int32_t>(std::lround(pixels * 64.f));
@@ -113,6 +123,8 @@ void TextLayout::build(const std::u32string& text, const std::shared_ptr<FontFac
     if (!text.empty() && (m_flags[text.size()] & TextBreaks::MandatoryBreak))
         addLine(text.size(), text.size(), paragraphs.back().level % 2 == 1);
     alignLines();
+    shrinkLarge(m_glyphs);
+    shrinkLarge(m_lines);
     m_chain.clear();
     m_levels = {};
     m_shaped = {};
