@@ -224,6 +224,7 @@ TEST_F(TextEditingTest, LinesBreakWhereUnicodeAllows)
         {"after a hyphen", "well-known", 6, {0, 5}},
         {"after a zero width space", "aaaa\xE2\x80\x8B" "bbbb", 5, {0, 5}},
         {"Thai between words", "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2", 5, {0, 4}},
+        {"not between a space and its mark", "aaaa \xCC\x88" "bb", 4, {0}},
         {"never before a combining mark", "\xE4\xB8\xAD\xCC\x88\xE4\xB8\xAD\xCC\x88\xE4\xB8\xAD\xCC\x88", 2, {0, 2, 4}},
     };
     for (const auto& c : cases)

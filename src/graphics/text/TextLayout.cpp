@@ -277,7 +277,9 @@ std::vector<std::size_t> TextLayout::breakLines(std::size_t first, std::size_t e
         float width = 0.f;
         for (std::size_t i = first; i < end; ++i)
         {
-            if (i > lineStart && (m_flags[i] & TextBreaks::LineBreak))
+            // Only between grapheme clusters: a mark after a space stays with it.
+            const std::uint8_t both = TextBreaks::LineBreak | TextBreaks::Cluster;
+            if (i > lineStart && (m_flags[i] & both) == both)
                 lastBreak = i;
             width += advance[i - first];
             if (width > m_settings.wrapWidth && !isHanging(m_text[i]) && lastBreak > lineStart)
