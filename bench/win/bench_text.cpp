@@ -311,8 +311,10 @@ double committedBytes()
 // 1 MB of words (Latin, with some Hebrew and digits) and no line ending.
 std::string longParagraph()
 {
-    const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
-                                 "1,000", "consectetur", "adipiscing", "elit."};
+    const char* const words[] = {"lorem", "ipsum",       "dolor",
+                                 "sit",   "amet,",       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+                                 "1,000", "consectetur", "adipiscing",
+                                 "elit."};
     std::string text;
     for (std::size_t i = 0; text.size() < 1000000; ++i)
         text += std::string(words[(i * 7) % 10]) + ' ';

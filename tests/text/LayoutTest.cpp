@@ -129,7 +129,7 @@ TEST_F(LayoutTest, LinesBreakAtTheScriptsOpportunities)
         {"every word that does not fit", "aa bb cc dd", 3, {0, 3, 6, 9}},
         {"a word wider than the line stays whole", "abcdefgh ij", 2, {0, 9}},
         {"between ideographs", "\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C", 2, {0, 2}},
-        {"Thai only at spaces", "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2 \xE0\xB9\x84\xE0\xB8\x97", 2, {0, 5}},
+        {"Thai at a space", "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2 \xE0\xB9\x84\xE0\xB8\x97", 2, {0, 5}},
         {"line feeds always", "ab\ncd\n\nef", 0, {0, 3, 6, 7}},
     };
     m_dejavu->fallbacks = {m_cjk};

@@ -77,9 +77,18 @@ TEST_F(TextEditingTest, EveryLineEndingEndsALineAndDrawsNoBox)
         {"CR", "ab\rcd", 3},
         {"VT", "ab\vcd", 3},
         {"FF", "ab\fcd", 3},
-        {"NEL", "ab\xC2\x85" "cd", 3},
-        {"line separator", "ab\xE2\x80\xA8" "cd", 3},
-        {"paragraph separator", "ab\xE2\x80\xA9" "cd", 3},
+        {"NEL",
+         "ab\xC2\x85"
+         "cd",
+         3},
+        {"line separator",
+         "ab\xE2\x80\xA8"
+         "cd",
+         3},
+        {"paragraph separator",
+         "ab\xE2\x80\xA9"
+         "cd",
+         3},
     };
     const std::shared_ptr<priv::FontFace> face = test::loadTestFace("DejaVuSans.ttf");
     for (const auto& c : cases)
@@ -98,8 +107,13 @@ TEST_F(TextEditingTest, TabsControlsAndInvisibleCharactersDrawNoBox)
 {
     // Tab, joiners, a variation selector, bidirectional marks and isolates,
     // a soft hyphen, a C0 and a C1 control.
-    const std::string text = "a\tb\xE2\x80\x8D" "c\xE2\x80\x8C" "d\xEF\xB8\x8F" "e\xE2\x80\x8E" "f\xE2\x80\x8F"
-                             "g\xE2\x81\xA6h\xE2\x81\xA9i\xC2\xAD" "j\x01k\xC2\x90l";
+    const std::string text = "a\tb\xE2\x80\x8D"
+                             "c\xE2\x80\x8C"
+                             "d\xEF\xB8\x8F"
+                             "e\xE2\x80\x8E"
+                             "f\xE2\x80\x8F"
+                             "g\xE2\x81\xA6h\xE2\x81\xA9i\xC2\xAD"
+                             "j\x01k\xC2\x90l";
     m_layout.build(utf32(text), test::loadTestFace("DejaVuSans.ttf"), TextLayout::Settings{20, 1.f, 0.f});
     ASSERT_EQ(m_layout.getLines().size(), 1u);
     for (const TextLayout::Glyph& glyph : m_layout.getGlyphs())
@@ -190,8 +204,10 @@ TEST_F(TextEditingTest, WordStopsAreTheStartsOfWords)
         std::vector<std::size_t> previous; // from the end back
     } cases[] = {
         {"words and punctuation", "Hello, big world!", {7, 11, 17}, {11, 7, 0}},
-        {"Thai without spaces, by dictionary", "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2",
-         {4, 7}, {4, 0}},
+        {"Thai without spaces, by dictionary",
+         "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2",
+         {4, 7},
+         {4, 0}},
         {"leading spaces", "  ab cd", {2, 5, 7}, {5, 2, 0}},
     };
     for (const auto& c : cases)
@@ -222,9 +238,20 @@ TEST_F(TextEditingTest, LinesBreakWhereUnicodeAllows)
     } cases[] = {
         {"no line starts with a CJK comma", "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96", 2, {0, 1, 3}},
         {"after a hyphen", "well-known", 6, {0, 5}},
-        {"after a zero width space", "aaaa\xE2\x80\x8B" "bbbb", 5, {0, 5}},
-        {"Thai between words", "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2", 5, {0, 4}},
-        {"not between a space and its mark", "aaaa \xCC\x88" "bb", 4, {0}},
+        {"after a zero width space",
+         "aaaa\xE2\x80\x8B"
+         "bbbb",
+         5,
+         {0, 5}},
+        {"Thai between words",
+         "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2",
+         5,
+         {0, 4}},
+        {"not between a space and its mark",
+         "aaaa \xCC\x88"
+         "bb",
+         4,
+         {0}},
         {"never before a combining mark", "\xE4\xB8\xAD\xCC\x88\xE4\xB8\xAD\xCC\x88\xE4\xB8\xAD\xCC\x88", 2, {0, 2, 4}},
     };
     for (const auto& c : cases)

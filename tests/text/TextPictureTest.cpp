@@ -109,10 +109,13 @@ TEST_F(TextPictureTest, MixedDirectionsMatchHarfBuzzRunsInUnicodeOrder)
         ASSERT_EQ(width, unsigned(Width));
         ASSERT_EQ(height, unsigned(Height));
         const Image picture = render(Text(c.text, m_font, 16));
-        EXPECT_TRUE(pictureMatches(picture, [&](unsigned x, unsigned y) {
-            const std::uint8_t v = reference[y * width + x];
-            return Color(v, v, v, 255);
-        }, 2));
+        EXPECT_TRUE(pictureMatches(
+            picture,
+            [&](unsigned x, unsigned y) {
+                const std::uint8_t v = reference[y * width + x];
+                return Color(v, v, v, 255);
+            },
+            2));
         EXPECT_GT(coverageSum(picture), 20000) << "the line is drawn";
     }
 }
@@ -122,7 +125,8 @@ TEST_F(TextPictureTest, ACrlfParagraphDrawsNoBox)
 {
     const Image crlf = render(Text("Line one\r\nLine two\r\n", m_font, 16));
     const Image lf = render(Text("Line one\nLine two\n", m_font, 16));
-    EXPECT_TRUE(pictureMatches(crlf, [&](unsigned x, unsigned y) { return pixelAt(lf, x, y); }, 0));
+    EXPECT_TRUE(pictureMatches(
+        crlf, [&](unsigned x, unsigned y) { return pixelAt(lf, x, y); }, 0));
     EXPECT_GT(coverageSum(lf), 20000);
 }
 

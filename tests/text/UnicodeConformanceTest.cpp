@@ -318,8 +318,8 @@ TEST_F(UnicodeConformanceSample, BidiCharacterTestThroughText)
         const int direction = std::stoi(fields.at(1));
         Text shown = text(characters);
         shown.setDirection(direction == 0   ? TextDirection::LeftToRight
-                          : direction == 1 ? TextDirection::RightToLeft
-                                           : TextDirection::Auto);
+                           : direction == 1 ? TextDirection::RightToLeft
+                                            : TextDirection::Auto);
         shown.setWrapWidth(wrap);
         SCOPED_TRACE("line " + std::to_string(number) + ": " + fields[0]);
         // The characters that show, each a caret stop with a box, by the

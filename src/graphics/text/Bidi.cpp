@@ -25,9 +25,8 @@ bool isIsolateInitiator(Kind kind)
 
 bool isRemovedByX9(Kind kind)
 {
-    return kind == U_LEFT_TO_RIGHT_EMBEDDING || kind == U_RIGHT_TO_LEFT_EMBEDDING ||
-           kind == U_LEFT_TO_RIGHT_OVERRIDE || kind == U_RIGHT_TO_LEFT_OVERRIDE || kind == U_POP_DIRECTIONAL_FORMAT ||
-           kind == U_BOUNDARY_NEUTRAL;
+    return kind == U_LEFT_TO_RIGHT_EMBEDDING || kind == U_RIGHT_TO_LEFT_EMBEDDING || kind == U_LEFT_TO_RIGHT_OVERRIDE ||
+           kind == U_RIGHT_TO_LEFT_OVERRIDE || kind == U_POP_DIRECTIONAL_FORMAT || kind == U_BOUNDARY_NEUTRAL;
 }
 
 // Neutral and isolate kinds, which rules N1 and N2 resolve.
@@ -125,7 +124,7 @@ void resolveExplicit(ParagraphState& p)
             {
                 const bool odd = kind == U_RIGHT_TO_LEFT_EMBEDDING || kind == U_RIGHT_TO_LEFT_OVERRIDE;
                 const auto next = static_cast<std::uint8_t>(odd ? (top.level + 1) | 1 : (top.level + 2) & ~1);
-                const Kind override = kind == U_RIGHT_TO_LEFT_OVERRIDE  ? U_RIGHT_TO_LEFT
+                const Kind override = kind == U_RIGHT_TO_LEFT_OVERRIDE   ? U_RIGHT_TO_LEFT
                                       : kind == U_LEFT_TO_RIGHT_OVERRIDE ? U_LEFT_TO_RIGHT
                                                                          : U_OTHER_NEUTRAL;
                 if (next <= MaxDepth && overflowIsolates == 0 && overflowEmbeddings == 0)
@@ -301,8 +300,8 @@ void resolveWeak(ParagraphState& p, const Sequence& s)
         std::size_t end = j;
         while (end < n && k[at[end]] == U_EUROPEAN_NUMBER_TERMINATOR)
             ++end;
-        const bool besideNumber = (j > 0 && k[at[j - 1]] == U_EUROPEAN_NUMBER) ||
-                                  (end < n && k[at[end]] == U_EUROPEAN_NUMBER);
+        const bool besideNumber =
+            (j > 0 && k[at[j - 1]] == U_EUROPEAN_NUMBER) || (end < n && k[at[end]] == U_EUROPEAN_NUMBER);
         if (besideNumber)
             for (std::size_t t = j; t < end; ++t)
                 k[at[t]] = U_EUROPEAN_NUMBER;
@@ -439,7 +438,7 @@ void resolveImplicit(ParagraphState& p, const Sequence& s)
         const Kind kind = p.kinds[i];
         std::uint8_t& level = p.levels[i];
         if (level % 2 == 0)
-            level = static_cast<std::uint8_t>(level + (kind == U_RIGHT_TO_LEFT ? 1
+            level = static_cast<std::uint8_t>(level + (kind == U_RIGHT_TO_LEFT                                ? 1
                                                        : kind == U_ARABIC_NUMBER || kind == U_EUROPEAN_NUMBER ? 2
                                                                                                               : 0));
         else if (kind == U_LEFT_TO_RIGHT || kind == U_ARABIC_NUMBER || kind == U_EUROPEAN_NUMBER)
@@ -450,8 +449,7 @@ void resolveImplicit(ParagraphState& p, const Sequence& s)
 // One paragraph's levels. A character that rule X9 removes takes the level
 // of the character before it (the paragraph's at its start), so that it
 // stays in its neighbours' run.
-std::uint8_t resolveParagraph(const char32_t* text, std::size_t length, Bidi::Direction direction,
-                              std::uint8_t* levels)
+std::uint8_t resolveParagraph(const char32_t* text, std::size_t length, Bidi::Direction direction, std::uint8_t* levels)
 {
     ParagraphState p{text, length, std::vector<Kind>(length), {}, {}, std::vector<std::uint8_t>(length), 0};
     for (std::size_t i = 0; i < length; ++i)

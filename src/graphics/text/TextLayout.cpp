@@ -96,8 +96,8 @@ void TextLayout::build(const std::u32string& text, const std::shared_ptr<FontFac
     m_ascent = metrics.ascent;
     m_descent = metrics.descent;
     m_lineStep = metrics.lineSpacing * settings.lineSpacingFactor;
-    const hb_position_t space = hb_font_get_glyph_h_advance(face->getShapingFont(settings.pixels),
-                                                            face->getGlyphIndex(U' '));
+    const hb_position_t space =
+        hb_font_get_glyph_h_advance(face->getShapingFont(settings.pixels), face->getGlyphIndex(U' '));
     m_tabStop64 = static_cast<std::int32_t>(std::clamp(static_cast<float>(space) * settings.tabWidth, 0.f, 1e9f));
 
     face->breaks.analyse(text.data(), text.size(), m_flags);
@@ -192,8 +192,8 @@ std::vector<TextLayout::Run> TextLayout::itemise(std::size_t first, std::size_t 
         const bool follows = i > first && followsPrevious(c, ownScript);
         if (!follows)
         {
-            const bool keepFace = i > first && (isInvisible(c) || (isNeutralScript(ownScript) &&
-                                                                   m_chain[face]->getGlyphIndex(c) != 0));
+            const bool keepFace =
+                i > first && (isInvisible(c) || (isNeutralScript(ownScript) && m_chain[face]->getGlyphIndex(c) != 0));
             face = keepFace ? face : chooseFace(c);
         }
         const std::uint8_t level = follows ? runs.back().level : m_levels[i];
@@ -339,9 +339,8 @@ void TextLayout::placeLine(const std::vector<Run>& runs, std::size_t& run, std::
 // The line's parts of runs, cut where rule L1 gives the line's trailing
 // spaces and tabs the paragraph's level. run is the first run that may
 // reach into the line, and is left at the first that may reach past it.
-std::vector<TextLayout::Piece> TextLayout::cutPieces(const std::vector<Run>& runs, std::size_t& run,
-                                                     std::size_t first, std::size_t end,
-                                                     std::uint8_t paragraphLevel) const
+std::vector<TextLayout::Piece> TextLayout::cutPieces(const std::vector<Run>& runs, std::size_t& run, std::size_t first,
+                                                     std::size_t end, std::uint8_t paragraphLevel) const
 {
     while (run < runs.size() && runs[run].end <= first)
         ++run;
@@ -604,8 +603,8 @@ std::vector<FloatRect> TextLayout::getSelectionRects(std::size_t begin, std::siz
         return rects;
     const float height = m_lineStep > 0.f ? m_lineStep : m_ascent + m_descent;
     // The line that holds begin: the last one starting at or before it.
-    auto line = std::partition_point(m_lines.begin(), m_lines.end(),
-                                     [begin](const Line& each) { return each.first <= begin; });
+    auto line =
+        std::partition_point(m_lines.begin(), m_lines.end(), [begin](const Line& each) { return each.first <= begin; });
     line = line == m_lines.begin() ? line : line - 1;
     for (; line != m_lines.end() && line->first < end; ++line)
     {

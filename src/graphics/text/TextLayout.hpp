@@ -110,9 +110,9 @@ private:
         std::size_t first, end;
         std::uint8_t level;
         std::uint32_t face;
-        std::uint32_t script;               // hb_script_t
-        std::vector<Glyph> glyphs;          // in visual order, positions relative to the run
-        std::vector<std::uint32_t> unsafe;  // characters before which a break changes the shaping
+        std::uint32_t script;              // hb_script_t
+        std::vector<Glyph> glyphs;         // in visual order, positions relative to the run
+        std::vector<std::uint32_t> unsafe; // characters before which a break changes the shaping
     };
 
     // A part of a run on one line, at one level after the line's end is reset.
@@ -135,14 +135,14 @@ private:
     void layParagraph(std::size_t first, std::size_t end, std::uint8_t paragraphLevel);
     std::vector<Run> itemise(std::size_t first, std::size_t end) const;
     std::uint32_t chooseFace(char32_t c) const;
-    void shape(std::size_t contextFirst, std::size_t contextEnd, std::size_t first, std::size_t end,
-               std::uint32_t face, std::uint8_t level, std::uint32_t script, std::vector<Glyph>& glyphs,
+    void shape(std::size_t contextFirst, std::size_t contextEnd, std::size_t first, std::size_t end, std::uint32_t face,
+               std::uint8_t level, std::uint32_t script, std::vector<Glyph>& glyphs,
                std::vector<std::uint32_t>* unsafe);
     std::vector<std::size_t> breakLines(std::size_t first, std::size_t end, const std::vector<Run>& runs) const;
-    void placeLine(const std::vector<Run>& runs, std::size_t& run, std::size_t first, std::size_t end,
-                   std::size_t next, std::uint8_t paragraphLevel);
-    std::vector<Piece> cutPieces(const std::vector<Run>& runs, std::size_t& run, std::size_t first,
-                                 std::size_t end, std::uint8_t paragraphLevel) const;
+    void placeLine(const std::vector<Run>& runs, std::size_t& run, std::size_t first, std::size_t end, std::size_t next,
+                   std::uint8_t paragraphLevel);
+    std::vector<Piece> cutPieces(const std::vector<Run>& runs, std::size_t& run, std::size_t first, std::size_t end,
+                                 std::uint8_t paragraphLevel) const;
     bool needsReshaping(const Piece& piece) const;
     std::int32_t placePiece(const Piece& piece, const std::vector<Glyph>& glyphs, std::int32_t pen);
     void placeCluster(std::size_t cluster, std::size_t last, float left, float right, bool rightToLeft);
