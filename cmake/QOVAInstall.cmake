@@ -115,10 +115,11 @@ qova_pkgconfig_file(window "QOVA window library: OpenGL contexts, adopted window
                     -lopengl32 -lgdi32 -luser32 -lwinmm -ladvapi32)
 qova_pkgconfig_file(graphics "QOVA graphics library: render windows and textures, images, sprites, batches" window)
 # The text library's dependencies are static archives too: HarfBuzz before
-# FreeType, both after the text library. Their own pkg-config files are not
+# FreeType, then ICU's common library before its data, all after the text
+# library. Their own pkg-config files are not
 # needed (HarfBuzz built from its amalgamation has none), so a program adds
 # their folder with -L when it is not a standard one.
 if(TARGET qova-text)
   qova_pkgconfig_file(text "QOVA text library: fonts with fallbacks, shaped and laid-out texts" graphics
-                      -lharfbuzz -lfreetype)
+                      -lharfbuzz -lfreetype -licuuc -licudata)
 endif()

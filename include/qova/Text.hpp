@@ -12,3 +12,5 @@
 #include <qova/Graphics.hpp>
 #include <qova/graphics/Font.hpp>
 #include <qova/graphics/Text.hpp>
+#include <qova/graphics/TextAlignment.hpp>
+#include <qova/graphics/TextDirection.hpp>
