@@ -148,7 +148,9 @@ TEST_F(TextEditingTest, ATabAdvancesToTheNextTabStop)
         const float stop = c.tabWidth * space;
         const float x = t.getCaretPosition(c.after).x;
         if (c.stops > 0.f)
+        {
             EXPECT_NEAR(x, c.stops * stop, 0.1f);
+        }
         else
         {
             const float wordEnd = t.getCaretPosition(c.after - 1).x;
@@ -356,11 +358,17 @@ TEST_F(TextEditingTest, DirectionAndAlignmentPlaceLinesWithinTheWrapWidth)
         EXPECT_NEAR(bounds.width, unaligned, 0.5f) << "the hanging spaces are left out";
         const std::string where = c.where;
         if (where == "left")
+        {
             EXPECT_NEAR(bounds.left, 0.f, 0.5f);
+        }
         else if (where == "right")
+        {
             EXPECT_NEAR(bounds.left + bounds.width, wrap, 0.5f);
+        }
         else
+        {
             EXPECT_NEAR(bounds.left + bounds.width / 2.f, wrap / 2.f, 1.f);
+        }
     }
 }
 

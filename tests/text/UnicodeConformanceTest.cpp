@@ -346,9 +346,11 @@ TEST_F(UnicodeConformanceSample, BidiCharacterTestThroughText)
         EXPECT_EQ(actual, expected);
         const FloatRect bounds = shown.getLocalBounds();
         if (bounds.width > 0.f)
+        {
             EXPECT_NEAR(fields.at(2) == "1" ? bounds.left + bounds.width : bounds.left,
                         fields.at(2) == "1" ? wrap : 0.f, 0.5f)
                 << "the paragraph starts at its own edge";
+        }
         ++checked;
     });
     EXPECT_GT(checked, 300u);
