@@ -13,7 +13,7 @@ QOVA_TEXT_PACKAGES=(
   dpkg-dev xz-utils
   gcc libfreetype-dev
   libharfbuzz-bin python3
-  fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-lohit-deva
+  fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-lohit-deva fonts-wqy-microhei
 )
 
 # Runs apt-get on the private source list.

@@ -13,7 +13,7 @@ namespace priv
 class FontFace;
 }
 
-/// A scalable font (TrueType, OpenType, a TrueType collection's first face)
+/// A scalable font (TrueType, OpenType, a face of a collection of them)
 /// with fallbacks for the characters it lacks. Glyphs are rasterised once per
 /// size into atlas textures that the font keeps. Part of QOVA::text.
 ///
@@ -38,13 +38,15 @@ public:
     /// @}
 
     /// Loads the font file at the UTF-8 path; false (with a line on err())
-    /// when it cannot be read or is no font.
-    bool loadFromFile(const std::string& utf8Path);
-    /// Loads a font file's bytes, which are copied.
-    bool loadFromMemory(const void* data, std::size_t size);
+    /// when it cannot be read or is no font. faceIndex picks a face of a
+    /// collection (a .ttc file, from 0), and must be 0 for a single font.
+    bool loadFromFile(const std::string& utf8Path, unsigned faceIndex = 0);
+    /// Loads a font file's bytes, which are copied, as loadFromFile does.
+    bool loadFromMemory(const void* data, std::size_t size, unsigned faceIndex = 0);
     /// Loads an installed font by family name ("Segoe UI", "Arial"), in the
     /// nearest weight and slant the family has; false when no installed
-    /// family has that name.
+    /// family has that name. A family that lives in a collection with
+    /// others ("MS Gothic" beside "MS PGothic") is that family's face.
     bool loadFromSystem(const std::string& family, bool bold = false, bool italic = false);
 
     /// Makes characters this font lacks come from other, after the

@@ -68,7 +68,8 @@ public:
     /// The font the text is drawn with, which must outlive the text's draws
     /// (a text whose font is gone draws nothing).
     void setFont(const Font& font);
-    /// Pixels per em (at least 1).
+    /// Pixels per em, 1 to 65535; a size outside is clamped to that range,
+    /// with a line on err() (once per text).
     void setCharacterSize(unsigned pixels);
     /// Pixels per em.
     unsigned getCharacterSize() const { return m_pixels; }
@@ -77,12 +78,17 @@ public:
     /// The fill colour.
     const Color& getColor() const { return m_color; }
     /// An outline of thickness pixels around each glyph, drawn below the fill
-    /// so that the text reads over any picture; 0 for none.
+    /// so that the text reads over any picture; 0 for none, at most 1024.
     void setOutline(const Color& color, float thickness);
-    /// The distance between baselines as a factor of the font's line spacing.
+    /// The distance between baselines as a factor of the font's line
+    /// spacing, 0 to 1000 (1 by default).
     void setLineSpacing(float factor);
     /// Lines wrap to stay within pixels of the text's own coordinates; 0 for
     /// no wrapping.
+    ///
+    /// These three setters clamp a value out of their range, and keep the
+    /// setting as it was for a value that is not finite (NaN or infinite),
+    /// with a line on err() once per text and setting.
     void setWrapWidth(float pixels);
 
     /// The layout box in the text's own coordinates: from (0, 0), the top of
@@ -98,7 +104,8 @@ public:
     Vector2f getCaretPosition(std::size_t index) const;
     /// The character index (0 to the string's size) whose caret is nearest
     /// to point, given through the transform like getCaretPosition(), on the
-    /// line under it.
+    /// line under it. An infinite coordinate stands for a point far on that
+    /// side (the nearest end of a line, or of the text); a NaN gives 0.
     std::size_t getIndexAt(Vector2f point) const;
 
 private:
@@ -119,6 +126,10 @@ private:
     void buildVertices(const std::shared_ptr<priv::FontFace>& font) const;
     void appendGlyphs(float outline, const Color& color, std::vector<PageVertices>& pages) const;
     void invalidate();
+    bool reportOnce(unsigned mistake) const;
+    void reportNoFont() const;
+    float checkedSetting(unsigned mistake, const char* setting, float value, float previous, float low,
+                         float high) const;
 
     UnicodeString m_string;
     std::weak_ptr<priv::FontFace> m_font;
@@ -128,6 +139,8 @@ private:
     float m_outlineThickness = 0.f;
     float m_lineSpacing = 1.f;
     float m_wrapWidth = 0.f;
+
+    mutable unsigned m_reported = 0; // the mistakes that wrote their line, one bit each
 
     mutable std::unique_ptr<priv::TextLayout> m_layout;
     mutable bool m_needsLayout = true;

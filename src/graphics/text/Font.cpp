@@ -50,10 +50,10 @@ void fail(const char* name, const std::string& reason)
         err() << "Failed to load font from memory. Reason: " << reason << std::endl;
 }
 
-std::shared_ptr<priv::FontFace> loadFace(std::vector<std::uint8_t> bytes, const char* name)
+std::shared_ptr<priv::FontFace> loadFace(std::vector<std::uint8_t> bytes, unsigned faceIndex, const char* name)
 {
     std::string reason;
-    std::shared_ptr<priv::FontFace> face = priv::FontFace::load(std::move(bytes), reason);
+    std::shared_ptr<priv::FontFace> face = priv::FontFace::load(std::move(bytes), faceIndex, reason);
     if (!face)
         fail(name, reason);
     return face;
@@ -65,7 +65,7 @@ Font::~Font() = default;
 Font::Font(Font&& other) noexcept = default;
 Font& Font::operator=(Font&& other) noexcept = default;
 
-bool Font::loadFromFile(const std::string& utf8Path)
+bool Font::loadFromFile(const std::string& utf8Path, unsigned faceIndex)
 {
     m_face.reset();
     std::vector<std::uint8_t> bytes;
@@ -75,11 +75,11 @@ bool Font::loadFromFile(const std::string& utf8Path)
         fail(utf8Path.c_str(), reason);
         return false;
     }
-    m_face = loadFace(std::move(bytes), utf8Path.c_str());
+    m_face = loadFace(std::move(bytes), faceIndex, utf8Path.c_str());
     return m_face != nullptr;
 }
 
-bool Font::loadFromMemory(const void* data, std::size_t size)
+bool Font::loadFromMemory(const void* data, std::size_t size, unsigned faceIndex)
 {
     m_face.reset();
     if (!data || size == 0)
@@ -88,7 +88,7 @@ bool Font::loadFromMemory(const void* data, std::size_t size)
         return false;
     }
     const auto* first = static_cast<const std::uint8_t*>(data);
-    m_face = loadFace(std::vector<std::uint8_t>(first, first + size), nullptr);
+    m_face = loadFace(std::vector<std::uint8_t>(first, first + size), faceIndex, nullptr);
     return m_face != nullptr;
 }
 
@@ -96,13 +96,14 @@ bool Font::loadFromSystem(const std::string& family, bool bold, bool italic)
 {
     m_face.reset();
     std::vector<std::uint8_t> bytes;
+    unsigned faceIndex = 0;
     std::string reason;
-    if (!priv::readSystemFont(family, bold, italic, bytes, reason))
+    if (!priv::readSystemFont(family, bold, italic, bytes, faceIndex, reason))
     {
         fail(family.c_str(), reason);
         return false;
     }
-    m_face = loadFace(std::move(bytes), family.c_str());
+    m_face = loadFace(std::move(bytes), faceIndex, family.c_str());
     return m_face != nullptr;
 }
 

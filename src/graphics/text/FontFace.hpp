@@ -41,8 +41,15 @@ public:
         int left = 0, top = 0;
     };
 
-    /// The face of the font in bytes, or null with reason set.
-    static std::shared_ptr<FontFace> load(std::vector<std::uint8_t> bytes, std::string& reason);
+    /// The largest size, in pixels per em: FreeType sets no larger one.
+    static constexpr unsigned MaxPixels = 65535;
+    /// The thickest outline, in pixels; far past it the stroker's radius
+    /// would overflow, and from half of it on no outlined glyph fits a page.
+    static constexpr float MaxOutline = 1024.f;
+
+    /// Face faceIndex of the font (or collection of fonts) in bytes, or null
+    /// with reason set.
+    static std::shared_ptr<FontFace> load(std::vector<std::uint8_t> bytes, unsigned faceIndex, std::string& reason);
 
     ~FontFace();
     FontFace(const FontFace&) = delete;
@@ -89,7 +96,23 @@ private:
     hb_font_t* m_shapingFont = nullptr;
     hb_buffer_t* m_buffer = nullptr;
     unsigned m_pixelSize = 0; // the size FreeType is set to
-    std::unordered_map<std::uint64_t, Glyph> m_glyphs;
+    // A glyph's picture at one size and outline (in 1/64 pixel), all bits kept.
+    struct GlyphKey
+    {
+        std::uint32_t index, pixels, outline64;
+        bool operator==(const GlyphKey& other) const
+        {
+            return index == other.index && pixels == other.pixels && outline64 == other.outline64;
+        }
+    };
+    struct GlyphKeyHash
+    {
+        std::size_t operator()(const GlyphKey& key) const
+        {
+            return std::hash<std::uint64_t>()((std::uint64_t(key.pixels) << 32 | key.outline64) * 31 + key.index);
+        }
+    };
+    std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> m_glyphs;
     GlyphAtlas m_atlas;
 };
 } // namespace qv::priv

@@ -7,11 +7,57 @@
 #include "TextLayout.hpp"
 #include "Utf8.hpp"
 
+#include <qova/system/Err.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <sstream>
 
 namespace qv
 {
+namespace
+{
+// The mistakes a text writes a line for, once each.
+enum Mistake : unsigned
+{
+    DrawnWithoutFont = 1u << 0,
+    CharacterSizeOutOfRange = 1u << 1,
+    OutlineOutOfRange = 1u << 2,
+    LineSpacingOutOfRange = 1u << 3,
+    WrapWidthOutOfRange = 1u << 4,
+};
+
+constexpr float MaxLineSpacing = 1000.f;
+
+// The same words on every C runtime, whose own spellings of NaN differ.
+const char* nonFinite(float value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    return value > 0.f ? "inf" : "-inf";
+}
+
+// " to high", or " or more" for a range without one.
+std::string upperEnd(float high)
+{
+    if (std::isinf(high))
+        return " or more";
+    std::ostringstream text;
+    text << " to " << high;
+    return text.str();
+}
+
+// Whether the weak pointer never pointed to anything, rather than to
+// something now gone.
+template <typename T>
+bool neverSet(const std::weak_ptr<T>& pointer)
+{
+    const std::weak_ptr<T> empty;
+    return !pointer.owner_before(empty) && !empty.owner_before(pointer);
+}
+} // namespace
+
 Text::Text() : m_layout(std::make_unique<priv::TextLayout>())
 {
 }
@@ -61,12 +107,17 @@ void Text::setString(const UnicodeString& string)
 void Text::setFont(const Font& font)
 {
     m_font = font.m_face;
+    m_reported &= ~DrawnWithoutFont; // a font that goes later is a mistake of its own
     invalidate();
 }
 
 void Text::setCharacterSize(unsigned pixels)
 {
-    m_pixels = std::max(pixels, 1u);
+    const unsigned clamped = std::clamp(pixels, 1u, priv::FontFace::MaxPixels);
+    if (clamped != pixels && reportOnce(CharacterSizeOutOfRange))
+        err() << "Text: character size " << pixels << " is out of range (1 to " << priv::FontFace::MaxPixels
+              << "); " << clamped << " is used" << std::endl;
+    m_pixels = clamped;
     invalidate();
 }
 
@@ -79,19 +130,21 @@ void Text::setColor(const Color& color)
 void Text::setOutline(const Color& color, float thickness)
 {
     m_outlineColor = color;
-    m_outlineThickness = std::max(thickness, 0.f);
+    m_outlineThickness = checkedSetting(OutlineOutOfRange, "outline thickness", thickness, m_outlineThickness, 0.f,
+                                        priv::FontFace::MaxOutline);
     m_needsVertices = true;
 }
 
 void Text::setLineSpacing(float factor)
 {
-    m_lineSpacing = factor;
+    m_lineSpacing = checkedSetting(LineSpacingOutOfRange, "line spacing", factor, m_lineSpacing, 0.f, MaxLineSpacing);
     invalidate();
 }
 
 void Text::setWrapWidth(float pixels)
 {
-    m_wrapWidth = std::max(pixels, 0.f);
+    m_wrapWidth = checkedSetting(WrapWidthOutOfRange, "wrap width", pixels, m_wrapWidth, 0.f,
+                                 std::numeric_limits<float>::infinity());
     invalidate();
 }
 
@@ -99,6 +152,35 @@ void Text::invalidate()
 {
     m_needsLayout = true;
     m_needsVertices = true;
+}
+
+// True the first time the text makes this mistake.
+bool Text::reportOnce(unsigned mistake) const
+{
+    const bool first = (m_reported & mistake) == 0;
+    m_reported |= mistake;
+    return first;
+}
+
+// value within low to high; previous for a value that is not finite, which
+// no clamp can place (NaN), or whose clamped value would not be what was
+// meant (an infinite width).
+float Text::checkedSetting(unsigned mistake, const char* setting, float value, float previous, float low,
+                           float high) const
+{
+    if (!std::isfinite(value))
+    {
+        if (reportOnce(mistake))
+            err() << "Text: " << setting << " " << nonFinite(value) << " is not finite; the setting is unchanged"
+                  << std::endl;
+        return previous;
+    }
+    const float clamped = std::clamp(value, low, high);
+    if (clamped == value || !reportOnce(mistake))
+        return clamped;
+    err() << "Text: " << setting << " " << value << " is out of range (" << low << upperEnd(high) << "); " << clamped
+          << " is used" << std::endl;
+    return clamped;
 }
 
 bool Text::update() const
@@ -183,7 +265,10 @@ void Text::appendGlyphs(float outline, const Color& color, std::vector<PageVerti
 void Text::draw(RenderTarget& target, RenderStates states) const
 {
     if (!update())
+    {
+        reportNoFont();
         return;
+    }
     states.transform *= getTransform();
     for (const PageVertices& page : m_pages)
     {
@@ -205,6 +290,17 @@ FloatRect Text::getGlobalBounds() const
     return getTransform().transformRect(getLocalBounds());
 }
 
+// Nothing drawn is a mistake only when there is something to draw.
+void Text::reportNoFont() const
+{
+    if (m_string.isEmpty() || !reportOnce(DrawnWithoutFont))
+        return;
+    if (neverSet(m_font))
+        err() << "Text: nothing drawn, the text has no font (give it one with setFont)" << std::endl;
+    else
+        err() << "Text: nothing drawn, its font was destroyed or loaded again" << std::endl;
+}
+
 Vector2f Text::getCaretPosition(std::size_t index) const
 {
     if (!update())
@@ -214,15 +310,23 @@ Vector2f Text::getCaretPosition(std::size_t index) const
 
 std::size_t Text::getIndexAt(Vector2f point) const
 {
-    if (!update())
+    if (!update() || std::isnan(point.x) || std::isnan(point.y))
         return 0;
+    // An infinite coordinate would come out of the transform as NaN (times
+    // 0); a point far on its side stands for it.
+    constexpr float Far = 1e30f;
+    point.x = std::clamp(point.x, -Far, Far);
+    point.y = std::clamp(point.y, -Far, Far);
     return m_layout->getIndexAt(getInverseTransform().transformPoint(point));
 }
 
 void SpriteBatch::add(const Text& text)
 {
     if (!text.update())
+    {
+        text.reportNoFont();
         return;
+    }
     for (const Text::PageVertices& page : text.m_pages)
         addQuads(*page.texture, page.vertices.data(), page.vertices.size() / 6, text.getTransform());
 }

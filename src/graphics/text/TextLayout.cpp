@@ -235,7 +235,7 @@ void TextLayout::placeLine(const std::vector<Run>& runs, std::size_t first, std:
             pieces.push_back(&run);
             levels.push_back(run.level);
         }
-    std::int32_t pen = 0;
+    std::int64_t pen = 0;
     for (std::size_t piece : Bidi::visualOrder(levels))
         pen = placePiece(*pieces[piece], std::max(first, pieces[piece]->first), std::min(end, pieces[piece]->end),
                          lineIndex, pen);
@@ -245,8 +245,8 @@ void TextLayout::placeLine(const std::vector<Run>& runs, std::size_t first, std:
 // Places the run's glyphs of characters first to end from pen on, and
 // returns the pen after them. A cluster's width is shared evenly by its
 // characters (the letters of a ligature), in the run's direction.
-std::int32_t TextLayout::placePiece(const Run& run, std::size_t first, std::size_t end, std::uint32_t line,
-                                    std::int32_t pen)
+std::int64_t TextLayout::placePiece(const Run& run, std::size_t first, std::size_t end, std::uint32_t line,
+                                    std::int64_t pen)
 {
     std::vector<std::uint32_t> starts;
     for (const Glyph& glyph : run.glyphs)
@@ -265,7 +265,7 @@ std::int32_t TextLayout::placePiece(const Run& run, std::size_t first, std::size
             ++i;
             continue;
         }
-        const std::int32_t left = pen;
+        const std::int64_t left = pen;
         for (; i < run.glyphs.size() && run.glyphs[i].cluster == cluster; ++i)
         {
             Glyph placed = run.glyphs[i];
@@ -314,7 +314,7 @@ Vector2f TextLayout::getCaretPosition(std::size_t index) const
 
 std::size_t TextLayout::getIndexAt(Vector2f point) const
 {
-    if (m_lines.empty() || m_lineStep <= 0.f)
+    if (m_lines.empty() || m_lineStep <= 0.f || std::isnan(point.x) || std::isnan(point.y))
         return 0;
     const float row = std::floor(point.y / m_lineStep);
     const auto lineIndex = static_cast<std::size_t>(std::clamp(row, 0.f, static_cast<float>(m_lines.size() - 1)));

@@ -29,11 +29,14 @@ public:
 
     /// A glyph of one of the faces: its pen position in 1/64 pixel, from the
     /// left of its line and down from its baseline, and its first character.
+    /// The pen's x takes 64 bits: a line of 2^31 / 64 pixels is a few
+    /// thousand glyphs at the largest size.
     struct Glyph
     {
+        std::int64_t x64;
         std::uint32_t face; // index into getFaces()
         std::uint32_t index;
-        std::int32_t x64, y64;
+        std::int32_t y64;
         std::int32_t advance64;
         std::uint32_t line;
         std::uint32_t cluster;
@@ -96,7 +99,7 @@ private:
     std::vector<std::size_t> breakLines(const std::u32string& text, std::size_t first, std::size_t end,
                                         const std::vector<Run>& runs) const;
     void placeLine(const std::vector<Run>& runs, std::size_t first, std::size_t end);
-    std::int32_t placePiece(const Run& run, std::size_t first, std::size_t end, std::uint32_t line, std::int32_t pen);
+    std::int64_t placePiece(const Run& run, std::size_t first, std::size_t end, std::uint32_t line, std::int64_t pen);
     void addLine(std::size_t first, std::size_t end);
 
     Settings m_settings;
