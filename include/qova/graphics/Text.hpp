@@ -10,6 +10,7 @@
 #include <qova/system/Vector2.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,10 +112,13 @@ public:
 private:
     friend class SpriteBatch;
 
-    // The triangles of glyphs on one atlas page, in texels.
+    // The triangles of glyphs on one atlas page, in texels. The page is
+    // shared with the font, which may drop it.
     struct PageVertices
     {
-        const Texture* texture;
+        std::shared_ptr<Texture> texture;
+        std::uint32_t face; // of the layout's faces
+        std::uint32_t page; // of that face's atlas
         std::vector<Vertex> vertices;
     };
 
@@ -125,6 +129,8 @@ private:
     bool update() const;
     void buildVertices(const std::shared_ptr<priv::FontFace>& font) const;
     void appendGlyphs(float outline, const Color& color, std::vector<PageVertices>& pages) const;
+    void markDrawn() const;
+    bool picturesDropped() const;
     void invalidate();
     bool reportOnce(unsigned mistake) const;
     void reportNoFont() const;
@@ -146,5 +152,6 @@ private:
     mutable bool m_needsLayout = true;
     mutable bool m_needsVertices = true;
     mutable std::vector<PageVertices> m_pages; // outline pages first, then fill pages
+    mutable std::vector<std::uint64_t> m_dropCounts; // of the layout's faces when m_pages were built
 };
 } // namespace qv

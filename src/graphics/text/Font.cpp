@@ -76,6 +76,7 @@ bool Font::loadFromFile(const std::string& utf8Path, unsigned faceIndex)
         return false;
     }
     m_face = loadFace(std::move(bytes), faceIndex, utf8Path.c_str());
+    setCacheLimit(m_cacheLimit);
     return m_face != nullptr;
 }
 
@@ -89,6 +90,7 @@ bool Font::loadFromMemory(const void* data, std::size_t size, unsigned faceIndex
     }
     const auto* first = static_cast<const std::uint8_t*>(data);
     m_face = loadFace(std::vector<std::uint8_t>(first, first + size), faceIndex, nullptr);
+    setCacheLimit(m_cacheLimit);
     return m_face != nullptr;
 }
 
@@ -104,7 +106,20 @@ bool Font::loadFromSystem(const std::string& family, bool bold, bool italic)
         return false;
     }
     m_face = loadFace(std::move(bytes), faceIndex, family.c_str());
+    setCacheLimit(m_cacheLimit);
     return m_face != nullptr;
+}
+
+void Font::setCacheLimit(std::size_t bytes)
+{
+    m_cacheLimit = bytes;
+    if (m_face)
+        m_face->setCacheLimit(bytes);
+}
+
+std::size_t Font::getCacheSize() const
+{
+    return m_face ? m_face->getCacheSize() : 0;
 }
 
 void Font::addFallback(const Font& other)

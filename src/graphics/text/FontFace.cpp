@@ -169,11 +169,61 @@ const FontFace::Glyph& FontFace::getGlyph(std::uint32_t index, unsigned pixels, 
     const GlyphKey key{index, pixels, outline64(outline)};
     auto found = m_glyphs.find(key);
     if (found == m_glyphs.end())
-        found = m_glyphs.emplace(key, rasterise(index, pixels, outline)).first;
+    {
+        const std::size_t before = m_atlas.getByteSize();
+        found = m_glyphs.emplace(key, rasterise(index, pixels, key.outline64)).first;
+        const GlyphAtlas::Place& place = found->second.place;
+        if (place.rect.width > 0)
+        {
+            m_pageUses.resize(m_atlas.getPageCount());
+            m_pageUses[place.page].glyphs.push_back(key);
+        }
+        if (m_atlas.getByteSize() > before && m_atlas.getByteSize() > m_cacheLimit)
+            trim(place.page);
+    }
+    if (found->second.place.rect.width > 0)
+        markPageUsed(found->second.place.page);
     return found->second;
 }
 
-FontFace::Glyph FontFace::rasterise(std::uint32_t index, unsigned pixels, float outline)
+void FontFace::markPageUsed(std::uint32_t page)
+{
+    if (page < m_pageUses.size())
+        m_pageUses[page].lastUse = ++m_clock;
+}
+
+void FontFace::setCacheLimit(std::size_t bytes)
+{
+    m_cacheLimit = bytes;
+    m_pinnedFrom = std::numeric_limits<std::uint64_t>::max();
+    trim(std::numeric_limits<std::uint32_t>::max());
+}
+
+// Drops the pages drawn least recently, other than keep and those used since
+// the last pin, until the atlas is within the limit (or only those are left).
+void FontFace::trim(std::uint32_t keep)
+{
+    while (m_atlas.getByteSize() > m_cacheLimit)
+    {
+        std::size_t oldest = m_pageUses.size();
+        for (std::size_t page = 0; page < m_pageUses.size(); ++page)
+        {
+            const bool kept = page == keep || !m_atlas.getPage(static_cast<std::uint32_t>(page)) ||
+                              m_pageUses[page].lastUse >= m_pinnedFrom;
+            if (!kept && (oldest == m_pageUses.size() || m_pageUses[page].lastUse < m_pageUses[oldest].lastUse))
+                oldest = page;
+        }
+        if (oldest == m_pageUses.size())
+            return;
+        for (const GlyphKey& key : m_pageUses[oldest].glyphs)
+            m_glyphs.erase(key);
+        m_pageUses[oldest] = PageUse();
+        m_atlas.dropPage(static_cast<std::uint32_t>(oldest));
+        ++m_drops;
+    }
+}
+
+FontFace::Glyph FontFace::rasterise(std::uint32_t index, unsigned pixels, std::uint32_t outline64)
 {
     Glyph result;
     if (!setPixelSize(pixels) || FT_Load_Glyph(m_face, index, LoadFlags) != 0)
@@ -181,10 +231,9 @@ FontFace::Glyph FontFace::rasterise(std::uint32_t index, unsigned pixels, float 
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(m_face->glyph, &glyph) != 0)
         return result;
-    const std::uint32_t radius = outline64(outline);
-    if (radius > 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE && m_stroker)
+    if (outline64 > 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE && m_stroker)
     {
-        FT_Stroker_Set(m_stroker, static_cast<FT_Fixed>(radius), FT_STROKER_LINECAP_ROUND,
+        FT_Stroker_Set(m_stroker, static_cast<FT_Fixed>(outline64), FT_STROKER_LINECAP_ROUND,
                        FT_STROKER_LINEJOIN_ROUND, 0);
         FT_Glyph_Stroke(&glyph, m_stroker, 1);
     }

@@ -201,7 +201,7 @@ bool Text::update() const
         m_needsLayout = false;
         m_needsVertices = true;
     }
-    if (m_needsVertices)
+    if (m_needsVertices || picturesDropped())
     {
         buildVertices(font);
         m_needsVertices = false;
@@ -211,8 +211,10 @@ bool Text::update() const
 
 void Text::buildVertices(const std::shared_ptr<priv::FontFace>&) const
 {
-    for (PageVertices& page : m_pages)
-        page.vertices.clear();
+    const auto& faces = m_layout->getFaces();
+    for (const auto& face : faces)
+        if (const std::shared_ptr<priv::FontFace> locked = face.lock())
+            locked->pin();
     std::vector<PageVertices> outline;
     if (m_outlineThickness > 0.f)
         appendGlyphs(m_outlineThickness, m_outlineColor, outline);
@@ -220,6 +222,12 @@ void Text::buildVertices(const std::shared_ptr<priv::FontFace>&) const
     appendGlyphs(0.f, m_color, fill);
     m_pages = std::move(outline);
     m_pages.insert(m_pages.end(), std::make_move_iterator(fill.begin()), std::make_move_iterator(fill.end()));
+    m_dropCounts.clear();
+    for (const auto& face : faces)
+    {
+        const std::shared_ptr<priv::FontFace> locked = face.lock();
+        m_dropCounts.push_back(locked ? locked->getDropCount() : 0);
+    }
 }
 
 // Two triangles per glyph, on the page that holds its picture. The pen
@@ -239,11 +247,11 @@ void Text::appendGlyphs(float outline, const Color& color, std::vector<PageVerti
         const IntRect& rect = picture.place.rect;
         if (rect.width == 0 || rect.height == 0)
             continue;
-        const Texture* texture = &face.getAtlas().getPage(picture.place.page);
+        const std::shared_ptr<Texture>& texture = face.getAtlas().getPage(picture.place.page);
         auto page = std::find_if(pages.begin(), pages.end(),
-                                 [texture](const PageVertices& each) { return each.texture == texture; });
+                                 [&texture](const PageVertices& each) { return each.texture == texture; });
         if (page == pages.end())
-            page = pages.insert(pages.end(), PageVertices{texture, {}});
+            page = pages.insert(pages.end(), PageVertices{texture, glyph.face, picture.place.page, {}});
 
         const float penX = std::round(static_cast<float>(glyph.x64) / 64.f);
         const float penY = std::round(lines[glyph.line].baseline + static_cast<float>(glyph.y64) / 64.f);
@@ -262,6 +270,31 @@ void Text::appendGlyphs(float outline, const Color& color, std::vector<PageVerti
     }
 }
 
+// The pages the text draws from become the most recently drawn of their fonts.
+void Text::markDrawn() const
+{
+    const auto& faces = m_layout->getFaces();
+    for (const PageVertices& page : m_pages)
+        if (const std::shared_ptr<priv::FontFace> face = faces[page.face].lock())
+            face->markPageUsed(page.page);
+}
+
+// Whether a font of the text dropped pictures since its triangles were
+// built: they may be from a dropped page.
+bool Text::picturesDropped() const
+{
+    const auto& faces = m_layout->getFaces();
+    if (faces.size() != m_dropCounts.size())
+        return true;
+    for (std::size_t i = 0; i < faces.size(); ++i)
+    {
+        const std::shared_ptr<priv::FontFace> face = faces[i].lock();
+        if (face && face->getDropCount() != m_dropCounts[i])
+            return true;
+    }
+    return false;
+}
+
 void Text::draw(RenderTarget& target, RenderStates states) const
 {
     if (!update())
@@ -269,10 +302,11 @@ void Text::draw(RenderTarget& target, RenderStates states) const
         reportNoFont();
         return;
     }
+    markDrawn();
     states.transform *= getTransform();
     for (const PageVertices& page : m_pages)
     {
-        states.texture = page.texture;
+        states.texture = page.texture.get();
         target.draw(page.vertices.data(), page.vertices.size(), Triangles, states);
     }
 }
@@ -327,7 +361,13 @@ void SpriteBatch::add(const Text& text)
         text.reportNoFont();
         return;
     }
+    text.markDrawn();
     for (const Text::PageVertices& page : text.m_pages)
+    {
+        // Until the batch is cleared: the font may drop the page before the batch is drawn.
+        if (m_fontPages.empty() || m_fontPages.back() != page.texture)
+            m_fontPages.push_back(page.texture);
         addQuads(*page.texture, page.vertices.data(), page.vertices.size() / 6, text.getTransform());
+    }
 }
 } // namespace qv
