@@ -1,6 +1,7 @@
 // Texts: 10,000 glyphs a frame (100 labels of 100 characters), static and
 // changing every frame, against the same number of sprites in one sprite
-// batch; OpenGL calls per frame; and the first use of a font at a size.
+// batch; OpenGL calls per frame; the first use of a font at a size; and the
+// atlas memory of a zoom through sizes.
 // Prints result lines for bench/table.awk; nothing here passes or fails.
 #include "../common/bench.hpp"
 #include "../common/picture.hpp"
@@ -14,6 +15,7 @@
 #include <qova/graphics/Text.hpp>
 #include <qova/graphics/Texture.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -258,6 +260,40 @@ void reportFirstUse(Scene& scene, const std::string& fontPath, int rounds)
     qvb::row(Section, "first use: loading the font file (DejaVu Sans, 740 KB)", loads, "ms");
     qvb::row(Section, "first use: 95 ASCII glyphs at 16 px rasterised and drawn", firstUses, "ms");
 }
+
+// A zoom slider: one line drawn at every size from 8 to 200 pixels in steps
+// of one, with the default cache limit and without one.
+void reportZoomMemory(Scene& scene, const std::string& fontPath)
+{
+    const auto zoom = [&](std::size_t limit, std::size_t& largest) {
+        qv::Font font;
+        font.loadFromFile(fontPath);
+        font.setCacheLimit(limit);
+        qv::Text text("Sphinx of black quartz, judge my vow.", font, 8);
+        largest = 0;
+        for (unsigned pixels = 8; pixels <= 200; ++pixels)
+        {
+            text.setCharacterSize(pixels);
+            scene.window->clear();
+            scene.window->draw(text);
+            largest = std::max(largest, font.getCacheSize());
+        }
+        glFinish();
+        return font.getCacheSize();
+    };
+    const double MiB = 1024.0 * 1024.0;
+    const std::size_t limit = qv::Font().getCacheLimit();
+    std::size_t largest = 0;
+    const std::size_t bounded = zoom(limit, largest);
+    qvb::value(Section, "atlas memory after a zoom from 8 to 200 px in 1 px steps", static_cast<double>(bounded) / MiB,
+               "MiB");
+    qvb::ratio(Section, "atlas memory during the zoom, largest / cache limit",
+               {static_cast<double>(largest) / static_cast<double>(limit)}, qvb::Goal::AtMost, 1.0);
+    std::size_t unboundedLargest = 0;
+    zoom(static_cast<std::size_t>(-1), unboundedLargest);
+    qvb::value(Section, "atlas memory after the same zoom without a cache limit",
+               static_cast<double>(unboundedLargest) / MiB, "MiB");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -281,5 +317,6 @@ int main(int argc, char** argv)
     reportProcessorCost(scene, rounds);
     reportDrawTime(scene, references, rounds);
     reportFirstUse(scene, fontPath, rounds / 2);
+    reportZoomMemory(scene, fontPath);
     return 0;
 }

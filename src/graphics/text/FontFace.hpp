@@ -21,8 +21,8 @@ struct hb_buffer_t;
 namespace qv::priv
 {
 /// One loaded font: its bytes, a FreeType face that rasterises its glyphs, a
-/// HarfBuzz font that shapes with it, and its glyph pictures, an atlas per
-/// size and outline within a bound of memory.
+/// HarfBuzz font that shapes with it, and the atlas of its glyph pictures,
+/// of every size and outline, within a bound of memory.
 /// Fonts share these with the texts that use them; a text holds a weak
 /// reference, so a text whose font is gone sees that and draws nothing.
 /// A face is used from one thread at a time.
@@ -120,6 +120,7 @@ private:
     hb_font_t* m_shapingFont = nullptr;
     hb_buffer_t* m_buffer = nullptr;
     unsigned m_pixelSize = 0; // the size FreeType is set to
+
     // A glyph's picture at one size and outline (in 1/64 pixel), every bit kept.
     struct GlyphKey
     {
