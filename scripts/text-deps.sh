@@ -16,7 +16,7 @@ QOVA_TEXT_PACKAGES=(
   gcc libfreetype-dev
   libharfbuzz-bin python3
   icu-devtools unicode-data
-  fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-lohit-deva
+  fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-lohit-deva fonts-wqy-microhei
 )
 
 # Runs apt-get on the private source list.

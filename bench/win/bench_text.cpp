@@ -2,7 +2,7 @@
 // changing every frame, against the same number of sprites in one sprite
 // batch; OpenGL calls per frame; the first use of a font at a size; 1 MB of
 // text in one paragraph, wrapped and not (time and memory per character);
-// and the memory a zoom from 8 to 200 px leaves behind.
+// and the atlas memory of a zoom through sizes.
 // Prints result lines for bench/table.awk; nothing here passes or fails.
 #include "../common/bench.hpp"
 #include "../common/picture.hpp"
@@ -17,8 +17,8 @@
 #include <qova/graphics/Texture.hpp>
 
 #include <windows.h>
-#include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -298,16 +298,6 @@ void reportFirstUse(Scene& scene, const std::string& fontPath, int rounds)
     qvb::row(Section, "first use: loading the font file (DejaVu Sans, 740 KB)", loads, "ms");
     qvb::row(Section, "first use: 95 ASCII glyphs at 16 px rasterised and drawn", firstUses, "ms");
 }
-// The process's committed memory, which under Wine holds llvmpipe's
-// textures too.
-double committedBytes()
-{
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return static_cast<double>(counters.PagefileUsage);
-}
-
 // 1 MB of words (Latin, with some Hebrew and digits) and no line ending.
 std::string longParagraph()
 {
@@ -357,23 +347,38 @@ void reportLongParagraph(Scene& scene, int rounds)
                qvb::Goal::AtMost, 64.0);
 }
 
-// A text drawn at every size from 8 to 200 px, as a zoom slider does: the
-// memory the process holds afterwards, above what it held before.
-void reportZoom(Scene& scene, const std::string& fontPath)
+// A zoom slider: one line drawn at every size from 8 to 200 pixels in steps
+// of one, with the default cache limit and without one.
+void reportZoomMemory(Scene& scene, const std::string& fontPath)
 {
-    qv::Font font;
-    font.loadFromFile(fontPath);
-    qv::Text text("The quick brown fox jumps over the lazy dog 0123456789", font, 8);
-    const double before = committedBytes();
-    for (unsigned pixels = 8; pixels <= 200; ++pixels)
-    {
-        text.setCharacterSize(pixels);
-        scene.window->draw(text);
-    }
-    glFinish();
-    const double mib = 1024.0 * 1024.0;
-    qvb::ratio(Section, "zoom from 8 to 200 px in 1 px steps: memory held, MiB", {(committedBytes() - before) / mib},
-               qvb::Goal::AtMost, 32.0);
+    const auto zoom = [&](std::size_t limit, std::size_t& largest) {
+        qv::Font font;
+        font.loadFromFile(fontPath);
+        font.setCacheLimit(limit);
+        qv::Text text("Sphinx of black quartz, judge my vow.", font, 8);
+        largest = 0;
+        for (unsigned pixels = 8; pixels <= 200; ++pixels)
+        {
+            text.setCharacterSize(pixels);
+            scene.window->clear();
+            scene.window->draw(text);
+            largest = std::max(largest, font.getCacheSize());
+        }
+        glFinish();
+        return font.getCacheSize();
+    };
+    const double MiB = 1024.0 * 1024.0;
+    const std::size_t limit = qv::Font().getCacheLimit();
+    std::size_t largest = 0;
+    const std::size_t bounded = zoom(limit, largest);
+    qvb::value(Section, "atlas memory after a zoom from 8 to 200 px in 1 px steps", static_cast<double>(bounded) / MiB,
+               "MiB");
+    qvb::ratio(Section, "atlas memory during the zoom, largest / cache limit",
+               {static_cast<double>(largest) / static_cast<double>(limit)}, qvb::Goal::AtMost, 1.0);
+    std::size_t unboundedLargest = 0;
+    zoom(static_cast<std::size_t>(-1), unboundedLargest);
+    qvb::value(Section, "atlas memory after the same zoom without a cache limit",
+               static_cast<double>(unboundedLargest) / MiB, "MiB");
 }
 } // namespace
 
@@ -399,6 +404,6 @@ int main(int argc, char** argv)
     reportDrawTime(scene, references, rounds);
     reportFirstUse(scene, fontPath, rounds / 2);
     reportLongParagraph(scene, rounds >= 30 ? 3 : 1);
-    reportZoom(scene, fontPath);
+    reportZoomMemory(scene, fontPath);
     return 0;
 }

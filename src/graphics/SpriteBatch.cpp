@@ -55,6 +55,7 @@ void SpriteBatch::clear()
     m_used = 0;
     m_runs.clear();
     m_runTexture = nullptr;
+    m_fontPages.clear();
 }
 
 // The same arithmetic as a sprite or text drawn alone under transform: the

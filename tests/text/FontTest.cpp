@@ -1,10 +1,11 @@
-// Loading fonts from files, memory and the system, the lines failures write,
-// and what a text does when its font is gone.
+// Loading fonts from files, memory and the system, faces of collections, the
+// lines failures write, and what a text does when its font is gone.
 #include "TextTestSupport.hpp"
 
 #include "support/ErrCapture.hpp"
 
 #include <qova/graphics/Font.hpp>
+#include <qova/graphics/SpriteBatch.hpp>
 #include <qova/graphics/Text.hpp>
 
 #include <gtest/gtest.h>
@@ -37,14 +38,23 @@ TEST(FontTest, FailuresWriteOneLineWithTheReason)
         {"missing file", [](Font& f, auto&, auto&) { return f.loadFromFile("fonts/missing.ttf"); },
          "Failed to load font \"fonts/missing.ttf\". Reason: cannot open the file"},
         {"a file that is no font", [](Font& f, auto&, auto&) { return f.loadFromFile("shaping-cases.txt"); },
-         "Failed to load font \"shaping-cases.txt\". Reason: not a font file, or a damaged one"},
+         "Failed to load font \"shaping-cases.txt\". Reason: not a font file"},
+        {"a face past a single font",
+         [](Font& f, auto&, auto&) { return f.loadFromFile(test::fontPath("DejaVuSans.ttf"), 1); },
+         "Failed to load font \"fonts/DejaVuSans.ttf\". Reason: the file has no face 1 (it has 1)"},
+        {"a face past a collection",
+         [](Font& f, auto&, auto&) { return f.loadFromFile(test::fontPath("wqy-microhei.ttc"), 2); },
+         "Failed to load font \"fonts/wqy-microhei.ttc\". Reason: the file has no face 2 (it has 2)"},
+        {"an index that would name a variable font's instance",
+         [](Font& f, auto&, auto&) { return f.loadFromFile(test::fontPath("DejaVuSans.ttf"), 0x10000); },
+         "Failed to load font \"fonts/DejaVuSans.ttf\". Reason: the file has no face 65536 (it has 1)"},
         {"no bytes", [](Font& f, auto&, auto&) { return f.loadFromMemory(nullptr, 10); },
          "Failed to load font from memory. Reason: no data"},
         {"bytes that are no font",
          [](Font& f, auto& text, auto&) { return f.loadFromMemory(text.data(), text.size()); },
-         "Failed to load font from memory. Reason: not a font file, or a damaged one"},
+         "Failed to load font from memory. Reason: not a font file"},
         {"a truncated font", [](Font& f, auto&, auto& cut) { return f.loadFromMemory(cut.data(), cut.size()); },
-         "Failed to load font from memory. Reason: not a font file, or a damaged one"},
+         "Failed to load font from memory. Reason: the font file is damaged"},
         {"unknown family", [](Font& f, auto&, auto&) { return f.loadFromSystem("No Such Family QOVA"); },
          "Failed to load font \"No Such Family QOVA\". Reason: no installed font of that family"},
     };
@@ -82,6 +92,62 @@ TEST(FontTest, LoadsFromAFileMemoryAndTheSystem)
     Font fromSystem;
     ASSERT_TRUE(fromSystem.loadFromSystem("dejavu sans", true));
     EXPECT_EQ(fromSystem.getFamilyName(), "DejaVu Sans");
+}
+
+// wqy-microhei.ttc holds two families: "WenQuanYi Micro Hei", then its
+// monospaced "WenQuanYi Micro Hei Mono".
+TEST(FontTest, EachFaceOfACollectionOpensAsItsOwnFamily)
+{
+    const struct
+    {
+        const char* family;
+        unsigned face;
+    } faces[] = {{"WenQuanYi Micro Hei", 0}, {"WenQuanYi Micro Hei Mono", 1}};
+    const std::vector<char> bytes = fileBytes(test::fontPath("wqy-microhei.ttc"));
+    std::vector<float> widths;
+    for (const auto& face : faces)
+    {
+        SCOPED_TRACE(face.family);
+        Font fromFile, fromMemory, fromSystem;
+        ASSERT_TRUE(fromFile.loadFromFile(test::fontPath("wqy-microhei.ttc"), face.face));
+        ASSERT_TRUE(fromMemory.loadFromMemory(bytes.data(), bytes.size(), face.face));
+        ASSERT_TRUE(fromSystem.loadFromSystem(face.family));
+        EXPECT_EQ(fromFile.getFamilyName(), face.family);
+        EXPECT_EQ(fromMemory.getFamilyName(), face.family);
+        EXPECT_EQ(fromSystem.getFamilyName(), face.family) << "the family asked for, not the collection's first";
+        // The shaper reads the same face: "il" is as wide as "WW" only in
+        // the monospaced one.
+        widths.push_back(Text("il", fromSystem, 20).getLocalBounds().width / Text("WW", fromSystem, 20).getLocalBounds().width);
+    }
+    EXPECT_LT(widths[0], 0.8f);
+    EXPECT_FLOAT_EQ(widths[1], 1.f);
+}
+
+TEST(FontTest, ATextDrawnWithoutAFontSaysSoOnce)
+{
+    SpriteBatch batch;
+    Text never;
+    never.setString("No font");
+    test::ErrCapture capture;
+    batch.add(never);
+    batch.add(never);
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{"Text: nothing drawn, the text has no font (give it one with setFont)"});
+
+    capture.clear();
+    Text empty;
+    batch.add(empty);
+    EXPECT_TRUE(capture.lines().empty()) << "an empty text draws nothing either way";
+
+    auto font = std::make_unique<Font>();
+    ASSERT_TRUE(font->loadFromFile(test::fontPath("DejaVuSans.ttf")));
+    never.setFont(*font);
+    batch.add(never);
+    font.reset();
+    batch.add(never);
+    batch.add(never);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{"Text: nothing drawn, its font was destroyed or loaded again"});
+    EXPECT_EQ(batch.getSpriteCount(), 6u) << "the glyphs of the one add with a font (the space has none)";
 }
 
 TEST(FontTest, AFallbackAddedAfterATextWasLaidOutIsUsedAtOnce)

@@ -7,6 +7,7 @@
 #include <qova/system/Vector2.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace qv
@@ -23,7 +24,8 @@ class Transform;
 /// with the same render states, pixel for pixel: under a caller's transform
 /// other than the identity the batch combines it with each sprite's transform
 /// on the processor, as a sprite drawn alone does, at a cost per sprite at
-/// each such draw. Textures are not owned and must outlive the batch's draws.
+/// each such draw. Textures are not owned and must outlive the batch's draws (the
+/// pages of texts' fonts are kept by the batch until clear()).
 /// Draw it with target.draw(batch), or target.draw(batch, states), on a
 /// render window or render texture.
 class QOVA_GRAPHICS_API SpriteBatch : public Drawable
@@ -88,6 +90,7 @@ private:
     std::vector<Run> m_runs;
     const Texture* m_runTexture = nullptr;
     Vector2f m_texelScale; // of the current run's texture
+    std::vector<std::shared_ptr<Texture>> m_fontPages; // the texts' atlas pages added since clear(), kept alive
 };
 
 // Inline: a program adds every sprite of every frame.

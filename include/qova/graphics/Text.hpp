@@ -12,6 +12,7 @@
 #include <qova/system/Vector2.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,7 +76,8 @@ public:
     /// The font the text is drawn with, which must outlive the text's draws
     /// (a text whose font is gone draws nothing).
     void setFont(const Font& font);
-    /// Pixels per em (at least 1).
+    /// Pixels per em, 1 to 65535; a size outside is clamped to that range,
+    /// with a line on err() (once per text).
     void setCharacterSize(unsigned pixels);
     /// Pixels per em.
     unsigned getCharacterSize() const { return m_pixels; }
@@ -84,12 +86,17 @@ public:
     /// The fill colour.
     const Color& getColor() const { return m_color; }
     /// An outline of thickness pixels around each glyph, drawn below the fill
-    /// so that the text reads over any picture; 0 for none.
+    /// so that the text reads over any picture; 0 for none, at most 1024.
     void setOutline(const Color& color, float thickness);
-    /// The distance between baselines as a factor of the font's line spacing.
+    /// The distance between baselines as a factor of the font's line
+    /// spacing, 0 to 1000 (1 by default).
     void setLineSpacing(float factor);
     /// Lines wrap to stay within pixels of the text's own coordinates; 0 for
     /// no wrapping.
+    ///
+    /// These three setters clamp a value out of their range, and keep the
+    /// setting as it was for a value that is not finite (NaN or infinite),
+    /// with a line on err() once per text and setting.
     void setWrapWidth(float pixels);
     /// The distance between tab stops in spaces of the font (8 by default;
     /// 0 or less: a tab is as wide as a space).
@@ -123,8 +130,9 @@ public:
     Vector2f getCaretPosition(std::size_t index) const;
     /// The character index (0 to the string's size) whose caret is nearest
     /// to point, given through the transform like getCaretPosition(), on the
-    /// line under it.
-    /// It is always a caret stop (see getNextCaretIndex()).
+    /// line under it. It is always a caret stop (see getNextCaretIndex()). An
+    /// infinite coordinate stands for a point far on that side (the nearest
+    /// end of a line, or of the text); a NaN gives 0.
     std::size_t getIndexAt(Vector2f point) const;
 
     /// The caret stop after index: the next boundary of a grapheme cluster
@@ -155,10 +163,13 @@ public:
 private:
     friend class SpriteBatch;
 
-    // The triangles of glyphs on one atlas page, in texels.
+    // The triangles of glyphs on one atlas page, in texels. The page is
+    // shared with the font, which may drop it.
     struct PageVertices
     {
-        const Texture* texture;
+        std::shared_ptr<Texture> texture;
+        std::uint32_t face; // of the layout's faces
+        std::uint32_t page; // of that face's atlas
         std::vector<Vertex> vertices;
     };
 
@@ -169,7 +180,13 @@ private:
     bool update() const;
     void buildVertices(const std::shared_ptr<priv::FontFace>& font) const;
     void appendGlyphs(float outline, const Color& color, std::vector<PageVertices>& pages) const;
+    void markDrawn() const;
+    bool picturesDropped() const;
     void invalidate();
+    bool reportOnce(unsigned mistake) const;
+    void reportNoFont() const;
+    float checkedSetting(unsigned mistake, const char* setting, float value, float previous, float low,
+                         float high) const;
 
     UnicodeString m_string;
     std::weak_ptr<priv::FontFace> m_font;
@@ -183,9 +200,12 @@ private:
     TextDirection m_direction = TextDirection::Auto;
     TextAlignment m_alignment = TextAlignment::Start;
 
+    mutable unsigned m_reported = 0; // the mistakes that wrote their line, one bit each
+
     mutable std::unique_ptr<priv::TextLayout> m_layout;
     mutable bool m_needsLayout = true;
     mutable bool m_needsVertices = true;
     mutable std::vector<PageVertices> m_pages; // outline pages first, then fill pages
+    mutable std::vector<std::uint64_t> m_dropCounts; // of the layout's faces when m_pages were built
 };
 } // namespace qv

@@ -50,10 +50,10 @@ void fail(const char* name, const std::string& reason)
         err() << "Failed to load font from memory. Reason: " << reason << std::endl;
 }
 
-std::shared_ptr<priv::FontFace> loadFace(std::vector<std::uint8_t> bytes, const char* name)
+std::shared_ptr<priv::FontFace> loadFace(std::vector<std::uint8_t> bytes, unsigned faceIndex, const char* name)
 {
     std::string reason;
-    std::shared_ptr<priv::FontFace> face = priv::FontFace::load(std::move(bytes), reason);
+    std::shared_ptr<priv::FontFace> face = priv::FontFace::load(std::move(bytes), faceIndex, reason);
     if (!face)
         fail(name, reason);
     return face;
@@ -65,7 +65,7 @@ Font::~Font() = default;
 Font::Font(Font&& other) noexcept = default;
 Font& Font::operator=(Font&& other) noexcept = default;
 
-bool Font::loadFromFile(const std::string& utf8Path)
+bool Font::loadFromFile(const std::string& utf8Path, unsigned faceIndex)
 {
     m_face.reset();
     std::vector<std::uint8_t> bytes;
@@ -75,11 +75,12 @@ bool Font::loadFromFile(const std::string& utf8Path)
         fail(utf8Path.c_str(), reason);
         return false;
     }
-    m_face = loadFace(std::move(bytes), utf8Path.c_str());
+    m_face = loadFace(std::move(bytes), faceIndex, utf8Path.c_str());
+    setCacheLimit(m_cacheLimit);
     return m_face != nullptr;
 }
 
-bool Font::loadFromMemory(const void* data, std::size_t size)
+bool Font::loadFromMemory(const void* data, std::size_t size, unsigned faceIndex)
 {
     m_face.reset();
     if (!data || size == 0)
@@ -88,7 +89,8 @@ bool Font::loadFromMemory(const void* data, std::size_t size)
         return false;
     }
     const auto* first = static_cast<const std::uint8_t*>(data);
-    m_face = loadFace(std::vector<std::uint8_t>(first, first + size), nullptr);
+    m_face = loadFace(std::vector<std::uint8_t>(first, first + size), faceIndex, nullptr);
+    setCacheLimit(m_cacheLimit);
     return m_face != nullptr;
 }
 
@@ -96,14 +98,28 @@ bool Font::loadFromSystem(const std::string& family, bool bold, bool italic)
 {
     m_face.reset();
     std::vector<std::uint8_t> bytes;
+    unsigned faceIndex = 0;
     std::string reason;
-    if (!priv::readSystemFont(family, bold, italic, bytes, reason))
+    if (!priv::readSystemFont(family, bold, italic, bytes, faceIndex, reason))
     {
         fail(family.c_str(), reason);
         return false;
     }
-    m_face = loadFace(std::move(bytes), family.c_str());
+    m_face = loadFace(std::move(bytes), faceIndex, family.c_str());
+    setCacheLimit(m_cacheLimit);
     return m_face != nullptr;
+}
+
+void Font::setCacheLimit(std::size_t bytes)
+{
+    m_cacheLimit = bytes;
+    if (m_face)
+        m_face->setCacheLimit(bytes);
+}
+
+std::size_t Font::getCacheSize() const
+{
+    return m_face ? m_face->getCacheSize() : 0;
 }
 
 void Font::addFallback(const Font& other)

@@ -8,7 +8,10 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace qv::priv
 {
@@ -18,14 +21,48 @@ namespace
 // so that pictures sit where the shaper puts them.
 constexpr FT_Int32 LoadFlags = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
 
-std::uint64_t glyphKey(std::uint32_t index, unsigned pixels, float outline)
+// A picture's outline in 1/64 pixel, within what the stroker takes.
+std::uint32_t outline64(float outline)
 {
-    const auto outline64 = static_cast<std::uint64_t>(std::lround(outline * 64.f)) & 0xFFFF;
-    return (std::uint64_t(index) & 0xFFFFFF) | (std::uint64_t(pixels & 0xFFFF) << 24) | (outline64 << 40);
+    return static_cast<std::uint32_t>(std::lround(std::clamp(outline, 0.f, FontFace::MaxOutline) * 64.f));
+}
+
+// Whether the bytes start as a font file does (a TrueType or OpenType font,
+// a collection, a PostScript font), so that a failure to open them is a
+// damaged font rather than a file of another kind.
+bool looksLikeAFont(const std::vector<std::uint8_t>& bytes)
+{
+    struct Signature
+    {
+        const char* bytes;
+        std::size_t length;
+    };
+    static const Signature signatures[] = {{"\x00\x01\x00\x00", 4}, {"OTTO", 4}, {"true", 4}, {"typ1", 4},
+                                           {"ttcf", 4}, {"wOFF", 4}, {"%!PS-AdobeFont", 14}, {"%!FontType1", 11},
+                                           {"\x80\x01", 2}};
+    for (const Signature& signature : signatures)
+        if (bytes.size() >= signature.length && std::memcmp(bytes.data(), signature.bytes, signature.length) == 0)
+            return true;
+    return false;
+}
+
+// FreeType's faces of one file are numbered below 2^16; above, the index
+// also names a variable font's instance.
+constexpr unsigned MaxFaceIndex = 0xFFFF;
+
+std::string noSuchFace(FT_Library library, const std::vector<std::uint8_t>& bytes, unsigned faceIndex)
+{
+    FT_Face probe = nullptr;
+    if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), -1, &probe) != 0)
+        return "the font file is damaged";
+    const std::string reason = "the file has no face " + std::to_string(faceIndex) + " (it has " +
+                               std::to_string(probe->num_faces) + ")";
+    FT_Done_Face(probe);
+    return reason;
 }
 } // namespace
 
-std::shared_ptr<FontFace> FontFace::load(std::vector<std::uint8_t> bytes, std::string& reason)
+std::shared_ptr<FontFace> FontFace::load(std::vector<std::uint8_t> bytes, unsigned faceIndex, std::string& reason)
 {
     std::shared_ptr<FontFace> face(new FontFace);
     face->m_bytes = std::move(bytes);
@@ -39,11 +76,17 @@ std::shared_ptr<FontFace> FontFace::load(std::vector<std::uint8_t> bytes, std::s
         reason = "FreeType could not start";
         return nullptr;
     }
+    const FT_Long index = static_cast<FT_Long>(std::min(faceIndex, MaxFaceIndex));
     const FT_Error error = FT_New_Memory_Face(face->m_library, face->m_bytes.data(),
-                                              static_cast<FT_Long>(face->m_bytes.size()), 0, &face->m_face);
-    if (error != 0)
+                                              static_cast<FT_Long>(face->m_bytes.size()), index, &face->m_face);
+    if (error != 0 || faceIndex > MaxFaceIndex)
     {
-        reason = error == FT_Err_Unknown_File_Format ? "not a font file, or a damaged one" : "the font file is damaged";
+        if (!looksLikeAFont(face->m_bytes))
+            reason = "not a font file";
+        else if (faceIndex > 0 && (error == FT_Err_Invalid_Argument || faceIndex > MaxFaceIndex))
+            reason = noSuchFace(face->m_library, face->m_bytes, faceIndex);
+        else
+            reason = "the font file is damaged";
         return nullptr;
     }
     if (!FT_IS_SCALABLE(face->m_face))
@@ -60,7 +103,7 @@ std::shared_ptr<FontFace> FontFace::load(std::vector<std::uint8_t> bytes, std::s
     face->m_blob =
         hb_blob_create(reinterpret_cast<const char*>(face->m_bytes.data()), static_cast<unsigned>(face->m_bytes.size()),
                        HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    face->m_shapingFace = hb_face_create(face->m_blob, 0);
+    face->m_shapingFace = hb_face_create(face->m_blob, faceIndex);
     face->m_shapingFont = hb_font_create(face->m_shapingFace);
     face->m_buffer = hb_buffer_create();
     return face;
@@ -87,7 +130,7 @@ std::uint32_t FontFace::getGlyphIndex(char32_t c) const
 
 hb_font_t* FontFace::getShapingFont(unsigned pixels)
 {
-    const int scale = static_cast<int>(pixels) * 64;
+    const int scale = static_cast<int>(std::min(pixels, MaxPixels)) * 64;
     hb_font_set_scale(m_shapingFont, scale, scale);
     return m_shapingFont;
 }
@@ -123,14 +166,64 @@ FontFace::Metrics FontFace::getMetrics(unsigned pixels)
 
 const FontFace::Glyph& FontFace::getGlyph(std::uint32_t index, unsigned pixels, float outline)
 {
-    const std::uint64_t key = glyphKey(index, pixels, outline);
+    const GlyphKey key{index, pixels, outline64(outline)};
     auto found = m_glyphs.find(key);
     if (found == m_glyphs.end())
-        found = m_glyphs.emplace(key, rasterise(index, pixels, outline)).first;
+    {
+        const std::size_t before = m_atlas.getByteSize();
+        found = m_glyphs.emplace(key, rasterise(index, pixels, key.outline64)).first;
+        const GlyphAtlas::Place& place = found->second.place;
+        if (place.rect.width > 0)
+        {
+            m_pageUses.resize(m_atlas.getPageCount());
+            m_pageUses[place.page].glyphs.push_back(key);
+        }
+        if (m_atlas.getByteSize() > before && m_atlas.getByteSize() > m_cacheLimit)
+            trim(place.page);
+    }
+    if (found->second.place.rect.width > 0)
+        markPageUsed(found->second.place.page);
     return found->second;
 }
 
-FontFace::Glyph FontFace::rasterise(std::uint32_t index, unsigned pixels, float outline)
+void FontFace::markPageUsed(std::uint32_t page)
+{
+    if (page < m_pageUses.size())
+        m_pageUses[page].lastUse = ++m_clock;
+}
+
+void FontFace::setCacheLimit(std::size_t bytes)
+{
+    m_cacheLimit = bytes;
+    m_pinnedFrom = std::numeric_limits<std::uint64_t>::max();
+    trim(std::numeric_limits<std::uint32_t>::max());
+}
+
+// Drops the pages drawn least recently, other than keep and those used since
+// the last pin, until the atlas is within the limit (or only those are left).
+void FontFace::trim(std::uint32_t keep)
+{
+    while (m_atlas.getByteSize() > m_cacheLimit)
+    {
+        std::size_t oldest = m_pageUses.size();
+        for (std::size_t page = 0; page < m_pageUses.size(); ++page)
+        {
+            const bool kept = page == keep || !m_atlas.getPage(static_cast<std::uint32_t>(page)) ||
+                              m_pageUses[page].lastUse >= m_pinnedFrom;
+            if (!kept && (oldest == m_pageUses.size() || m_pageUses[page].lastUse < m_pageUses[oldest].lastUse))
+                oldest = page;
+        }
+        if (oldest == m_pageUses.size())
+            return;
+        for (const GlyphKey& key : m_pageUses[oldest].glyphs)
+            m_glyphs.erase(key);
+        m_pageUses[oldest] = PageUse();
+        m_atlas.dropPage(static_cast<std::uint32_t>(oldest));
+        ++m_drops;
+    }
+}
+
+FontFace::Glyph FontFace::rasterise(std::uint32_t index, unsigned pixels, std::uint32_t outline64)
 {
     Glyph result;
     if (!setPixelSize(pixels) || FT_Load_Glyph(m_face, index, LoadFlags) != 0)
@@ -138,9 +231,9 @@ FontFace::Glyph FontFace::rasterise(std::uint32_t index, unsigned pixels, float 
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(m_face->glyph, &glyph) != 0)
         return result;
-    if (outline > 0.f && glyph->format == FT_GLYPH_FORMAT_OUTLINE && m_stroker)
+    if (outline64 > 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE && m_stroker)
     {
-        FT_Stroker_Set(m_stroker, static_cast<FT_Fixed>(outline * 64.f), FT_STROKER_LINECAP_ROUND,
+        FT_Stroker_Set(m_stroker, static_cast<FT_Fixed>(outline64), FT_STROKER_LINECAP_ROUND,
                        FT_STROKER_LINEJOIN_ROUND, 0);
         FT_Glyph_Stroke(&glyph, m_stroker, 1);
     }

@@ -7,8 +7,12 @@
 #include "TextLayout.hpp"
 #include "Utf8.hpp"
 
+#include <qova/system/Err.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <sstream>
 
 namespace qv
 {
@@ -34,6 +38,45 @@ priv::TextLayout::Alignment layoutAlignment(TextAlignment alignment)
         case TextAlignment::Start: break;
     }
     return priv::TextLayout::Alignment::Start;
+}
+
+// The mistakes a text writes a line for, once each.
+enum Mistake : unsigned
+{
+    DrawnWithoutFont = 1u << 0,
+    CharacterSizeOutOfRange = 1u << 1,
+    OutlineOutOfRange = 1u << 2,
+    LineSpacingOutOfRange = 1u << 3,
+    WrapWidthOutOfRange = 1u << 4,
+};
+
+constexpr float MaxLineSpacing = 1000.f;
+
+// The same words on every C runtime, whose own spellings of NaN differ.
+const char* nonFinite(float value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    return value > 0.f ? "inf" : "-inf";
+}
+
+// " to high", or " or more" for a range without one.
+std::string upperEnd(float high)
+{
+    if (std::isinf(high))
+        return " or more";
+    std::ostringstream text;
+    text << " to " << high;
+    return text.str();
+}
+
+// Whether the weak pointer never pointed to anything, rather than to
+// something now gone.
+template <typename T>
+bool neverSet(const std::weak_ptr<T>& pointer)
+{
+    const std::weak_ptr<T> empty;
+    return !pointer.owner_before(empty) && !empty.owner_before(pointer);
 }
 } // namespace
 
@@ -87,12 +130,17 @@ void Text::setString(const UnicodeString& string)
 void Text::setFont(const Font& font)
 {
     m_font = font.m_face;
+    m_reported &= ~DrawnWithoutFont; // a font that goes later is a mistake of its own
     invalidate();
 }
 
 void Text::setCharacterSize(unsigned pixels)
 {
-    m_pixels = std::max(pixels, 1u);
+    const unsigned clamped = std::clamp(pixels, 1u, priv::FontFace::MaxPixels);
+    if (clamped != pixels && reportOnce(CharacterSizeOutOfRange))
+        err() << "Text: character size " << pixels << " is out of range (1 to " << priv::FontFace::MaxPixels
+              << "); " << clamped << " is used" << std::endl;
+    m_pixels = clamped;
     invalidate();
 }
 
@@ -105,19 +153,21 @@ void Text::setColor(const Color& color)
 void Text::setOutline(const Color& color, float thickness)
 {
     m_outlineColor = color;
-    m_outlineThickness = std::max(thickness, 0.f);
+    m_outlineThickness = checkedSetting(OutlineOutOfRange, "outline thickness", thickness, m_outlineThickness, 0.f,
+                                        priv::FontFace::MaxOutline);
     m_needsVertices = true;
 }
 
 void Text::setLineSpacing(float factor)
 {
-    m_lineSpacing = factor;
+    m_lineSpacing = checkedSetting(LineSpacingOutOfRange, "line spacing", factor, m_lineSpacing, 0.f, MaxLineSpacing);
     invalidate();
 }
 
 void Text::setWrapWidth(float pixels)
 {
-    m_wrapWidth = std::max(pixels, 0.f);
+    m_wrapWidth = checkedSetting(WrapWidthOutOfRange, "wrap width", pixels, m_wrapWidth, 0.f,
+                                 std::numeric_limits<float>::infinity());
     invalidate();
 }
 
@@ -145,6 +195,35 @@ void Text::invalidate()
     m_needsVertices = true;
 }
 
+// True the first time the text makes this mistake.
+bool Text::reportOnce(unsigned mistake) const
+{
+    const bool first = (m_reported & mistake) == 0;
+    m_reported |= mistake;
+    return first;
+}
+
+// value within low to high; previous for a value that is not finite, which
+// no clamp can place (NaN), or whose clamped value would not be what was
+// meant (an infinite width).
+float Text::checkedSetting(unsigned mistake, const char* setting, float value, float previous, float low,
+                           float high) const
+{
+    if (!std::isfinite(value))
+    {
+        if (reportOnce(mistake))
+            err() << "Text: " << setting << " " << nonFinite(value) << " is not finite; the setting is unchanged"
+                  << std::endl;
+        return previous;
+    }
+    const float clamped = std::clamp(value, low, high);
+    if (clamped == value || !reportOnce(mistake))
+        return clamped;
+    err() << "Text: " << setting << " " << value << " is out of range (" << low << upperEnd(high) << "); " << clamped
+          << " is used" << std::endl;
+    return clamped;
+}
+
 bool Text::update() const
 {
     const std::shared_ptr<priv::FontFace> font = m_font.lock();
@@ -170,7 +249,7 @@ bool Text::update() const
         m_needsLayout = false;
         m_needsVertices = true;
     }
-    if (m_needsVertices)
+    if (m_needsVertices || picturesDropped())
     {
         buildVertices(font);
         m_needsVertices = false;
@@ -180,8 +259,10 @@ bool Text::update() const
 
 void Text::buildVertices(const std::shared_ptr<priv::FontFace>&) const
 {
-    for (PageVertices& page : m_pages)
-        page.vertices.clear();
+    const auto& faces = m_layout->getFaces();
+    for (const auto& face : faces)
+        if (const std::shared_ptr<priv::FontFace> locked = face.lock())
+            locked->pin();
     std::vector<PageVertices> outline;
     if (m_outlineThickness > 0.f)
         appendGlyphs(m_outlineThickness, m_outlineColor, outline);
@@ -194,6 +275,12 @@ void Text::buildVertices(const std::shared_ptr<priv::FontFace>&) const
     for (PageVertices& page : m_pages)
         if (page.vertices.size() > 4096 && page.vertices.capacity() - page.vertices.size() > page.vertices.size() / 4)
             page.vertices.shrink_to_fit();
+    m_dropCounts.clear();
+    for (const auto& face : faces)
+    {
+        const std::shared_ptr<priv::FontFace> locked = face.lock();
+        m_dropCounts.push_back(locked ? locked->getDropCount() : 0);
+    }
 }
 
 // Two triangles per glyph, on the page that holds its picture. The pen
@@ -213,11 +300,11 @@ void Text::appendGlyphs(float outline, const Color& color, std::vector<PageVerti
         const IntRect& rect = picture.place.rect;
         if (rect.width == 0 || rect.height == 0)
             continue;
-        const Texture* texture = &face.getAtlas().getPage(picture.place.page);
+        const std::shared_ptr<Texture>& texture = face.getAtlas().getPage(picture.place.page);
         auto page = std::find_if(pages.begin(), pages.end(),
-                                 [texture](const PageVertices& each) { return each.texture == texture; });
+                                 [&texture](const PageVertices& each) { return each.texture == texture; });
         if (page == pages.end())
-            page = pages.insert(pages.end(), PageVertices{texture, {}});
+            page = pages.insert(pages.end(), PageVertices{texture, glyph.face, picture.place.page, {}});
 
         const float penX = std::round(static_cast<float>(glyph.x64) / 64.f);
         const float penY = std::round(lines[glyph.line].baseline + static_cast<float>(glyph.y64) / 64.f);
@@ -236,14 +323,43 @@ void Text::appendGlyphs(float outline, const Color& color, std::vector<PageVerti
     }
 }
 
+// The pages the text draws from become the most recently drawn of their fonts.
+void Text::markDrawn() const
+{
+    const auto& faces = m_layout->getFaces();
+    for (const PageVertices& page : m_pages)
+        if (const std::shared_ptr<priv::FontFace> face = faces[page.face].lock())
+            face->markPageUsed(page.page);
+}
+
+// Whether a font of the text dropped pictures since its triangles were
+// built: they may be from a dropped page.
+bool Text::picturesDropped() const
+{
+    const auto& faces = m_layout->getFaces();
+    if (faces.size() != m_dropCounts.size())
+        return true;
+    for (std::size_t i = 0; i < faces.size(); ++i)
+    {
+        const std::shared_ptr<priv::FontFace> face = faces[i].lock();
+        if (face && face->getDropCount() != m_dropCounts[i])
+            return true;
+    }
+    return false;
+}
+
 void Text::draw(RenderTarget& target, RenderStates states) const
 {
     if (!update())
+    {
+        reportNoFont();
         return;
+    }
+    markDrawn();
     states.transform *= getTransform();
     for (const PageVertices& page : m_pages)
     {
-        states.texture = page.texture;
+        states.texture = page.texture.get();
         target.draw(page.vertices.data(), page.vertices.size(), Triangles, states);
     }
 }
@@ -260,6 +376,17 @@ FloatRect Text::getGlobalBounds() const
     return getTransform().transformRect(getLocalBounds());
 }
 
+// Nothing drawn is a mistake only when there is something to draw.
+void Text::reportNoFont() const
+{
+    if (m_string.isEmpty() || !reportOnce(DrawnWithoutFont))
+        return;
+    if (neverSet(m_font))
+        err() << "Text: nothing drawn, the text has no font (give it one with setFont)" << std::endl;
+    else
+        err() << "Text: nothing drawn, its font was destroyed or loaded again" << std::endl;
+}
+
 Vector2f Text::getCaretPosition(std::size_t index) const
 {
     if (!update())
@@ -269,8 +396,13 @@ Vector2f Text::getCaretPosition(std::size_t index) const
 
 std::size_t Text::getIndexAt(Vector2f point) const
 {
-    if (!update())
+    if (!update() || std::isnan(point.x) || std::isnan(point.y))
         return 0;
+    // An infinite coordinate would come out of the transform as NaN (times
+    // 0); a point far on its side stands for it.
+    constexpr float Far = 1e30f;
+    point.x = std::clamp(point.x, -Far, Far);
+    point.y = std::clamp(point.y, -Far, Far);
     return m_layout->getIndexAt(getInverseTransform().transformPoint(point));
 }
 
@@ -319,8 +451,17 @@ std::vector<FloatRect> Text::getSelectionRects(std::size_t begin, std::size_t en
 void SpriteBatch::add(const Text& text)
 {
     if (!text.update())
+    {
+        text.reportNoFont();
         return;
+    }
+    text.markDrawn();
     for (const Text::PageVertices& page : text.m_pages)
+    {
+        // Until the batch is cleared: the font may drop the page before the batch is drawn.
+        if (m_fontPages.empty() || m_fontPages.back() != page.texture)
+            m_fontPages.push_back(page.texture);
         addQuads(*page.texture, page.vertices.data(), page.vertices.size() / 6, text.getTransform());
+    }
 }
 } // namespace qv

@@ -65,9 +65,11 @@ void shrinkLarge(std::vector<T>& items)
         items.shrink_to_fit();
 }
 
-std::int32_t toUnits(float pixels)
+// Pens take 64 bits (a long line at a large size passes 2^31 / 64 pixels);
+// llround, since long has 32 bits on Windows.
+std::int64_t toUnits(float pixels)
 {
-    return static_cast<std::int32_t>(std::lround(pixels * 64.f));
+    return static_cast<std::int64_t>(std::llround(pixels * 64.f));
 }
 } // namespace
 
@@ -306,7 +308,7 @@ void TextLayout::placeLine(const std::vector<Run>& runs, std::size_t& run, std::
     const std::vector<Piece> pieces = cutPieces(runs, run, first, next, paragraphLevel);
     std::vector<std::uint8_t> levels(pieces.size());
     std::transform(pieces.begin(), pieces.end(), levels.begin(), [](const Piece& piece) { return piece.level; });
-    std::int32_t pen = 0;
+    std::int64_t pen = 0;
     std::vector<Glyph> reshaped;
     for (std::size_t index : Bidi::visualOrder(levels))
     {
@@ -380,7 +382,7 @@ bool TextLayout::needsReshaping(const Piece& piece) const
 // pen after them. glyphs are in visual order, their clusters rising left
 // to right (or falling, right to left), so the piece's are found by halving.
 // A tab's advance reaches the next tab stop from the line's start.
-std::int32_t TextLayout::placePiece(const Piece& piece, const std::vector<Glyph>& glyphs, std::int32_t pen)
+std::int64_t TextLayout::placePiece(const Piece& piece, const std::vector<Glyph>& glyphs, std::int64_t pen)
 {
     const bool rightToLeft = piece.run->level % 2 == 1;
     const auto clusterOf = [](const Glyph& glyph) { return static_cast<std::size_t>(glyph.cluster); };
@@ -399,13 +401,13 @@ std::int32_t TextLayout::placePiece(const Piece& piece, const std::vector<Glyph>
     for (auto glyph = from; glyph != to;)
     {
         const std::size_t cluster = clusterOf(*glyph);
-        const std::int32_t left = pen;
+        const std::int64_t left = pen;
         const auto previous = glyph;
         for (; glyph != to && clusterOf(*glyph) == cluster; ++glyph)
         {
             Glyph placed = *glyph;
             if (m_text[cluster] == U'\t' && m_tabStop64 > 0)
-                placed.advance64 = m_tabStop64 - pen % m_tabStop64;
+                placed.advance64 = static_cast<std::int32_t>(m_tabStop64 - pen % m_tabStop64);
             placed.x64 += pen;
             placed.line = line;
             m_glyphs.push_back(placed);
@@ -489,7 +491,7 @@ void TextLayout::alignLines()
         const float target = m_settings.alignment == Alignment::Start ? start
                              : m_settings.alignment == Alignment::End ? end
                                                                       : std::round((width - line.width) / 2.f);
-        const std::int32_t shift64 = toUnits(target - line.left);
+        const std::int64_t shift64 = toUnits(target - line.left);
         const float shift = static_cast<float>(shift64) / 64.f;
         for (std::size_t g = line.firstGlyph; g < line.endGlyph; ++g)
             m_glyphs[g].x64 += shift64;
@@ -547,7 +549,7 @@ FloatRect TextLayout::getCaretRect(std::size_t index) const
 
 std::size_t TextLayout::getIndexAt(Vector2f point) const
 {
-    if (m_lines.empty() || m_lineStep <= 0.f)
+    if (m_lines.empty() || m_lineStep <= 0.f || std::isnan(point.x) || std::isnan(point.y))
         return 0;
     float row = std::floor(point.y / m_lineStep);
     if (!(row >= 0.f)) // above the first line, or not a number

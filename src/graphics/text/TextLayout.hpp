@@ -44,12 +44,15 @@ public:
     };
 
     /// A glyph of one of the faces: its pen position in 1/64 pixel, from the
-    /// left of the layout and down from its baseline, and its first character.
+    /// left of its line and down from its baseline, and its first character.
+    /// The pen's x takes 64 bits: a line of 2^31 / 64 pixels is a few
+    /// thousand glyphs at the largest size.
     struct Glyph
     {
+        std::int64_t x64;
         std::uint32_t face; // index into getFaces()
         std::uint32_t index;
-        std::int32_t x64, y64;
+        std::int32_t y64;
         std::int32_t advance64;
         std::uint32_t line;
         std::uint32_t cluster;
@@ -144,7 +147,7 @@ private:
     std::vector<Piece> cutPieces(const std::vector<Run>& runs, std::size_t& run, std::size_t first, std::size_t end,
                                  std::uint8_t paragraphLevel) const;
     bool needsReshaping(const Piece& piece) const;
-    std::int32_t placePiece(const Piece& piece, const std::vector<Glyph>& glyphs, std::int32_t pen);
+    std::int64_t placePiece(const Piece& piece, const std::vector<Glyph>& glyphs, std::int64_t pen);
     void placeCluster(std::size_t cluster, std::size_t last, float left, float right, bool rightToLeft);
     void joinClusters(std::size_t first, std::size_t end);
     void addLine(std::size_t first, std::size_t end, bool rightToLeft);
