@@ -61,7 +61,8 @@ public:
     /// it was. PNG, BMP and TGA keep every pixel and its alpha exactly; JPEG
     /// (quality 90, chroma halved each way) drops alpha, and a smooth picture
     /// comes back within about one level per channel on average. On
-    /// failure (an unknown extension, an empty image, a file that cannot be
+    /// failure (an unknown extension, an empty image, a side above 65535
+    /// pixels for TGA or JPEG, which store 16 bits, a file that cannot be
     /// written) writes a line on err() and returns false.
     bool saveToFile(const std::string& utf8Path) const;
     /// The bytes of the file saveToFile would write, for the format named

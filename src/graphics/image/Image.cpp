@@ -105,8 +105,8 @@ bool Image::encode(priv::SaveFormat format, std::vector<std::uint8_t>& file, std
 {
     if (!m_pixels)
         reason = "The image is empty";
-    else if (!priv::encodeImage(format, m_size.x, m_size.y, m_pixels.get(), file))
-        reason = "The image is too large for its format";
+    else
+        priv::encodeImage(format, m_size.x, m_size.y, m_pixels.get(), file, reason);
     return reason.empty();
 }
 
