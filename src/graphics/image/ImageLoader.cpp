@@ -127,7 +127,7 @@ bool passes(std::initializer_list<Check> checks, ImageBytes bytes, std::string& 
 // Runs the checks of the file's format. Some files are handed to the
 // decoder rewritten (into storage, which bytes then views).
 bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::uint8_t>& storage,
-                       std::uint64_t maxPixels, std::string& reason)
+                       std::string& reason)
 {
     switch (format)
     {
@@ -137,10 +137,7 @@ bool prepareForDecoder(ImageFormat format, ImageBytes& bytes, std::vector<std::u
                 return false;
             break;
         case ImageFormat::Bmp:
-            if (!bmpRunLengthDecoded(bytes, maxPixels, storage, reason))
-                return false;
-            if (storage.empty())
-                storage = bmpWithPixelsAfterHeaders(bytes);
+            storage = bmpWithPixelsAfterHeaders(bytes);
             if (!storage.empty())
                 bytes = ImageBytes(storage);
             return passes({bmpSizeWithinDecoderLimits, bmpPixelDataFitsFile, bmpPaletteCoversPixels}, bytes, reason);
@@ -172,27 +169,35 @@ std::uint64_t magnitude(int value)
     return static_cast<std::uint64_t>(value < 0 ? -static_cast<std::int64_t>(value) : value);
 }
 
-// The bytes per pixel the decoder's largest buffers take for a format: RGBA
-// floats for HDR; for PNG 16-bit RGBA, whose inflated data may grow to twice
-// the rows it expects when a stream holds more; 16-bit RGBA for PSD; 8-bit
-// RGBA for the others.
+// The bytes per pixel that the decoder's buffers take together at most for
+// a sound decode of the format (RGBA output included), as stb_image 2.27
+// holds them: for PNG the inflated rows (up to twice what it expects, 16-bit
+// RGBA), the picture and an interlaced pass of 16-bit RGBA; for JPEG three
+// components, their progressive coefficients (two bytes each) and the
+// output; for HDR RGBA floats and the output; for PSD 16-bit RGBA and its
+// 8-bit copy; for GIF the picture, its background and its history; for TGA
+// and PNM the file's channels and the RGBA copy; for BMP and PIC the output.
 std::uint64_t decoderBytesPerPixel(ImageFormat format)
 {
     switch (format)
     {
-        case ImageFormat::Hdr:
-        case ImageFormat::Png: return 16;
-        case ImageFormat::Psd: return 8;
+        case ImageFormat::Png: return 32;
+        case ImageFormat::Hdr: return 24;
+        case ImageFormat::Jpeg: return 16;
+        case ImageFormat::Psd: return 12;
+        case ImageFormat::Gif: return 10;
+        case ImageFormat::Tga:
+        case ImageFormat::Pnm: return 8;
         default: return 4;
     }
 }
 
-// The largest single allocation a sound decode of the picture needs: its
-// buffers, with room for the blocks and rows a decoder pads a picture to,
-// a copy of the file's data (a PNG's joined IDAT chunks) and its tables.
-// With no size known, the size limit stands in for it.
-std::uint64_t largestAllocation(ImageFormat format, bool sized, int width, int height, std::uint64_t maxPixels,
-                                std::size_t fileSize)
+// The most a sound decode of the picture holds at once: its buffers, with
+// room for the blocks and rows a decoder pads a picture to, a copy of the
+// file's data (a PNG's joined IDAT chunks) and its tables. With no size
+// known, the size limit stands in for it.
+std::uint64_t liveBudget(ImageFormat format, bool sized, int width, int height, std::uint64_t maxPixels,
+                         std::size_t fileSize)
 {
     const std::uint64_t padding = 64;
     const std::uint64_t pixels =
@@ -230,7 +235,7 @@ std::string failureReason(ImageFormat format, std::uint64_t refusedAllocation, b
             sized ? " a " + std::to_string(magnitude(width)) + "x" + std::to_string(magnitude(height)) + " picture"
                   : " a picture within the size limit";
         return std::string(fallbackReason(format)) + " (the decoder asked for " + std::to_string(refusedAllocation) +
-               " bytes at once, more than" + picture + " needs)";
+               " bytes more than" + picture + " needs)";
     }
     const char* text = stbi_failure_reason();
     return text && *text && aboutFormat(text, format) ? text : fallbackReason(format);
@@ -291,8 +296,21 @@ bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u&
     const DecoderBudget unlimited;
     const ImageFormat format = formatOf(bytes);
     const std::uint64_t maxPixels = Image::getMaxPixels();
+    if (format == ImageFormat::Bmp)
+    {
+        DecodedPicture picture;
+        switch (bmpDecodeRunLength(bytes, maxPixels, picture, reason))
+        {
+            case RunLengthBmp::Refused: return false;
+            case RunLengthBmp::Decoded:
+                size = Vector2u(picture.width, picture.height);
+                pixels = std::move(picture.pixels);
+                return true;
+            case RunLengthBmp::NotOne: break;
+        }
+    }
     std::vector<std::uint8_t> rewritten;
-    if (!prepareForDecoder(format, bytes, rewritten, maxPixels, reason))
+    if (!prepareForDecoder(format, bytes, rewritten, reason))
         return false;
 
     static const stbi_uc nothing = 0; // no null pointer arithmetic for an empty file
@@ -307,7 +325,7 @@ bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u&
 
     // A failure the decoder gives no reason for must not report an earlier one.
     stbi__g_failure_reason = nullptr;
-    const DecoderBudget budget(largestAllocation(format, sized, declaredWidth, declaredHeight, maxPixels, bytes.size));
+    const DecoderBudget budget(liveBudget(format, sized, declaredWidth, declaredHeight, maxPixels, bytes.size));
     int width = 0;
     int height = 0;
     // Four channels requested: every format arrives as RGBA, with alpha 255
@@ -318,6 +336,7 @@ bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u&
         reason = failureReason(format, budget.refusedSize(), sized, declaredWidth, declaredHeight);
         return false;
     }
+
     Image::PixelBuffer decoded(buffer, &stbi_image_free);
     if (!withinPixelLimit(width, height, maxPixels, reason))
         return false;

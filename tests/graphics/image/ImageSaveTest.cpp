@@ -235,7 +235,9 @@ TEST(ImageSave, SidesPastWhatAFormatStoresAreRefused)
         ASSERT_TRUE(loaded.loadFromFile(path));
         EXPECT_EQ(loaded.getSize(), image.getSize());
         if (extension != "jpg")
+        {
             EXPECT_EQ(bytesOf(loaded), bytesOf(image));
+        }
     }
 }
 
