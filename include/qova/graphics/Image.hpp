@@ -79,6 +79,16 @@ public:
     /// already under way keep the limit they started with.
     static void setMaxPixels(std::uint64_t maxPixels);
 
+    /// Whether loads turn a JPEG upright as its Exif orientation (1 to 8)
+    /// asks: mirrored, turned a half or a quarter turn, or transposed, with
+    /// width and height swapped for the quarter turns. A missing or
+    /// malformed Exif block leaves the picture as stored. Process-wide, for
+    /// loads that start afterwards, safe to call from any thread; off by
+    /// default, so that pixels come as the file stores them.
+    static bool getAppliesOrientation();
+    /// Sets what getAppliesOrientation() returns.
+    static void setAppliesOrientation(bool applies);
+
     /// Width and height in pixels.
     Vector2u getSize() const { return m_size; }
 

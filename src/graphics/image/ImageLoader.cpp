@@ -2,6 +2,7 @@
 
 #include "graphics/image/BmpFile.hpp"
 #include "graphics/image/DecoderBudget.hpp"
+#include "graphics/image/ExifOrientation.hpp"
 #include "graphics/image/ImageFileChecks.hpp"
 #include "graphics/image/JpegFile.hpp"
 #include "graphics/image/PngFile.hpp"
@@ -341,7 +342,15 @@ bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u&
     if (!withinPixelLimit(width, height, maxPixels, reason))
         return false;
 
-    size = Vector2u(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    std::uint32_t shownWidth = static_cast<std::uint32_t>(width);
+    std::uint32_t shownHeight = static_cast<std::uint32_t>(height);
+    if (format == ImageFormat::Jpeg && Image::getAppliesOrientation() &&
+        !applyOrientation(jpegExifOrientation(bytes), shownWidth, shownHeight, decoded))
+    {
+        reason = "Out of memory (turning the picture upright)";
+        return false;
+    }
+    size = Vector2u(shownWidth, shownHeight);
     // The buffer holds exactly width x height x 4 bytes, so the image keeps it
     // as its pixels instead of copying them; it is released with the image.
     if (width != 0 && height != 0)
