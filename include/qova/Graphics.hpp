@@ -11,6 +11,7 @@
 
 #include <qova/Config.hpp>
 #include <qova/Window.hpp>
+#include <qova/graphics/AnimatedImage.hpp>
 #include <qova/graphics/BlendMode.hpp>
 #include <qova/graphics/Color.hpp>
 #include <qova/graphics/Drawable.hpp>

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -246,6 +247,43 @@ void writeFailure(const std::string& source, const std::string& reason)
 {
     err() << "Failed to load image " << source << ". Reason: " << reason << std::endl;
 }
+
+// The decoder's state for one GIF, released with it.
+struct GifState
+{
+    stbi__gif gif;
+    ~GifState()
+    {
+        STBI_FREE(gif.out);
+        STBI_FREE(gif.history);
+        STBI_FREE(gif.background);
+    }
+};
+
+// Decodes the frames of a GIF one after another into frames. NOTE: the
+// decoder's own animation loader points "the frame before the last" before
+// its buffer (and keeps pointing into a buffer it reallocates), so a frame
+// that restores the previous picture would read outside it: the frames are
+// kept here instead, and the decoder is handed the one it asks for.
+void decodeGifFrames(ImageBytes bytes, std::size_t maxFrames, std::vector<Image>& frames, std::vector<int>& delays)
+{
+    stbi__context context;
+    stbi__start_mem(&context, bytes.data, static_cast<int>(bytes.size));
+    std::unique_ptr<GifState> state(new GifState());
+    std::memset(&state->gif, 0, sizeof state->gif);
+    int channels = 0;
+    while (frames.size() < maxFrames)
+    {
+        stbi_uc* twoBack = frames.size() >= 2 ? const_cast<stbi_uc*>(frames[frames.size() - 2].getPixels()) : nullptr;
+        const stbi_uc* frame = stbi__gif_load_next(&context, &state->gif, &channels, 4, twoBack);
+        if (!frame || frame == reinterpret_cast<stbi_uc*>(&context))
+            return; // the end, or a frame the decoder refuses
+        frames.emplace_back();
+        frames.back().create(static_cast<std::uint32_t>(state->gif.w), static_cast<std::uint32_t>(state->gif.h),
+                             frame);
+        delays.push_back(state->gif.delay);
+    }
+}
 } // namespace
 
 ImageLoader& ImageLoader::instance()
@@ -289,6 +327,73 @@ bool ImageLoader::loadImageFromMemory(const void* data, std::size_t dataSize, Im
         return true;
     writeFailure("from memory", reason);
     return false;
+}
+
+bool ImageLoader::loadFramesFromFile(const std::string& path, std::size_t maxFrames, std::vector<Image>& frames,
+                                     std::vector<int>& delays)
+{
+    frames.clear();
+    delays.clear();
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    std::string why;
+    switch (readFileImpl(path, bytes, INT_MAX, why))
+    {
+        case FileRead::Done:
+            if (decodeFrames(bytes, maxFrames, frames, delays, reason))
+                return true;
+            break;
+        case FileRead::Unopened: reason = "Unable to open file: " + why; break;
+        case FileRead::TooLarge: reason = "Image file too large (2 GiB or more)"; break;
+        case FileRead::Failed: reason = "Unable to read file: " + why; break;
+    }
+    writeFailure("\"" + path + "\"", reason);
+    return false;
+}
+
+bool ImageLoader::loadFramesFromMemory(const void* data, std::size_t dataSize, std::size_t maxFrames,
+                                       std::vector<Image>& frames, std::vector<int>& delays)
+{
+    frames.clear();
+    delays.clear();
+    std::string reason;
+    if (!data || dataSize == 0)
+        reason = "No data (null pointer or zero size)";
+    else if (dataSize > INT_MAX)
+        reason = "Image data too large (2 GiB or more)";
+    else if (decodeFrames(ImageBytes(static_cast<const std::uint8_t*>(data), dataSize), maxFrames, frames, delays,
+                          reason))
+        return true;
+    writeFailure("from memory", reason);
+    return false;
+}
+
+bool ImageLoader::decodeFrames(ImageBytes bytes, std::size_t maxFrames, std::vector<Image>& frames,
+                               std::vector<int>& delays, std::string& reason)
+{
+    // The first frame is the picture every load gives, checks and all.
+    Image first;
+    if (!decode(bytes, first.m_pixels, first.m_size, reason))
+        return false;
+    const std::uint64_t images = formatOf(bytes) == ImageFormat::Gif ? gifImageCount(bytes) : 1;
+    if (images > maxFrames)
+    {
+        reason = "Too many frames (" + std::to_string(images) + ", limit " + std::to_string(maxFrames) + ")";
+        return false;
+    }
+    if (images > 1 && first.m_pixels)
+    {
+        const int width = static_cast<int>(first.m_size.x);
+        const int height = static_cast<int>(first.m_size.y);
+        const DecoderBudget budget(liveBudget(ImageFormat::Gif, true, width, height, 0, bytes.size));
+        decodeGifFrames(bytes, static_cast<std::size_t>(images), frames, delays);
+    }
+    if (frames.empty())
+    {
+        frames.push_back(std::move(first));
+        delays.push_back(0);
+    }
+    return true;
 }
 
 bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u& size, std::string& reason)
