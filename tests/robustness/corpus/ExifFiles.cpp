@@ -89,7 +89,7 @@ std::vector<std::pair<std::string, Bytes>> malformedExifSegments()
 
 std::vector<std::pair<std::string, Bytes>> exifFiles()
 {
-    const Bytes jpeg = makeFixtures("jpeg").front().bytes;
+    const Bytes jpeg = makeFixtures("jpg").front().bytes;
     std::vector<std::pair<std::string, Bytes>> files;
     for (int orientation = 1; orientation <= 8; ++orientation)
         files.emplace_back("exif-orientation-" + std::to_string(orientation) + ".jpg",
