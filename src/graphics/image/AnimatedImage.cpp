@@ -57,7 +57,7 @@ const Image& AnimatedImage::getFrame(std::size_t index) const
 
 Time AnimatedImage::getDelay(std::size_t index) const
 {
-    return index < m_delays.size() ? m_delays[index] : Time::Zero;
+    return index < m_delays.size() ? m_delays[index] : Time();
 }
 
 Vector2u AnimatedImage::getSize() const
