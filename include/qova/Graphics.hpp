@@ -27,6 +27,7 @@
 #include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/SpriteBatch.hpp>
 #include <qova/graphics/Texture.hpp>
+#include <qova/graphics/TiledTexture.hpp>
 #include <qova/graphics/Transform.hpp>
 #include <qova/graphics/Transformable.hpp>
 #include <qova/graphics/Vertex.hpp>
