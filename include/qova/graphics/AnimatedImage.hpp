@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 #include <qova/graphics/Image.hpp>
 #include <qova/system/Time.hpp>
 #include <qova/system/Vector2.hpp>
@@ -17,7 +19,7 @@ namespace qv
 /// way. Loads take the checks, limits and failure lines of Image; a GIF of
 /// more frames than getMaxFrames() is refused, so that a file holds at most
 /// the pixel limit times that many pixels.
-class AnimatedImage
+class QOVA_GRAPHICS_API AnimatedImage
 {
 public:
     /// Decodes every frame of the file (a UTF-8 path, as Image takes). On

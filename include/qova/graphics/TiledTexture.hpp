@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qova/Config.hpp>
+
 #include <qova/graphics/Drawable.hpp>
 #include <qova/graphics/Rect.hpp>
 #include <qova/graphics/Texture.hpp>
@@ -22,7 +24,7 @@ class Image;
 /// draws, so that smooth filtering and mipmaps sample across tile borders as
 /// one texture would: no seam shows at any scale down to 1/16 (below, the
 /// smallest levels of neighbouring tiles are averaged apart).
-class TiledTexture : public Drawable, public Transformable
+class QOVA_GRAPHICS_API TiledTexture : public Drawable, public Transformable
 {
 public:
     /// The texels of its neighbours a tile holds beyond each side it draws.
