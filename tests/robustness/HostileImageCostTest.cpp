@@ -114,8 +114,15 @@ TEST_P(HostileImageCost, IsRefusedOrDecodedIntoThePictureAlone)
         ASSERT_TRUE(loaded) << capture.text();
         EXPECT_EQ(image.getSize(), qv::Vector2u(c.width, c.height));
         const std::uint8_t* pixels = image.getPixels();
-        const std::uint8_t entry0[4] = {1, 2, 3, 255};
-        EXPECT_EQ(Bytes(pixels, pixels + 4), Bytes(entry0, entry0 + 4)) << "skipped pixels take palette entry 0";
+        // The BMP's skipped pixels take palette entry 0; the GIF's one pixel is
+        // red, and the rest of its screen transparent.
+        const bool gif = c.file[0] == 'G';
+        const std::uint8_t first[4] = {1, 2, 3, 255}, red[4] = {255, 0, 0, 255}, none[4] = {0, 0, 0, 0};
+        EXPECT_EQ(Bytes(pixels, pixels + 4), gif ? Bytes(red, red + 4) : Bytes(first, first + 4));
+        if (gif)
+        {
+            EXPECT_EQ(Bytes(pixels + 4, pixels + 8), Bytes(none, none + 4));
+        }
     }
     EXPECT_LE(grown, picture + (32u << 20));
 }
@@ -134,6 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         CostCase{"bmpCutShort", runLengthBmp(16384, 16384, {1, 1}), 0, 0,
                  "Corrupt BMP (the file is too short for its 16384x16384 pixels)"},
         // Runs that cover nothing of a large picture: decoded straight into it.
-        CostCase{"bmpOfNoRuns", runLengthBmp(8192, 8192, {0, 1}), 8192, 8192, ""}),
+        CostCase{"bmpOfNoRuns", runLengthBmp(8192, 8192, {0, 1}), 8192, 8192, ""},
+        // A one-pixel image on a large screen: the decoder held the screen three
+        // times over (nine bytes a pixel); now the picture alone.
+        CostCase{"gifOfOnePixelOnALargeScreen",
+                 gifScreen(8192, 8192, {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B}), 8192, 8192,
+                 ""}),
     [](const testing::TestParamInfo<CostCase>& info) { return info.param.name; });
 } // namespace

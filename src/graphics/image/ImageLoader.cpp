@@ -3,6 +3,7 @@
 #include "graphics/image/BmpFile.hpp"
 #include "graphics/image/DecoderBudget.hpp"
 #include "graphics/image/ExifOrientation.hpp"
+#include "graphics/image/GifFile.hpp"
 #include "graphics/image/ImageFileChecks.hpp"
 #include "graphics/image/JpegFile.hpp"
 #include "graphics/image/PngFile.hpp"
@@ -243,6 +244,21 @@ std::string failureReason(ImageFormat format, std::uint64_t refusedAllocation, b
     return text && *text && aboutFormat(text, format) ? text : fallbackReason(format);
 }
 
+// A GIF's first image, decoded into its picture alone (GifFile.*).
+bool decodeGifHere(ImageBytes bytes, std::unique_ptr<std::uint8_t, void (*)(void*)>& pixels, Vector2u& size,
+                   std::uint64_t maxPixels, std::string& reason)
+{
+    DecodedPicture picture;
+    reason = fallbackReason(ImageFormat::Gif);
+    if (gifDecodeFirstImage(bytes, picture, reason) != RunLengthBmp::Decoded ||
+        !withinPixelLimit(static_cast<int>(picture.width), static_cast<int>(picture.height), maxPixels, reason))
+        return false;
+    size = Vector2u(picture.width, picture.height);
+    if (picture.width != 0 && picture.height != 0)
+        pixels = std::move(picture.pixels);
+    return true;
+}
+
 void writeFailure(const std::string& source, const std::string& reason)
 {
     err() << "Failed to load image " << source << ". Reason: " << reason << std::endl;
@@ -428,6 +444,8 @@ bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u&
     const bool sized = stbi_info_from_memory(data, dataSize, &declaredWidth, &declaredHeight, &channels) != 0;
     if (sized && !withinPixelLimit(declaredWidth, declaredHeight, maxPixels, reason))
         return false;
+    if (format == ImageFormat::Gif)
+        return decodeGifHere(bytes, pixels, size, maxPixels, reason);
 
     // A failure the decoder gives no reason for must not report an earlier one.
     stbi__g_failure_reason = nullptr;

@@ -855,6 +855,39 @@ TEST(ImageLoaderChecks, PsdColoursUnderPartialAlphaUnmatteToBlack)
     EXPECT_EQ(Bytes(p, p + 8), (Bytes{0, 0, 0, 128, 145, 245, 0, 128}));
 }
 
+// Where a GIF's first image does not reach, its screen takes the background
+// entry of the global table, red, green and blue as the table gives them
+// (the decoder's own fill gave blue for red); the image's transparent
+// pixels and every pixel of a screen whose background index is 0 are
+// transparent black.
+TEST(ImageLoaderChecks, GifScreensBeyondTheImageTakeTheBackgroundColour)
+{
+    // A 3 x 1 screen, the table red, blue, green, an image of 2 x 1 at x = 1:
+    // its first pixel red, its second of index 2, transparent.
+    const auto screen = [](std::uint8_t background) {
+        return text("GIF89a") + Bytes{3, 0, 1, 0, 0x81, background, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0} +
+               Bytes{0x21, 0xF9, 4, 1, 0, 0, 2, 0} + Bytes{0x2C, 1, 0, 0, 0, 2, 0, 1, 0, 0} +
+               Bytes{2, 2, 0x84, 0x0A, 0, 0x3B}; // clear, 0, 2, end of data
+    };
+    const struct
+    {
+        std::uint8_t background;
+        Bytes rgba;
+    } cases[] = {
+        {1, Bytes{0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 0, 0}},
+        {0, Bytes{0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.background));
+        const Bytes file = screen(c.background);
+        qv::Image image;
+        ASSERT_TRUE(image.loadFromMemory(file.data(), file.size()));
+        ASSERT_EQ(image.getSize(), qv::Vector2u(3, 1));
+        EXPECT_EQ(Bytes(image.getPixels(), image.getPixels() + 12), c.rgba);
+    }
+}
+
 // Pixels past a short PNG palette come out opaque black, every time.
 TEST(ImageLoaderChecks, PngIndicesPastThePaletteAreOpaqueBlack)
 {
