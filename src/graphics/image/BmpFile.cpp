@@ -175,7 +175,7 @@ bool singlePlane(ImageBytes file)
 }
 } // namespace
 
-RunLengthBmp bmpDecodeRunLength(ImageBytes file, std::uint64_t maxPixels, DecodedPicture& picture,
+DecodedHere bmpDecodeRunLength(ImageBytes file, std::uint64_t maxPixels, DecodedPicture& picture,
                                 std::string& reason)
 {
     Header header;
@@ -183,7 +183,7 @@ RunLengthBmp bmpDecodeRunLength(ImageBytes file, std::uint64_t maxPixels, Decode
         !((header.compression == 1 && header.bitsPerPixel == 8) ||
           (header.compression == 2 && header.bitsPerPixel == 4)) ||
         header.offset < fileHeaderSize + header.size || header.offset > file.size)
-        return RunLengthBmp::NotOne; // the decoder's to refuse
+        return DecodedHere::NotOne; // the decoder's to refuse
     const std::uint64_t width = static_cast<std::uint64_t>(header.width);
     const std::uint64_t height = static_cast<std::uint64_t>(header.height);
     const std::vector<std::uint32_t> palette = readPalette(file, header);
@@ -197,7 +197,7 @@ RunLengthBmp bmpDecodeRunLength(ImageBytes file, std::uint64_t maxPixels, Decode
     else if (palette.empty())
         reason = "Corrupt BMP";
     if (!reason.empty())
-        return RunLengthBmp::Refused;
+        return DecodedHere::Refused;
 
     ByteReader in(file);
     in.seek(header.offset);
@@ -205,17 +205,17 @@ RunLengthBmp bmpDecodeRunLength(ImageBytes file, std::uint64_t maxPixels, Decode
     switch (walkRuns(in, fourBits, width, height, static_cast<std::uint32_t>(palette.size()),
                      [](std::uint64_t, std::uint64_t, std::uint32_t) {}))
     {
-        case Walk::CutShort: reason = tooShortReason("BMP", width, height); return RunLengthBmp::Refused;
-        case Walk::PastPalette: reason = "Corrupt BMP (a pixel index lies past the palette)"; return RunLengthBmp::Refused;
+        case Walk::CutShort: reason = tooShortReason("BMP", width, height); return DecodedHere::Refused;
+        case Walk::PastPalette: reason = "Corrupt BMP (a pixel index lies past the palette)"; return DecodedHere::Refused;
         case Walk::Done: break;
     }
     if (!expandRuns(in, fourBits, width, height, palette, picture))
     {
         reason = "Out of memory";
-        return RunLengthBmp::Refused;
+        return DecodedHere::Refused;
     }
     reason.clear();
-    return RunLengthBmp::Decoded;
+    return DecodedHere::Decoded;
 }
 
 std::vector<std::uint8_t> bmpWithPixelsAfterHeaders(ImageBytes file)

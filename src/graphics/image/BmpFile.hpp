@@ -1,10 +1,9 @@
 #pragma once
 
+#include "graphics/image/DecodedPicture.hpp"
 #include "graphics/image/ImageBytes.hpp"
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,21 +23,7 @@ namespace priv
 // more than maxPixels pixels, an index past the palette and data that ends
 // before its last row without an end-of-picture code are refused before the
 // picture is allocated, and nothing but the picture itself is.
-enum class RunLengthBmp
-{
-    NotOne,  // no run-length BMP: the decoder's to read (or refuse)
-    Refused, // reason says why
-    Decoded  // width, height and pixels set
-};
-
-struct DecodedPicture
-{
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::unique_ptr<std::uint8_t, void (*)(void*)> pixels{nullptr, &std::free};
-};
-
-RunLengthBmp bmpDecodeRunLength(ImageBytes file, std::uint64_t maxPixels, DecodedPicture& picture,
+DecodedHere bmpDecodeRunLength(ImageBytes file, std::uint64_t maxPixels, DecodedPicture& picture,
                                 std::string& reason);
 
 // A truecolour BMP (16, 24 or 32 bits per pixel) may carry an optional

@@ -233,14 +233,14 @@ const char* decodeImage(ByteReader& in, GifState& gif, DecodedPicture& picture)
 }
 } // namespace
 
-RunLengthBmp gifDecodeFirstImage(ImageBytes file, DecodedPicture& picture, std::string& reason)
+DecodedHere gifDecodeFirstImage(ImageBytes file, DecodedPicture& picture, std::string& reason)
 {
     ByteReader in(file);
     if (in.next() != 'G' || in.next() != 'I' || in.next() != 'F' || in.next() != '8')
-        return RunLengthBmp::NotOne;
+        return DecodedHere::NotOne;
     const std::uint32_t version = in.next();
     if ((version != '7' && version != '9') || in.next() != 'a')
-        return RunLengthBmp::NotOne;
+        return DecodedHere::NotOne;
     GifState gif;
     gif.width = in.next16();
     gif.height = in.next16();
@@ -250,7 +250,7 @@ RunLengthBmp gifDecodeFirstImage(ImageBytes file, DecodedPicture& picture, std::
     if (std::uint64_t(gif.width) * gif.height * 4 > INT_MAX)
     {
         reason = "GIF image is too large";
-        return RunLengthBmp::Refused;
+        return DecodedHere::Refused;
     }
     if (gif.flags & 0x80)
         readColourTable(in, gif.global, 2u << (gif.flags & 7), -1);
@@ -263,7 +263,7 @@ RunLengthBmp gifDecodeFirstImage(ImageBytes file, DecodedPicture& picture, std::
             if (!refusal)
             {
                 reason.clear();
-                return RunLengthBmp::Decoded;
+                return DecodedHere::Decoded;
             }
             reason = refusal;
             break;
@@ -275,7 +275,7 @@ RunLengthBmp gifDecodeFirstImage(ImageBytes file, DecodedPicture& picture, std::
                 in.skip(more);
     }
     picture = DecodedPicture();
-    return RunLengthBmp::Refused;
+    return DecodedHere::Refused;
 }
 } // namespace priv
 } // namespace qv

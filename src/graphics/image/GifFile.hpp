@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/image/BmpFile.hpp"
+#include "graphics/image/DecodedPicture.hpp"
 #include "graphics/image/ImageBytes.hpp"
 
 #include <string>
@@ -17,6 +17,6 @@ namespace priv
 // file's background index is not 0, and stay transparent black otherwise;
 // pixels it draws with its transparent index are transparent black.
 // Decoded or Refused (with reason); NotOne for bytes that are no GIF.
-RunLengthBmp gifDecodeFirstImage(ImageBytes file, DecodedPicture& picture, std::string& reason);
+DecodedHere gifDecodeFirstImage(ImageBytes file, DecodedPicture& picture, std::string& reason);
 } // namespace priv
 } // namespace qv

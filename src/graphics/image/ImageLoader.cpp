@@ -250,7 +250,7 @@ bool decodeGifHere(ImageBytes bytes, std::unique_ptr<std::uint8_t, void (*)(void
 {
     DecodedPicture picture;
     reason = fallbackReason(ImageFormat::Gif);
-    if (gifDecodeFirstImage(bytes, picture, reason) != RunLengthBmp::Decoded ||
+    if (gifDecodeFirstImage(bytes, picture, reason) != DecodedHere::Decoded ||
         !withinPixelLimit(static_cast<int>(picture.width), static_cast<int>(picture.height), maxPixels, reason))
         return false;
     size = Vector2u(picture.width, picture.height);
@@ -276,6 +276,21 @@ struct GifState
     }
 };
 
+// NOTE: where the first image does not reach, the decoder fills the screen
+// with the bytes of its background entry, which it keeps blue first: the
+// colour as the table gives it goes there instead, as in a still load, and
+// so into the frames that build on it.
+void mendBackground(stbi__gif& gif)
+{
+    if (gif.bgindex <= 0)
+        return;
+    const stbi_uc* entry = gif.pal[gif.bgindex];
+    const stbi_uc colour[4] = {entry[2], entry[1], entry[0], 255};
+    for (int i = 0; i < gif.w * gif.h; ++i)
+        if (!gif.history[i])
+            std::memcpy(gif.out + 4 * i, colour, 4);
+}
+
 // Decodes the frames of a GIF one after another into frames. NOTE: the
 // decoder's own animation loader points "the frame before the last" before
 // its buffer (and keeps pointing into a buffer it reallocates), so a frame
@@ -291,9 +306,11 @@ void decodeGifFrames(ImageBytes bytes, std::size_t maxFrames, std::vector<Image>
     while (frames.size() < maxFrames)
     {
         stbi_uc* twoBack = frames.size() >= 2 ? const_cast<stbi_uc*>(frames[frames.size() - 2].getPixels()) : nullptr;
-        const stbi_uc* frame = stbi__gif_load_next(&context, &state->gif, &channels, 4, twoBack);
+        stbi_uc* frame = stbi__gif_load_next(&context, &state->gif, &channels, 4, twoBack);
         if (!frame || frame == reinterpret_cast<stbi_uc*>(&context))
             return; // the end, or a frame the decoder refuses
+        if (frames.empty())
+            mendBackground(state->gif);
         frames.emplace_back();
         frames.back().create(static_cast<std::uint32_t>(state->gif.w), static_cast<std::uint32_t>(state->gif.h),
                              frame);
@@ -423,12 +440,12 @@ bool ImageLoader::decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u&
         DecodedPicture picture;
         switch (bmpDecodeRunLength(bytes, maxPixels, picture, reason))
         {
-            case RunLengthBmp::Refused: return false;
-            case RunLengthBmp::Decoded:
+            case DecodedHere::Refused: return false;
+            case DecodedHere::Decoded:
                 size = Vector2u(picture.width, picture.height);
                 pixels = std::move(picture.pixels);
                 return true;
-            case RunLengthBmp::NotOne: break;
+            case DecodedHere::NotOne: break;
         }
     }
     std::vector<std::uint8_t> rewritten;

@@ -61,12 +61,12 @@ struct GifFrame
 };
 
 // A GIF of a width x height screen with the palette black, red, green, blue.
-Bytes gif(std::uint32_t width, std::uint32_t height, const std::vector<GifFrame>& frames)
+Bytes gif(std::uint32_t width, std::uint32_t height, const std::vector<GifFrame>& frames, Index background = Black)
 {
     Bytes file = {'G', 'I', 'F', '8', '9', 'a'};
     add16(file, width);
     add16(file, height);
-    file.insert(file.end(), {0x81, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    file.insert(file.end(), {0x81, background, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
     for (const GifFrame& f : frames)
     {
         file.insert(file.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(f.disposal << 2 | (f.transparent >= 0))});
@@ -128,6 +128,21 @@ TEST(AnimatedImage, GivesEveryFrameWithItsDisposalAndDelay)
     ASSERT_TRUE(still.loadFromMemory(file.data(), file.size()));
     EXPECT_EQ(Bytes(still.getPixels(), still.getPixels() + 8), expected[0]) << "an image is the first frame";
     EXPECT_EQ(capture.text(), "");
+}
+
+// Where the first image does not reach, the screen takes the background
+// colour, in every frame built on it, as a still load gives it.
+TEST(AnimatedImage, KeepsTheBackgroundColourWhereNoFrameDraws)
+{
+    const Bytes file = gif(2, 1, {{1, 5, -1, 0, 0, 1, 1, {Green}}, {1, 5, -1, 0, 0, 1, 1, {Blue}}}, Red);
+    qv::AnimatedImage animation;
+    ASSERT_TRUE(animation.loadFromMemory(file.data(), file.size()));
+    ASSERT_EQ(animation.getFrameCount(), 2u);
+    EXPECT_EQ(frameBytes(animation, 0), pixels(Green, Red));
+    EXPECT_EQ(frameBytes(animation, 1), pixels(Blue, Red));
+    qv::Image still;
+    ASSERT_TRUE(still.loadFromMemory(file.data(), file.size()));
+    EXPECT_EQ(Bytes(still.getPixels(), still.getPixels() + 8), pixels(Green, Red));
 }
 
 // The walk through the file counts the frames before any is decoded.
