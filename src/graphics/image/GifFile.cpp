@@ -84,6 +84,93 @@ void drawCode(const Code* codes, int code, const std::uint8_t (*table)[4], Curso
     }
 }
 
+// The bits of the LZW data, least significant first, block by block, as
+// the decoder reads them.
+struct RasterBits
+{
+    ByteReader& in;
+    std::uint32_t length = 0; // bytes left in the block
+    std::int64_t bits = 0;
+    int validBits = 0;
+
+    // The next code of size bits; false at the end of the blocks.
+    bool next(int size, int& code)
+    {
+        while (validBits < size)
+        {
+            if (length == 0 && (length = in.next()) == 0)
+                return false;
+            --length;
+            bits |= static_cast<std::int64_t>(in.next()) << validBits;
+            validBits += 8;
+        }
+        code = static_cast<int>(bits & ((1 << size) - 1));
+        bits >>= size;
+        validBits -= size;
+        return true;
+    }
+
+    // After the end code, the rest of the blocks.
+    void skipRest()
+    {
+        in.skip(length);
+        for (std::uint32_t more = in.next(); more > 0; more = in.next())
+            in.skip(more);
+    }
+};
+
+// The code table, grown as the decoder grows it (entries stay from one
+// clear code to the next, as there).
+struct LzwTable
+{
+    std::unique_ptr<Code[]> codes{new Code[8192]};
+    int minimumSize, clear, size, avail, oldcode = -1;
+    bool first = true; // no clear code yet
+
+    explicit LzwTable(int minimum) : minimumSize(minimum), clear(1 << minimum), size(minimum + 1), avail(clear + 2)
+    {
+        for (int i = 0; i < clear; ++i)
+        {
+            codes[i].prefix = -1;
+            codes[i].first = static_cast<std::uint8_t>(i);
+            codes[i].suffix = static_cast<std::uint8_t>(i);
+        }
+    }
+
+    void restart()
+    {
+        size = minimumSize + 1;
+        avail = clear + 2;
+        oldcode = -1;
+        first = false;
+    }
+
+    // A code of pixels: the entry it makes added; null, or why the data is
+    // refused.
+    const char* add(int code)
+    {
+        if (first || code > avail)
+            return "Corrupt GIF";
+        if (oldcode < 0)
+            return code == avail ? "Corrupt GIF" : nullptr;
+        Code& added = codes[avail++];
+        if (avail > 8192)
+            return "Corrupt GIF";
+        added.prefix = static_cast<std::int16_t>(oldcode);
+        added.first = codes[oldcode].first;
+        added.suffix = code == avail ? added.first : codes[code].first;
+        return nullptr;
+    }
+
+    // After a code's pixels: a longer code once the table fills its size.
+    void drawn(int code)
+    {
+        if ((avail & ((1 << size) - 1)) == 0 && avail <= 0x0FFF)
+            ++size;
+        oldcode = code;
+    }
+};
+
 // Reads the LZW data of the image into the picture, as the decoder reads
 // it: null when it ends (with its end code or its last block), or the
 // decoder's reason for refusing it.
@@ -92,74 +179,27 @@ const char* decodeRaster(ByteReader& in, const std::uint8_t (*table)[4], Cursor&
     const std::uint32_t codeSize = in.next();
     if (codeSize > 12)
         return "Corrupt GIF";
-    std::unique_ptr<Code[]> codes(new Code[8192]);
-    const int clear = 1 << codeSize;
-    for (int i = 0; i < clear; ++i)
+    LzwTable lzw(static_cast<int>(codeSize));
+    RasterBits bits{in};
+    int code = 0;
+    while (bits.next(lzw.size, code))
     {
-        codes[i].prefix = -1;
-        codes[i].first = static_cast<std::uint8_t>(i);
-        codes[i].suffix = static_cast<std::uint8_t>(i);
-    }
-    bool first = true;
-    int size = static_cast<int>(codeSize) + 1, mask = (1 << size) - 1, avail = clear + 2, oldcode = -1;
-    std::int64_t bits = 0;
-    int validBits = 0;
-    std::uint32_t length = 0;
-    for (;;)
-    {
-        if (validBits < size)
+        if (code == lzw.clear)
+            lzw.restart();
+        else if (code == lzw.clear + 1) // the end of the data
         {
-            if (length == 0 && (length = in.next()) == 0)
-                return nullptr;
-            --length;
-            bits |= static_cast<std::int64_t>(in.next()) << validBits;
-            validBits += 8;
-            continue;
-        }
-        const int code = static_cast<int>(bits & mask);
-        bits >>= size;
-        validBits -= size;
-        if (code == clear)
-        {
-            size = static_cast<int>(codeSize) + 1;
-            mask = (1 << size) - 1;
-            avail = clear + 2;
-            oldcode = -1;
-            first = false;
-        }
-        else if (code == clear + 1) // the end of the data
-        {
-            in.skip(length);
-            for (std::uint32_t more = in.next(); more > 0; more = in.next())
-                in.skip(more);
+            bits.skipRest();
             return nullptr;
         }
-        else if (code <= avail)
-        {
-            if (first)
-                return "Corrupt GIF";
-            if (oldcode >= 0)
-            {
-                Code& added = codes[avail++];
-                if (avail > 8192)
-                    return "Corrupt GIF";
-                added.prefix = static_cast<std::int16_t>(oldcode);
-                added.first = codes[oldcode].first;
-                added.suffix = code == avail ? added.first : codes[code].first;
-            }
-            else if (code == avail)
-                return "Corrupt GIF";
-            drawCode(codes.get(), code, table, cursor, out);
-            if ((avail & mask) == 0 && avail <= 0x0FFF)
-            {
-                ++size;
-                mask = (1 << size) - 1;
-            }
-            oldcode = code;
-        }
         else
-            return "Corrupt GIF";
+        {
+            if (const char* refusal = lzw.add(code))
+                return refusal;
+            drawCode(lzw.codes.get(), code, table, cursor, out);
+            lzw.drawn(code);
+        }
     }
+    return nullptr;
 }
 
 // The graphic control block: the transparent index of the global table.
