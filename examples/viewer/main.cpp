@@ -525,7 +525,7 @@ private:
             qv::FloatRect(static_cast<float>(corner.left) / pane.x, static_cast<float>(corner.top) / pane.y,
                           static_cast<float>(overviewWidth) / pane.x, static_cast<float>(overviewHeight) / pane.y));
         m_window.setView(overview);
-        frame->setSmooth(true);
+        frame->setSmooth(scale <= 2.f);
         m_window.draw(*frame);
 
         const qv::Vector2f center = m_view.getCenter();
