@@ -112,12 +112,12 @@ def checker_case(options):
         check(caption > 20, "no caption in the top-left corner (%d light pixels)" % caption)
         report("8x6 at 80x: crisp texels, a caption")
 
-        # Dragged far to the left: the view stops with 48 pixels of picture in it.
-        for _ in range(4):
-            before = len(run.lines())
-            run.act("drag", "left", 600, 240, 40, 240)
-            line = run.wait_for_line("zoom", before)
-        check(line.split()[3] == "11.40", "the view after the drags: %s" % line)
+        # Dragged 2000 pixels to the left, past the pane (it holds the mouse
+        # while a button is down): the view stops with 48 pixels of picture in it.
+        before = len(run.lines())
+        run.act("drag", "left", 600, 240, -1400, 240)
+        line = run.wait_for_line("zoom", before)
+        check(line.split()[3] == "11.40", "the view after the drag: %s" % line)
         report("panned far left: " + line)
         before = len(run.lines())
         run.act("key", "F")
