@@ -7,7 +7,10 @@ shows upright), an animated GIF (it plays) and a picture wider than the
 driver's texture limit (it shows, in tiles). Each runs the real program
 under Wine on the X display of the test command.
 
-    viewer_pictures_e2e.py --viewer qova-viewer.exe --input qova-viewer-input.exe [--artifacts DIR]
+    viewer_pictures_e2e.py --viewer qova-viewer.exe [--artifacts DIR]
+
+Driven with the X server's real pointer and keyboard, as viewer_e2e.py
+drives it: a click gives the pane the keyboard first.
 """
 
 import argparse
@@ -76,11 +79,18 @@ class PictureRun(viewer_e2e.ViewerRun):
 
 
 def start(run, line):
+    """Waits for the line, then clicks the pane, which gives it the keyboard
+    (a click without a move pans by nothing)."""
     started = demowindow.wait_for(lambda: run.pane_handle() and any(l.startswith(line) for l in run.lines()),
                                   viewer_e2e.START_TIMEOUT)
     check(started, "no \"%s\" line within %g s (exit code %s, output %r)"
           % (line, viewer_e2e.START_TIMEOUT, run.process.poll(), run.lines()))
-    return run.wait_for_line(line, 0)
+    found = run.wait_for_line(line, 0)
+    demowindow.xdotool("windowraise", run.host())
+    before = len(run.lines())
+    run.act("click", 320, 240)
+    run.wait_for_line("zoom", before)
+    return found
 
 
 def differing(picture, box, colour):
@@ -112,10 +122,10 @@ def checker_case(options):
         check(caption > 20, "no caption in the top-left corner (%d light pixels)" % caption)
         report("8x6 at 80x: crisp texels, a caption")
 
-        # Dragged 2000 pixels to the left, past the pane (it holds the mouse
-        # while a button is down): the view stops with 48 pixels of picture in it.
+        # Dragged 600 pixels to the left, 7.5 texels, which would leave only 40
+        # pixels of the picture in the pane: the view stops with 48 in it.
         before = len(run.lines())
-        run.act("drag", "left", 600, 240, -1400, 240)
+        run.act("drag", "left", 600, 240, 0, 240)
         line = run.wait_for_line("zoom", before)
         check(line.split()[3] == "11.40", "the view after the drag: %s" % line)
         report("panned far left: " + line)
@@ -162,7 +172,6 @@ def run_case(options):
 def main(arguments):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--viewer", required=True)
-    parser.add_argument("--input", required=True)
     parser.add_argument("--artifacts")
     return e2e.run(run_case, parser.parse_args(arguments))
 
