@@ -116,8 +116,14 @@ run "the shape batch, 10,000 mixed shapes per frame (Wine)" \
 
 ROUNDS=9
 [ -n "$QUICK" ] && ROUNDS=3
-run "texture loading (Wine)" \
-  env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-texture.exe" "$FIXTURES/image2048.jpg" "$FIXTURES/image2048.png" $ROUNDS
+# A picture beyond the driver's texture limit, for the tiled texture.
+if [ ! -s "$FIXTURES/image20000x12000.jpg" ]; then
+  qova_log "making the 20000 x 12000 JPEG"
+  "$WINELOADER" "$BIN/bench-texture.exe" --make-tiled "$FIXTURES/image20000x12000.jpg"
+fi
+run "texture loading, and a tiled texture beyond the driver's limit (Wine)" \
+  env LP_NUM_THREADS=0 "$WINELOADER" "$BIN/bench-texture.exe" "$FIXTURES/image2048.jpg" "$FIXTURES/image2048.png" \
+    "$FIXTURES/image20000x12000.jpg" $ROUNDS
 
 STARTUPS=9
 [ -n "$QUICK" ] && STARTUPS=3

@@ -1,14 +1,24 @@
 // Texture loading: Texture::loadFromFile of a large JPEG and PNG against a
 // bare stbi_load plus glTexImage2D, interleaved, each ending with glFinish so
-// that both have handed the pixels to the driver.
-//   bench-texture.exe <file.jpg> <file.png> [rounds]
+// that both have handed the pixels to the driver; then a 20000 x 12000
+// picture, beyond the driver's texture limit, loaded into a TiledTexture and
+// drawn fitted into an 800 x 480 window; --make-tiled writes that picture
+// first, in a process of its own, so that its making is not in the peak.
+//   bench-texture.exe --make-tiled <file.jpg>
+//   bench-texture.exe <file.jpg> <file.png> <huge.jpg> [rounds]
 #include "../common/bench.hpp"
 #include "raw_wgl.hpp"
 
 #include "stb_image_private.hpp"
 
+#include <qova/graphics/Image.hpp>
 #include <qova/graphics/RenderWindow.hpp>
 #include <qova/graphics/Texture.hpp>
+#include <qova/graphics/TiledTexture.hpp>
+
+#include <psapi.h>
+
+#include <cstring>
 
 #include <memory>
 #include <string>
@@ -89,16 +99,91 @@ bool compare(const RawContext& raw, qv::RenderWindow& window, const char* path, 
     ratio(section, std::string("library / raw, ") + what, ratios(t[Library], t[Raw]), Goal::AtMost, 1.02);
     return true;
 }
+double peakWorkingSetMiB()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PeakWorkingSetSize) / 1048576.0;
+}
+
+// A 20000 x 12000 JPEG of smooth gradients and squares.
+bool makeHugeJpeg(const char* path, unsigned int width, unsigned int height)
+{
+    qv::Image picture;
+    picture.create(width, height);
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    for (unsigned int y = 0; y < height; ++y)
+        for (unsigned int x = 0; x < width; ++x)
+        {
+            std::uint8_t* p = &pixels[4 * (std::size_t(y) * width + x)];
+            p[0] = static_cast<std::uint8_t>(x * 255 / width);
+            p[1] = static_cast<std::uint8_t>(y * 255 / height);
+            p[2] = static_cast<std::uint8_t>((x / 64 + y / 64) % 2 ? 200 : 40);
+            p[3] = 255;
+        }
+    picture.create(width, height, pixels.data());
+    return picture.saveToFile(path);
+}
+
+// The picture loaded into tiles, then drawn fitted into the window: the
+// load, the first frame and the next ones, and the process's peak memory.
+bool tiledArm(qv::RenderWindow& window, const char* path, int rounds)
+{
+    const char* section = "13 tiled texture";
+    const double before = peakWorkingSetMiB();
+    window.setActive(true);
+    qv::TiledTexture tiled;
+    double t0 = now();
+    if (!tiled.loadFromFile(path))
+        return false;
+    const unsigned int width = tiled.getSize().x, height = tiled.getSize().y;
+    tiled.setSmooth(true);
+    const bool mipmapped = tiled.generateMipmap();
+    glFinish();
+    const double load = (now() - t0) * 1e3;
+    const float scale = std::min(800.f / static_cast<float>(width), 480.f / static_cast<float>(height));
+    tiled.setScale(scale, scale);
+    std::vector<double> frames;
+    double first = 0;
+    for (int i = 0; i <= rounds; ++i)
+    {
+        t0 = now();
+        window.clear(qv::Color(0, 0, 0, 255));
+        window.draw(tiled);
+        window.display();
+        glFinish();
+        const double t = (now() - t0) * 1e3;
+        if (i == 0)
+            first = t;
+        else
+            frames.push_back(t);
+    }
+    char what[128];
+    std::snprintf(what, sizeof what, "%ux%u JPEG in %zu tiles of at most %u, smooth%s", width, height,
+                  tiled.getTileCount(), qv::Texture::getMaximumSize(), mipmapped ? ", mipmapped" : "");
+    info("tiled texture", what);
+    row(section, "TiledTexture::loadFromFile, decode and upload (and mipmaps)", std::vector<double>{load}, "ms");
+    row(section, "first frame drawn fitted into 800x480", std::vector<double>{first}, "ms");
+    row(section, "later frames drawn fitted into 800x480", frames, "ms");
+    row(section, "peak working set before the load", std::vector<double>{before}, "MiB");
+    row(section, "peak working set after the load and the frames", std::vector<double>{peakWorkingSetMiB()}, "MiB");
+    window.setActive(false);
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    if (argc == 3 && std::strcmp(argv[1], "--make-tiled") == 0)
+        return makeHugeJpeg(argv[2], 20000, 12000) ? 0 : 1;
+    if (argc < 4)
     {
-        std::fprintf(stderr, "usage: bench-texture <file.jpg> <file.png> [rounds]\n");
+        std::fprintf(stderr, "usage: bench-texture <file.jpg> <file.png> <huge.jpg> [rounds]\n"
+                             "       bench-texture --make-tiled <huge.jpg>\n");
         return 2;
     }
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : 9;
+    const int rounds = argc > 4 ? std::atoi(argv[4]) : 9;
     const char* lp = std::getenv("LP_NUM_THREADS");
     info("LP_NUM_THREADS (texture)", lp ? lp : "(unset)");
 
@@ -111,7 +196,10 @@ int main(int argc, char** argv)
     window.setActive(true);
     window.setActive(false);
 
-    const bool ok = compare(raw, window, argv[1], "JPEG", rounds) && compare(raw, window, argv[2], "PNG", rounds);
+    bool ok = compare(raw, window, argv[1], "JPEG", rounds) && compare(raw, window, argv[2], "PNG", rounds);
     raw.destroy();
+    // Last: its peak memory would hide the others'.
+    qv::RenderWindow fitted(createTopLevel("library tiled texture", 0, 100, 800, 480), qv::ContextSettings());
+    ok = tiledArm(fitted, argv[3], rounds) && ok;
     return ok ? 0 : 1;
 }

@@ -1,10 +1,16 @@
 // A picture viewer: the image named on the command line (or dropped on the
 // pane) fitted to a resizable pane, smooth and mipmapped so that it stays
-// calm when shown small. The wheel zooms about the pointer, a left drag pans,
-// a right drag draws a selection rectangle, S saves a screenshot of the pane,
-// and an overview of the whole picture, with the part in view marked, sits
-// clipped in the bottom-right corner. A click gives the pane the keyboard;
-// names may be in any script, on the command line as in a drop.
+// calm when shown small, and crisp (each texel a square) above twice its
+// size. The wheel zooms about the pointer, a left drag pans (part of the
+// picture always stays in view), a right drag draws a selection rectangle,
+// F fits the picture again, S saves a screenshot of the pane, and an
+// overview of the whole picture, with the part in view marked, sits clipped
+// in the bottom-right corner. Pictures of any size show (in tiles beyond the
+// driver's texture limit), photos upright as the camera recorded, animated
+// GIFs playing. With QOVA::text, the file's name, its size and the zoom show
+// in the top-left corner, and a picture that cannot be loaded shows why in
+// the pane, which stays open. A click gives the pane the keyboard; names
+// may be in any script, on the command line as in a drop.
 //   qova-viewer <image> [--screenshot <file>]   (default file: viewer-screenshot.png)
 //
 // For its test the program writes to standard output the pane's handle, and
@@ -14,12 +20,18 @@
 //   saved <file> | frame <number>
 // "frame" follows each of the others once the frame showing it is drawn.
 
+#include <qova/graphics/AnimatedImage.hpp>
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/RenderWindow.hpp>
 #include <qova/graphics/ShapeBatch.hpp>
-#include <qova/graphics/Sprite.hpp>
-#include <qova/graphics/Texture.hpp>
+#include <qova/graphics/TiledTexture.hpp>
+#include <qova/system/Clock.hpp>
+#include <qova/system/Err.hpp>
 #include <qova/window/Event.hpp>
+#if defined(QOVA_VIEWER_TEXT)
+#include <qova/graphics/Font.hpp>
+#include <qova/graphics/Text.hpp>
+#endif
 
 #include <windows.h>
 
@@ -29,6 +41,8 @@
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +135,158 @@ void say(const char* format, ...)
     std::fflush(stdout);
 }
 
+// The picture on show: each frame in tiles, so that a picture beyond the
+// driver's texture limit shows too, with how long it shows.
+struct Picture
+{
+    std::vector<std::unique_ptr<qv::TiledTexture>> frames;
+    std::vector<qv::Time> delays;
+    std::string name;
+    std::size_t current = 0;
+    qv::Clock shown; // since the current frame came up
+
+    qv::TiledTexture* frame() const { return frames.empty() ? nullptr : frames[current].get(); }
+    qv::Vector2u size() const { return frames.empty() ? qv::Vector2u() : frames.front()->getSize(); }
+
+    // The next frame once the current one has shown for its delay (as
+    // browsers do, 0.1 s for a delay under 20 ms); true when it changed.
+    bool advance()
+    {
+        if (frames.size() < 2)
+            return false;
+        const qv::Time delay =
+            delays[current] < qv::milliseconds(20) ? qv::milliseconds(100) : delays[current];
+        if (shown.getElapsedTime() < delay)
+            return false;
+        shown.restart();
+        current = (current + 1) % frames.size();
+        return true;
+    }
+};
+
+// The last part of a path: the file's name.
+std::string fileName(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// Every frame of the file into tiles, smooth and mipmapped. On failure
+// failure holds the library's line, which also goes on to err().
+bool loadPicture(const std::string& path, Picture& picture, std::string& failure)
+{
+    std::stringbuf lines;
+    std::streambuf* const previous = qv::err().rdbuf(&lines);
+    qv::AnimatedImage animation;
+    bool loaded = animation.loadFromFile(path);
+    Picture read;
+    for (std::size_t i = 0; loaded && i < animation.getFrameCount(); ++i)
+    {
+        auto tiled = std::make_unique<qv::TiledTexture>();
+        tiled->setSmooth(true);
+        loaded = tiled->loadFromImage(animation.getFrame(i));
+        tiled->generateMipmap();
+        read.frames.push_back(std::move(tiled));
+        read.delays.push_back(animation.getDelay(i));
+    }
+    qv::err().rdbuf(previous);
+    failure = lines.str();
+    qv::err() << failure << std::flush;
+    while (!failure.empty() && (failure.back() == '\n' || failure.back() == '\r'))
+        failure.pop_back();
+    if (!loaded)
+        return false;
+    read.name = fileName(path);
+    picture = std::move(read);
+    return true;
+}
+
+// The text the viewer writes in its pane, with QOVA::text when it is built:
+// a line about the picture in the top-left corner, or why it failed.
+class Captions
+{
+public:
+    Captions();
+
+    // The picture's name, size, zoom and frame, on a dark band.
+    void drawOverlay(qv::RenderTarget& target, const Picture& picture, float zoom);
+    // Why the picture failed, wrapped in the middle of the pane.
+    void drawFailure(qv::RenderTarget& target, const std::string& failure, qv::Vector2u pane);
+
+private:
+#if defined(QOVA_VIEWER_TEXT)
+    qv::Font m_font;
+    qv::ShapeBatch m_band;
+#endif
+};
+
+#if defined(QOVA_VIEWER_TEXT)
+int CALLBACK familyFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// Asked first, so that the font's loader writes no line for a family that
+// is not there.
+bool isInstalled(const char* family)
+{
+    LOGFONTA description = {};
+    description.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(description.lfFaceName, family, LF_FACESIZE);
+    bool found = false;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExA(dc, &description, &familyFound, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
+// Windows' own fonts first, then those a Linux desktop (and so Wine) has.
+Captions::Captions()
+{
+    for (const char* family : {"Segoe UI", "Tahoma", "Arial", "DejaVu Sans", "Liberation Sans"})
+        if (isInstalled(family) && m_font.loadFromSystem(family))
+            break;
+}
+
+void Captions::drawOverlay(qv::RenderTarget& target, const Picture& picture, float zoom)
+{
+    if (!m_font.isLoaded() || picture.frames.empty())
+        return;
+    char line[512];
+    std::snprintf(line, sizeof line, "%s   %u x %u   %.0f%%", picture.name.c_str(), picture.size().x,
+                  picture.size().y, zoom * 100.f);
+    std::string text = line;
+    if (picture.frames.size() > 1)
+        text += "   frame " + std::to_string(picture.current + 1) + " of " + std::to_string(picture.frames.size());
+    qv::Text caption(text, m_font, 14);
+    caption.setColor(qv::Color(235, 235, 235, 255));
+    caption.setPosition(8.f, 5.f);
+    const qv::FloatRect bounds = caption.getGlobalBounds();
+    m_band.clear();
+    m_band.addRectangle(qv::FloatRect(0.f, 0.f, bounds.left + bounds.width + 8.f, 26.f),
+                        qv::ShapeBatch::Style::filledWith(qv::Color(0, 0, 0, 150)));
+    target.draw(m_band);
+    target.draw(caption);
+}
+
+void Captions::drawFailure(qv::RenderTarget& target, const std::string& failure, qv::Vector2u pane)
+{
+    if (!m_font.isLoaded() || failure.empty())
+        return;
+    qv::Text caption(failure, m_font, 16);
+    caption.setColor(qv::Color(255, 190, 160, 255));
+    caption.setWrapWidth(static_cast<float>(pane.x) - 60.f);
+    const qv::FloatRect bounds = caption.getLocalBounds();
+    caption.setPosition(30.f, std::max(30.f, (static_cast<float>(pane.y) - bounds.height) / 2.f));
+    target.draw(caption);
+}
+#else
+Captions::Captions() = default;
+void Captions::drawOverlay(qv::RenderTarget&, const Picture&, float) {}
+void Captions::drawFailure(qv::RenderTarget&, const std::string&, qv::Vector2u) {}
+#endif
+
 class Viewer
 {
 public:
@@ -128,22 +294,24 @@ public:
     {
         m_window.setFocusOnClick(true);
         m_window.setAcceptsDroppedFiles(true);
+        // Photos upright, as the camera recorded them.
+        qv::Image::setAppliesOrientation(true);
     }
 
     bool running() const { return m_running; }
 
+    // A picture that fails keeps the pane open, showing why.
     bool load(const std::string& path)
     {
-        qv::Texture texture;
-        texture.setSmooth(true);
-        if (!texture.loadFromFile(path))
-            return false;
-        texture.generateMipmap();
-        m_texture = std::move(texture);
-        m_sprite.setTexture(m_texture, true);
-        fit();
-        say("loaded %ux%u", m_texture.getSize().x, m_texture.getSize().y);
         m_changed = true;
+        if (!loadPicture(path, m_picture, m_failure))
+        {
+            m_picture = Picture();
+            say("failed %s", m_failure.c_str());
+            return false;
+        }
+        fit();
+        say("loaded %ux%u", m_picture.size().x, m_picture.size().y);
         return true;
     }
 
@@ -153,11 +321,14 @@ public:
         while (m_window.pollEvent(event))
             handle(event);
 
+        if (m_picture.advance())
+            m_changed = true;
         m_window.clear(background);
         m_window.setView(m_view);
-        m_window.draw(m_sprite);
+        drawPicture();
         drawSelection();
         drawOverview();
+        drawCaptions();
         if (m_saveRequested)
             save();
         m_window.display();
@@ -168,11 +339,47 @@ public:
     }
 
 private:
+    // Crisp above twice the picture's size, smooth below.
+    void drawPicture()
+    {
+        if (qv::TiledTexture* frame = m_picture.frame())
+        {
+            frame->setSmooth(m_zoom <= 2.f);
+            m_window.draw(*frame);
+        }
+    }
+
+    // In the pane's own pixels, over the picture.
+    void drawCaptions()
+    {
+        m_window.setView(m_window.getDefaultView());
+        if (m_failure.empty())
+            m_captions.drawOverlay(m_window, m_picture, m_zoom);
+        else
+            m_captions.drawFailure(m_window, m_failure, m_window.getSize());
+        m_window.setView(m_view);
+    }
+
+    // Moves the view back until at least 48 pane pixels of the picture (or
+    // all of it, when smaller) stay in it on each axis.
+    void keepInView()
+    {
+        const qv::Vector2u picture = m_picture.size();
+        if (picture.x == 0 || picture.y == 0)
+            return;
+        const qv::Vector2f size = m_view.getSize();
+        const float keepX = std::min(static_cast<float>(picture.x), 48.f / m_zoom);
+        const float keepY = std::min(static_cast<float>(picture.y), 48.f / m_zoom);
+        const qv::Vector2f center = m_view.getCenter();
+        m_view.setCenter(std::min(std::max(center.x, keepX - size.x / 2.f), picture.x - keepX + size.x / 2.f),
+                         std::min(std::max(center.y, keepY - size.y / 2.f), picture.y - keepY + size.y / 2.f));
+    }
+
     // Shows the whole picture, centred, as large as the pane allows.
     void fit()
     {
         const qv::Vector2u pane = m_window.getSize();
-        const qv::Vector2u picture = m_texture.getSize();
+        const qv::Vector2u picture = m_picture.size();
         if (pane.x == 0 || pane.y == 0 || picture.x == 0 || picture.y == 0)
             return;
         m_zoom = std::min(static_cast<float>(pane.x) / picture.x, static_cast<float>(pane.y) / picture.y);
@@ -213,6 +420,8 @@ private:
             case qv::Event::KeyPressed:
                 if (event.key.code == qv::Key::S)
                     m_saveRequested = true;
+                if (event.key.code == qv::Key::F)
+                    fitAgain();
                 break;
             case qv::Event::FilesDropped: loadDropped(); break;
             default: break;
@@ -229,6 +438,13 @@ private:
         }
     }
 
+    void fitAgain()
+    {
+        fit();
+        say("zoom %.4f center %.2f %.2f", m_zoom, m_view.getCenter().x, m_view.getCenter().y);
+        m_changed = true;
+    }
+
     // The world point under the pointer stays under it.
     void zoomAt(const qv::Vector2i& pixel, float factor)
     {
@@ -237,6 +453,7 @@ private:
         applyZoom();
         const qv::Vector2f after = m_window.mapPixelToCoords(pixel, m_view);
         m_view.setCenter(m_view.getCenter().x + before.x - after.x, m_view.getCenter().y + before.y - after.y);
+        keepInView();
         say("zoom %.4f center %.2f %.2f", m_zoom, m_view.getCenter().x, m_view.getCenter().y);
         m_changed = true;
     }
@@ -252,6 +469,7 @@ private:
             const qv::Vector2f from = m_window.mapPixelToCoords(m_dragFrom, m_view);
             const qv::Vector2f to = m_window.mapPixelToCoords(pixel, m_view);
             m_view.setCenter(m_view.getCenter().x + from.x - to.x, m_view.getCenter().y + from.y - to.y);
+            keepInView();
             m_dragFrom = pixel;
             if (released)
                 say("zoom %.4f center %.2f %.2f", m_zoom, m_view.getCenter().x, m_view.getCenter().y);
@@ -288,8 +506,9 @@ private:
     void drawOverview()
     {
         const qv::Vector2u pane = m_window.getSize();
-        const qv::Vector2u picture = m_texture.getSize();
-        if (pane.x < 2 * overviewWidth || pane.y < 2 * overviewHeight || picture.x == 0)
+        const qv::Vector2u picture = m_picture.size();
+        qv::TiledTexture* const frame = m_picture.frame();
+        if (pane.x < 2 * overviewWidth || pane.y < 2 * overviewHeight || !frame)
             return;
         const qv::IntRect corner(static_cast<int>(pane.x) - overviewWidth - overviewMargin,
                                  static_cast<int>(pane.y) - overviewHeight - overviewMargin, overviewWidth,
@@ -306,7 +525,8 @@ private:
             qv::FloatRect(static_cast<float>(corner.left) / pane.x, static_cast<float>(corner.top) / pane.y,
                           static_cast<float>(overviewWidth) / pane.x, static_cast<float>(overviewHeight) / pane.y));
         m_window.setView(overview);
-        m_window.draw(m_sprite);
+        frame->setSmooth(scale <= 2.f);
+        m_window.draw(*frame);
 
         const qv::Vector2f center = m_view.getCenter();
         const qv::Vector2f size = m_view.getSize();
@@ -330,8 +550,9 @@ private:
 
     qv::RenderWindow m_window;
     std::string m_screenshot;
-    qv::Texture m_texture;
-    qv::Sprite m_sprite;
+    Picture m_picture;
+    std::string m_failure;
+    Captions m_captions;
     qv::ShapeBatch m_shapes;
     qv::View m_view;
     float m_zoom = 1.f;
@@ -367,10 +588,11 @@ int main()
     int result = 0;
     {
         Viewer viewer(pane, screenshot);
+        // A picture that fails shows why in the pane until it is closed.
         if (!picture.empty() && !viewer.load(picture))
             result = 1;
         MSG message;
-        while (result == 0 && viewer.running())
+        while (viewer.running())
         {
             if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
             {

@@ -11,6 +11,7 @@
 
 #include <qova/Config.hpp>
 #include <qova/Window.hpp>
+#include <qova/graphics/AnimatedImage.hpp>
 #include <qova/graphics/BlendMode.hpp>
 #include <qova/graphics/Color.hpp>
 #include <qova/graphics/Drawable.hpp>
@@ -26,6 +27,7 @@
 #include <qova/graphics/Sprite.hpp>
 #include <qova/graphics/SpriteBatch.hpp>
 #include <qova/graphics/Texture.hpp>
+#include <qova/graphics/TiledTexture.hpp>
 #include <qova/graphics/Transform.hpp>
 #include <qova/graphics/Transformable.hpp>
 #include <qova/graphics/Vertex.hpp>

@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // well under a second with the sanitizers, and in a few MiB), so that
     // exceeding one is a finding.
     qv::Image::setMaxPixels(std::uint64_t(1) << 20);
+    // Every JPEG's Exif block is read, and the picture turned as it asks.
+    qv::Image::setAppliesOrientation(true);
     return 0;
 }
 

@@ -61,7 +61,8 @@ public:
     /// it was. PNG, BMP and TGA keep every pixel and its alpha exactly; JPEG
     /// (quality 90, chroma halved each way) drops alpha, and a smooth picture
     /// comes back within about one level per channel on average. On
-    /// failure (an unknown extension, an empty image, a file that cannot be
+    /// failure (an unknown extension, an empty image, a side above 65535
+    /// pixels for TGA or JPEG, which store 16 bits, a file that cannot be
     /// written) writes a line on err() and returns false.
     bool saveToFile(const std::string& utf8Path) const;
     /// The bytes of the file saveToFile would write, for the format named
@@ -77,6 +78,16 @@ public:
     /// Sets the limit of getMaxPixels(), safe to call from any thread; loads
     /// already under way keep the limit they started with.
     static void setMaxPixels(std::uint64_t maxPixels);
+
+    /// Whether loads turn a JPEG upright as its Exif orientation (1 to 8)
+    /// asks: mirrored, turned a half or a quarter turn, or transposed, with
+    /// width and height swapped for the quarter turns. A missing or
+    /// malformed Exif block leaves the picture as stored. Process-wide, for
+    /// loads that start afterwards, safe to call from any thread; off by
+    /// default, so that pixels come as the file stores them.
+    static bool getAppliesOrientation();
+    /// Sets what getAppliesOrientation() returns.
+    static void setAppliesOrientation(bool applies);
 
     /// Width and height in pixels.
     Vector2u getSize() const { return m_size; }

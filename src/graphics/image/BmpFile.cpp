@@ -11,6 +11,8 @@ namespace priv
 namespace
 {
 const std::size_t fileHeaderSize = 14;
+// The decoder refuses any side above this.
+const std::uint64_t maximumDimension = 1 << 24;
 
 struct Header
 {
@@ -54,48 +56,41 @@ void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
         bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// The decoded picture: one palette index per pixel, rows as stored (bottom
-// up), each padded to four bytes.
-class IndexRows
+// How a walk through the run-length data ended.
+enum class Walk
 {
-public:
-    IndexRows(std::uint64_t width, std::uint64_t height)
-        : m_width(width), m_height(height), m_stride((width + 3) / 4 * 4),
-          m_indices(static_cast<std::size_t>(m_stride * height), 0)
-    {
-    }
-
-    void put(std::uint64_t x, std::uint64_t y, std::uint8_t index)
-    {
-        if (x < m_width && y < m_height)
-            m_indices[static_cast<std::size_t>(y * m_stride + x)] = index;
-    }
-
-    const std::vector<std::uint8_t>& indices() const { return m_indices; }
-
-private:
-    std::uint64_t m_width;
-    std::uint64_t m_height;
-    std::uint64_t m_stride;
-    std::vector<std::uint8_t> m_indices;
+    Done,        // at its end-of-picture code or after its last row
+    CutShort,    // the data ended before its last row without saying so
+    PastPalette  // a pixel inside the picture takes an index past the palette
 };
 
-// Decodes the run-length data; false when it ends before its last row
-// without saying so.
-bool decodeRuns(ByteReader& in, bool fourBits, std::uint64_t height, IndexRows& rows)
+// Walks the run-length data, handing each pixel inside the picture to
+// put(x, y, index), rows counted bottom up as stored.
+template <typename Put>
+Walk walkRuns(ByteReader in, bool fourBits, std::uint64_t width, std::uint64_t height, std::uint32_t entries, Put put)
 {
     std::uint64_t x = 0;
     std::uint64_t y = 0;
+    auto pixel = [&](std::uint64_t at, std::uint32_t index) {
+        if (at >= width || y >= height)
+            return true;
+        if (index >= entries)
+            return false;
+        put(at, y, index);
+        return true;
+    };
+    auto nibble = [fourBits](std::uint32_t byte, std::uint32_t i) { return fourBits ? (i % 2 ? byte & 15 : byte >> 4) : byte; };
     while (y < height)
     {
         if (in.remaining() < 2)
-            return false;
+            return Walk::CutShort;
         const std::uint32_t count = in.next();
         const std::uint32_t value = in.next();
         if (count > 0) // a run of count pixels; at 4 bits two colours alternate
         {
             for (std::uint32_t i = 0; i < count; ++i)
-                rows.put(x + i, y, static_cast<std::uint8_t>(fourBits ? (i % 2 ? value & 15 : value >> 4) : value));
+                if (!pixel(x + i, nibble(value, i)))
+                    return Walk::PastPalette;
             x += count;
         }
         else if (value == 0) // end of the row
@@ -104,7 +99,7 @@ bool decodeRuns(ByteReader& in, bool fourBits, std::uint64_t height, IndexRows& 
             ++y;
         }
         else if (value == 1) // end of the picture
-            return true;
+            return Walk::Done;
         else if (value == 2) // a move right and up
         {
             x += in.next();
@@ -112,62 +107,115 @@ bool decodeRuns(ByteReader& in, bool fourBits, std::uint64_t height, IndexRows& 
         }
         else // value pixels given one by one, padded to two bytes
         {
-            const std::uint32_t bytes = fourBits ? (value + 1) / 2 : value;
-            std::uint8_t byte = 0;
+            std::uint32_t byte = 0;
             for (std::uint32_t i = 0; i < value; ++i)
             {
                 if (!fourBits || i % 2 == 0)
                     byte = in.next();
-                rows.put(x + i, y, static_cast<std::uint8_t>(fourBits ? (i % 2 ? byte & 15 : byte >> 4) : byte));
+                if (!pixel(x + i, nibble(byte, i)))
+                    return Walk::PastPalette;
             }
-            in.skip(bytes % 2);
+            in.skip((fourBits ? (value + 1) / 2 : value) % 2);
             x += value;
         }
     }
+    return Walk::Done;
+}
+
+// The palette as the decoder reads it: the entries between the headers and
+// the pixels, four bytes each (blue, green, red, unused); none, or more than
+// 256, it refuses.
+std::vector<std::uint32_t> readPalette(ImageBytes file, const Header& header)
+{
+    const std::uint32_t entries = (header.offset - fileHeaderSize - header.size) / 4;
+    std::vector<std::uint32_t> palette;
+    if (entries == 0 || entries > 256)
+        return palette;
+    ByteReader in(file);
+    in.seek(fileHeaderSize + header.size);
+    for (std::uint32_t i = 0; i < entries; ++i)
+    {
+        const std::uint8_t blue = in.next(), green = in.next(), red = in.next();
+        in.next();
+        const std::uint8_t rgba[4] = {red, green, blue, 255};
+        std::uint32_t colour = 0;
+        std::memcpy(&colour, rgba, 4);
+        palette.push_back(colour);
+    }
+    return palette;
+}
+
+// Decodes the runs into width x height RGBA pixels, rows top to bottom,
+// every pixel first set to palette entry 0; false when they cannot be had.
+bool expandRuns(ByteReader in, bool fourBits, std::uint64_t width, std::uint64_t height,
+                const std::vector<std::uint32_t>& palette, DecodedPicture& picture)
+{
+    const std::size_t count = static_cast<std::size_t>(width * height);
+    picture.pixels.reset(static_cast<std::uint8_t*>(std::malloc(count * 4)));
+    if (!picture.pixels)
+        return false;
+    std::uint8_t* pixels = picture.pixels.get();
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(pixels + 4 * i, &palette[0], 4);
+    walkRuns(in, fourBits, width, height, static_cast<std::uint32_t>(palette.size()),
+             [&](std::uint64_t x, std::uint64_t y, std::uint32_t index) {
+                 std::memcpy(pixels + 4 * ((height - 1 - y) * width + x), &palette[index], 4);
+             });
+    picture.width = static_cast<std::uint32_t>(width);
+    picture.height = static_cast<std::uint32_t>(height);
     return true;
 }
 
-// An uncompressed 8-bit BMP: the headers and palette of the original with
-// the new pixels after them.
-std::vector<std::uint8_t> uncompressedFile(ImageBytes file, const Header& header, const IndexRows& rows)
+// The header as the decoder reads it: planes must be 1.
+bool singlePlane(ImageBytes file)
 {
-    std::vector<std::uint8_t> out(file.data, file.data + header.offset);
-    out.insert(out.end(), rows.indices().begin(), rows.indices().end());
-    put32(out, 2, static_cast<std::uint32_t>(out.size()));
-    out[fileHeaderSize + 14] = 8; // bits per pixel
-    out[fileHeaderSize + 15] = 0;
-    put32(out, fileHeaderSize + 16, 0); // no compression
-    put32(out, fileHeaderSize + 20, static_cast<std::uint32_t>(rows.indices().size()));
-    return out;
+    ByteReader in(file);
+    in.seek(fileHeaderSize + 12);
+    return in.next16() == 1;
 }
 } // namespace
 
-bool bmpRunLengthDecoded(ImageBytes file, std::uint64_t maxPixels, std::vector<std::uint8_t>& out, std::string& reason)
+DecodedHere bmpDecodeRunLength(ImageBytes file, std::uint64_t maxPixels, DecodedPicture& picture,
+                                std::string& reason)
 {
-    out.clear();
     Header header;
     if (!readHeader(file, header) || header.size == 12 || header.width <= 0 || header.height <= 0 ||
         !((header.compression == 1 && header.bitsPerPixel == 8) ||
           (header.compression == 2 && header.bitsPerPixel == 4)) ||
         header.offset < fileHeaderSize + header.size || header.offset > file.size)
-        return true; // the decoder's to refuse
+        return DecodedHere::NotOne; // the decoder's to refuse
     const std::uint64_t width = static_cast<std::uint64_t>(header.width);
     const std::uint64_t height = static_cast<std::uint64_t>(header.height);
+    const std::vector<std::uint32_t> palette = readPalette(file, header);
+    reason.clear();
     if (width * height > maxPixels)
-    {
         reason = tooLargeReason(width, height, maxPixels);
-        return false;
-    }
-    IndexRows rows(width, height);
+    else if (width > maximumDimension || height > maximumDimension)
+        reason = "Very large image (corrupt?)";
+    else if (!singlePlane(file))
+        reason = "bad BMP";
+    else if (palette.empty())
+        reason = "Corrupt BMP";
+    if (!reason.empty())
+        return DecodedHere::Refused;
+
     ByteReader in(file);
     in.seek(header.offset);
-    if (!decodeRuns(in, header.compression == 2, height, rows))
+    const bool fourBits = header.compression == 2;
+    switch (walkRuns(in, fourBits, width, height, static_cast<std::uint32_t>(palette.size()),
+                     [](std::uint64_t, std::uint64_t, std::uint32_t) {}))
     {
-        reason = tooShortReason("BMP", width, height);
-        return false;
+        case Walk::CutShort: reason = tooShortReason("BMP", width, height); return DecodedHere::Refused;
+        case Walk::PastPalette: reason = "Corrupt BMP (a pixel index lies past the palette)"; return DecodedHere::Refused;
+        case Walk::Done: break;
     }
-    out = uncompressedFile(file, header, rows);
-    return true;
+    if (!expandRuns(in, fourBits, width, height, palette, picture))
+    {
+        reason = "Out of memory";
+        return DecodedHere::Refused;
+    }
+    reason.clear();
+    return DecodedHere::Decoded;
 }
 
 std::vector<std::uint8_t> bmpWithPixelsAfterHeaders(ImageBytes file)

@@ -19,7 +19,19 @@ namespace
 // The pixel limit of every load. Atomic, not under a lock: a load reads it
 // once or twice and any value set meanwhile is as good as the last.
 std::atomic<std::uint64_t> maxPixels(std::uint64_t(1) << 28);
+// Whether loads turn photos upright; atomic for the same reason.
+std::atomic<bool> appliesOrientation(false);
 } // namespace
+
+bool Image::getAppliesOrientation()
+{
+    return appliesOrientation.load(std::memory_order_relaxed);
+}
+
+void Image::setAppliesOrientation(bool applies)
+{
+    appliesOrientation.store(applies, std::memory_order_relaxed);
+}
 
 std::uint64_t Image::getMaxPixels()
 {
@@ -105,8 +117,8 @@ bool Image::encode(priv::SaveFormat format, std::vector<std::uint8_t>& file, std
 {
     if (!m_pixels)
         reason = "The image is empty";
-    else if (!priv::encodeImage(format, m_size.x, m_size.y, m_pixels.get(), file))
-        reason = "The image is too large for its format";
+    else
+        priv::encodeImage(format, m_size.x, m_size.y, m_pixels.get(), file, reason);
     return reason.empty();
 }
 

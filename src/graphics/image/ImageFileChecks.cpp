@@ -234,15 +234,52 @@ int tgaComponents(int bits, bool grey, bool& rgb16)
         default: return 0;
     }
 }
-} // namespace
 
-bool gifHoldsAnImage(ImageBytes file, std::string& reason)
+// ------------------------------------------------------------------ GIF
+
+// A GIF's blocks as the decoder reads them, one image after another.
+struct GifWalk
 {
+    std::uint64_t images = 0;     // sound images, up to the first unsound one
+    const char* refusal = nullptr; // why the first image cannot be decoded
+};
+
+// An image descriptor and what follows it up to its pixel data: null when
+// the decoder can decode it, or why it cannot.
+const char* gifImageFault(ByteReader& in, std::uint32_t screenWidth, std::uint32_t screenHeight, bool globalTable)
+{
+    if (in.remaining() < 9)
+        return "Corrupt GIF (an image descriptor is cut short)";
+    const std::uint32_t x = in.next16(), y = in.next16(), width = in.next16(), height = in.next16();
+    const std::uint32_t flags = in.next();
+    if (x + width > screenWidth || y + height > screenHeight)
+        return "Corrupt GIF (an image lies outside the logical screen)";
+    if (flags & 0x80)
+        in.skip(3u << ((flags & 7) + 1)); // the local colour table
+    else if (!globalTable)
+        return "Corrupt GIF (an image has no colour table)";
+    return nullptr;
+}
+
+void skipSubBlocks(ByteReader& in)
+{
+    for (std::uint32_t length = in.next(); length != 0 && !in.atEnd(); length = in.next())
+        in.skip(length);
+}
+
+// NOTE: the decoder allocates and clears about nine bytes for every pixel
+// of the logical screen before it reads the first image descriptor, so each
+// descriptor is read here first. An unsound later image ends the decoder's
+// walk through the frames, as it does here.
+GifWalk walkGif(ImageBytes file)
+{
+    GifWalk walk;
     ByteReader in(file);
     const std::uint32_t g = in.next(), i = in.next(), f = in.next();
     if (g != 'G' || i != 'I' || f != 'F')
-        return true;
-    in.skip(3 + 4); // version, logical screen size
+        return walk;
+    in.skip(3); // version
+    const std::uint32_t screenWidth = in.next16(), screenHeight = in.next16();
     const std::uint32_t flags = in.next();
     in.skip(2); // background colour, aspect ratio
     if (flags & 0x80)
@@ -251,14 +288,50 @@ bool gifHoldsAnImage(ImageBytes file, std::string& reason)
     {
         const std::uint32_t block = in.next();
         if (block == 0x2C)
-            return true; // an image descriptor
-        if (block != 0x21)
-            break; // the trailer, or what the decoder refuses
-        in.next(); // the extension's label
-        for (std::uint32_t length = in.next(); length != 0 && !in.atEnd(); length = in.next())
+        {
+            if (const char* fault = gifImageFault(in, screenWidth, screenHeight, (flags & 0x80) != 0))
+            {
+                if (walk.images == 0)
+                    walk.refusal = fault;
+                return walk;
+            }
+            ++walk.images;
+            in.next(); // the LZW code size
+        }
+        else if (block == 0x21)
+        {
+            // NOTE: the decoder skips a graphic control block of another
+            // length than 4 and reads the byte after it as the next block.
+            const std::uint32_t label = in.next();
+            const std::uint32_t length = label == 0xF9 ? in.next() : 0;
+            if (label == 0xF9 && length != 4)
+            {
+                in.skip(length);
+                continue;
+            }
             in.skip(length);
+        }
+        else
+            break; // the trailer, or what the decoder refuses
+        skipSubBlocks(in);
     }
-    return refuse(reason, "Corrupt GIF (no image in the file)");
+    if (walk.images == 0)
+        walk.refusal = "Corrupt GIF (no image in the file)";
+    return walk;
+}
+} // namespace
+
+bool gifHoldsAnImage(ImageBytes file, std::string& reason)
+{
+    const GifWalk walk = walkGif(file);
+    if (walk.refusal)
+        return refuse(reason, walk.refusal);
+    return true;
+}
+
+std::uint64_t gifImageCount(ImageBytes file)
+{
+    return walkGif(file).images;
 }
 
 bool picDataCoversRows(ImageBytes file, std::string& reason)

@@ -2,6 +2,7 @@
 
 #include "graphics/image/ImageBytes.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace qv
@@ -40,9 +41,15 @@ bool bmpPixelDataFitsFile(ImageBytes file, std::string& reason);
 bool psdPixelDataFitsFile(ImageBytes file, std::string& reason);
 bool tgaPixelDataFitsFile(ImageBytes file, std::string& reason);
 
-// A GIF with no image in it: the decoder allocates and clears about nine
-// bytes for every pixel of the logical screen before it finds out.
+// A GIF with no image in it, or whose first image descriptor is cut short,
+// lies outside the logical screen or has no colour table: the decoder
+// allocates and clears about nine bytes for every pixel of the logical
+// screen before it finds out.
 bool gifHoldsAnImage(ImageBytes file, std::string& reason);
+
+// The images of a GIF that the decoder reads one after another: up to the
+// first whose descriptor is unsound, or the end of the file.
+std::uint64_t gifImageCount(ImageBytes file);
 
 // A Softimage PIC too short for the rows its header claims: the decoder
 // allocates and fills the whole picture before it reads a row.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qv
 {
@@ -29,8 +30,22 @@ public:
     // The same for the bytes of a file held in memory.
     bool loadImageFromMemory(const void* data, std::size_t dataSize, Image::PixelBuffer& pixels, Vector2u& size);
 
+    // The frames of an animated GIF, each a whole picture (the earlier
+    // frames' disposal applied) with its delay in milliseconds; any other
+    // picture gives one frame of delay 0. A GIF of more than maxFrames
+    // images is refused. On failure a line goes to err() and frames stays
+    // empty.
+    bool loadFramesFromFile(const std::string& path, std::size_t maxFrames, std::vector<Image>& frames,
+                            std::vector<int>& delays);
+    bool loadFramesFromMemory(const void* data, std::size_t dataSize, std::size_t maxFrames,
+                              std::vector<Image>& frames, std::vector<int>& delays);
+
 private:
     ImageLoader() = default;
+
+    // Checks and decodes every frame; on failure reason says why.
+    bool decodeFrames(ImageBytes bytes, std::size_t maxFrames, std::vector<Image>& frames, std::vector<int>& delays,
+                      std::string& reason);
 
     // Checks and decodes; on failure reason says why.
     bool decode(ImageBytes bytes, Image::PixelBuffer& pixels, Vector2u& size, std::string& reason);

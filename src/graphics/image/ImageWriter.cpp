@@ -39,6 +39,30 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+// The name of a format with 16-bit sides, or null for one that stores more.
+const char* sixteenBitSidesFormat(SaveFormat format)
+{
+    switch (format)
+    {
+        case SaveFormat::Tga: return "TGA";
+        case SaveFormat::Jpeg: return "JPEG";
+        default: return nullptr;
+    }
+}
+
+// NOTE: the encoder writes a side of 16-bit formats modulo 2^16 and reports
+// success, so a 65536-wide TGA would come out 0 wide.
+bool sidesFitFormat(SaveFormat format, std::uint32_t width, std::uint32_t height, std::string& reason)
+{
+    const std::uint32_t largest = 65535;
+    const char* name = sixteenBitSidesFormat(format);
+    if (!name || (width <= largest && height <= largest))
+        return true;
+    reason = std::string(name) + " stores sides of at most " + std::to_string(largest) + " pixels (the image is " +
+             std::to_string(width) + "x" + std::to_string(height) + ")";
+    return false;
+}
+
 void appendBytes(void* context, void* data, int size)
 {
     auto& file = *static_cast<std::vector<std::uint8_t>*>(context);
@@ -71,10 +95,13 @@ SaveFormat saveFormatOfPath(const std::string& path)
 }
 
 bool encodeImage(SaveFormat format, std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels,
-                 std::vector<std::uint8_t>& file)
+                 std::vector<std::uint8_t>& file, std::string& reason)
 {
     file.clear();
+    if (!sidesFitFormat(format, width, height, reason))
+        return false;
     // The encoder counts bytes in int.
+    reason = "The image is too large for its format";
     if (width == 0 || height == 0 || std::uint64_t(width) * height * 4 > INT_MAX)
         return false;
     const int w = static_cast<int>(width);
@@ -92,7 +119,10 @@ bool encodeImage(SaveFormat format, std::uint32_t width, std::uint32_t height, c
     }
     if (!written)
         file.clear();
-    return written != 0 && !file.empty();
+    if (file.empty())
+        return false;
+    reason.clear();
+    return true;
 }
 } // namespace priv
 } // namespace qv

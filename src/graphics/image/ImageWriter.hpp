@@ -29,9 +29,10 @@ SaveFormat saveFormatOfPath(const std::string& path);
 constexpr int JpegQuality = 90;
 
 // Encodes width x height RGBA pixels (rows top to bottom, packed) as a file
-// of the format; false when the encoder refuses them (a size it cannot
-// write). The size must fit the encoder: width x height x 4 below 2^31.
+// of the format; false with reason set for a size the format cannot store
+// (TGA and JPEG keep each side in 16 bits) or the encoder cannot write
+// (width x height x 4 must stay below 2^31).
 bool encodeImage(SaveFormat format, std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels,
-                 std::vector<std::uint8_t>& file);
+                 std::vector<std::uint8_t>& file, std::string& reason);
 } // namespace priv
 } // namespace qv

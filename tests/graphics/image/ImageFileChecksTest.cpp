@@ -642,6 +642,24 @@ INSTANTIATE_TEST_SUITE_P(
                               "Corrupt GIF (no image in the file)"},
                     CheckCase{"gifOfAnExtensionOnly", gifHoldsAnImage, gifHeader() + gifComment, false,
                               "Corrupt GIF (no image in the file)"},
+                    // The decoder allocates the logical screen before it reads
+                    // the descriptor.
+                    CheckCase{"gifDescriptorCutShort", gifHoldsAnImage, gifHeader(16384, 16384) + Bytes{0x2C}, false,
+                              "Corrupt GIF (an image descriptor is cut short)"},
+                    CheckCase{"gifImageOutsideTheScreen", gifHoldsAnImage,
+                              gifHeader(16384, 16384) + Bytes{0x2C, 0xFF, 0x3F, 0, 0, 2, 0, 1, 0, 0, 2, 0, 0x3B}, false,
+                              "Corrupt GIF (an image lies outside the logical screen)"},
+                    CheckCase{"gifImageOfNoColourTable", gifHoldsAnImage,
+                              text("GIF89a") + Bytes{0, 0x40, 0, 0x40, 0, 0, 0} +
+                                  Bytes{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 0, 0x3B},
+                              false, "Corrupt GIF (an image has no colour table)"},
+                    // A graphic control block of another length than 4 leaves
+                    // its terminator to be read as a block: no image follows.
+                    CheckCase{"gifImageAfterAnOddControlBlock", gifHoldsAnImage,
+                              gifHeader() + Bytes{0x21, 0xF9, 3, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B}, false,
+                              "Corrupt GIF (no image in the file)"},
+                    CheckCase{"gifLaterImageCutShort", gifHoldsAnImage, cut(gif(2), gif(2).size() - 1) + Bytes{0x2C, 0},
+                              true, ""},
                     CheckCase{"notGif", gifHoldsAnImage, text("P6\n1 1\n255\n"), true, ""},
                     CheckCase{"picRowsCovered", picDataCoversRows, pic(2, 2, picRow + picRow), true, ""},
                     CheckCase{"picTinyFileHugeClaim", picDataCoversRows, pic(16384, 16384, Bytes(298, 0x81)), false,
@@ -837,6 +855,39 @@ TEST(ImageLoaderChecks, PsdColoursUnderPartialAlphaUnmatteToBlack)
     EXPECT_EQ(Bytes(p, p + 8), (Bytes{0, 0, 0, 128, 145, 245, 0, 128}));
 }
 
+// Where a GIF's first image does not reach, its screen takes the background
+// entry of the global table, red, green and blue as the table gives them
+// (the decoder's own fill gave blue for red); the image's transparent
+// pixels and every pixel of a screen whose background index is 0 are
+// transparent black.
+TEST(ImageLoaderChecks, GifScreensBeyondTheImageTakeTheBackgroundColour)
+{
+    // A 3 x 1 screen, the table red, blue, green, an image of 2 x 1 at x = 1:
+    // its first pixel red, its second of index 2, transparent.
+    const auto screen = [](std::uint8_t background) {
+        return text("GIF89a") + Bytes{3, 0, 1, 0, 0x81, background, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0} +
+               Bytes{0x21, 0xF9, 4, 1, 0, 0, 2, 0} + Bytes{0x2C, 1, 0, 0, 0, 2, 0, 1, 0, 0} +
+               Bytes{2, 2, 0x84, 0x0A, 0, 0x3B}; // clear, 0, 2, end of data
+    };
+    const struct
+    {
+        std::uint8_t background;
+        Bytes rgba;
+    } cases[] = {
+        {1, Bytes{0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 0, 0}},
+        {0, Bytes{0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.background));
+        const Bytes file = screen(c.background);
+        qv::Image image;
+        ASSERT_TRUE(image.loadFromMemory(file.data(), file.size()));
+        ASSERT_EQ(image.getSize(), qv::Vector2u(3, 1));
+        EXPECT_EQ(Bytes(image.getPixels(), image.getPixels() + 12), c.rgba);
+    }
+}
+
 // Pixels past a short PNG palette come out opaque black, every time.
 TEST(ImageLoaderChecks, PngIndicesPastThePaletteAreOpaqueBlack)
 {
@@ -864,5 +915,26 @@ TEST(DecoderBudget, RefusesAllocationsAboveItsLimitOnlyWhileItLasts)
     DecoderBudget::release(after);
     const DecoderBudget fresh(10);
     EXPECT_EQ(fresh.refusedSize(), 0u);
+}
+
+// The budget bounds the blocks held at once, not each one: what is given
+// back (released, or shrunk by a reallocation) may be taken again.
+TEST(DecoderBudget, BoundsTheSumOfLiveBlocks)
+{
+    const DecoderBudget budget(1000);
+    void* first = DecoderBudget::allocate(600);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(DecoderBudget::allocate(600), nullptr) << "600 + 600 is more than 1000";
+    EXPECT_EQ(budget.refusedSize(), 600u);
+    first = DecoderBudget::reallocate(first, 300);
+    ASSERT_NE(first, nullptr);
+    void* second = DecoderBudget::allocate(700);
+    ASSERT_NE(second, nullptr) << "300 + 700 fits";
+    EXPECT_EQ(budget.peakBytes(), 1000u);
+    DecoderBudget::release(first);
+    void* third = DecoderBudget::allocate(300);
+    EXPECT_NE(third, nullptr) << "a released block's bytes are given back";
+    DecoderBudget::release(second);
+    DecoderBudget::release(third);
 }
 } // namespace

@@ -191,6 +191,56 @@ TEST(ImageSave, FailuresWriteTheirLineAndLeaveNoFile)
                                         "Failed to save image to memory. Reason: The image is empty"}));
 }
 
+// TGA and JPEG store each side in 16 bits: 65535 is the largest they hold,
+// and a larger image is refused rather than written with its size wrapped.
+// PNG and BMP store 32 bits and take it.
+TEST(ImageSave, SidesPastWhatAFormatStoresAreRefused)
+{
+    const std::string folder = freshFolder("sides");
+    const struct
+    {
+        const char* name;
+        unsigned int width;
+        unsigned int height;
+        const char* reason; // null when the file is written
+    } cases[] = {
+        {"side.tga", 65535, 1, nullptr},
+        {"side.jpg", 1, 65535, nullptr},
+        {"wide.tga", 65536, 1, "TGA stores sides of at most 65535 pixels (the image is 65536x1)"},
+        {"tall.tga", 2, 65536, "TGA stores sides of at most 65535 pixels (the image is 2x65536)"},
+        {"wide.jpg", 65536, 1, "JPEG stores sides of at most 65535 pixels (the image is 65536x1)"},
+        {"tall.jpeg", 1, 65536, "JPEG stores sides of at most 65535 pixels (the image is 1x65536)"},
+        {"wide.png", 65536, 1, nullptr},
+        {"tall.bmp", 1, 65536, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Image image = pattern(c.width, c.height);
+        const std::string path = folder + "/" + c.name;
+        const std::string extension = std::string(c.name).substr(std::string(c.name).find('.') + 1);
+        ErrCapture capture;
+        EXPECT_EQ(image.saveToFile(path), c.reason == nullptr);
+        EXPECT_EQ(image.saveToMemory(extension).empty(), c.reason != nullptr);
+        if (c.reason)
+        {
+            EXPECT_EQ(capture.lines(),
+                      (std::vector<std::string>{"Failed to save image \"" + path + "\". Reason: " + c.reason,
+                                                std::string("Failed to save image to memory. Reason: ") + c.reason}));
+            EXPECT_TRUE(contentsOf(path).empty()) << "no file is written";
+            continue;
+        }
+        EXPECT_EQ(capture.lines(), std::vector<std::string>());
+        Image loaded;
+        ASSERT_TRUE(loaded.loadFromFile(path));
+        EXPECT_EQ(loaded.getSize(), image.getSize());
+        if (extension != "jpg")
+        {
+            EXPECT_EQ(bytesOf(loaded), bytesOf(image));
+        }
+    }
+}
+
 // A file that cannot be replaced (held open by another program) keeps what
 // it held; one that can is replaced whole.
 TEST(ImageSave, AFailedSaveLeavesTheExistingFileAsItWas)
