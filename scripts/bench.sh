@@ -40,7 +40,7 @@ build_sdl2() {
 qova_install_packages libsdl2-dev libgl-dev g++ procps dpkg-dev gnuplot-nox
 build_sdl2 "$QOVA_BUILD_DIR/sdl2"
 qova_log "building the Windows programs in $QOVA_BUILD_DIR"
-QOVA_BUILD_DIR=$QOVA_BUILD_DIR qova_build -DQOVA_BUILD_BENCH=ON -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=ON \
+qova_build -DQOVA_BUILD_BENCH=ON -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_DEMO=ON \
   -DQOVA_BENCH_SDL2_PREFIX="$QOVA_BUILD_DIR/sdl2" >/dev/null
 qova_log "building the native programs"
 cmake -S "$QOVA_ROOT/bench/native" -B "$QOVA_BUILD_DIR/native" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -148,7 +148,7 @@ for name in qova-demo.exe bench-raw-demo.exe; do
       break
     fi
   done
-  [ -n "$pid" ] && [ -r "/proc/$pid/status" ] || continue
+  if [ -z "$pid" ] || [ ! -r "/proc/$pid/status" ]; then continue; fi
   label=demo; [ "$name" = bench-raw-demo.exe ] && label="raw program"
   awk -v label="$label" '
     /^VmHWM:/   { printf "ROW|8 peak memory|%s: peak resident set (VmHWM)|%.1f|%.1f|%.1f|%.1f|MiB|1\n", label, $2/1024, $2/1024, $2/1024, $2/1024 }

@@ -19,8 +19,8 @@ if [ "${1:-}" = --measure ]; then
   qova_fuzz_build
   cd "$QOVA_FUZZ_BUILD_DIR"
   baseline=$(./qova-image-measure /dev/null | cut -d' ' -f3)
-  find seeds "$QOVA_ROOT/tests/fuzz/regression" corpus findings -type f -size -64k 2>/dev/null |
-    xargs -P "$(nproc)" -n 1 ./qova-image-measure >measure.txt
+  find seeds "$QOVA_ROOT/tests/fuzz/regression" corpus findings -type f -size -64k -print0 2>/dev/null |
+    xargs -0 -P "$(nproc)" -n 1 ./qova-image-measure >measure.txt
   qova_log "$(wc -l <measure.txt) files under 64 KiB; the process alone peaks at $baseline KiB"
   qova_log "slowest: $(sort -k2 -g -r measure.txt | head -1)"
   qova_log "most memory, refused: $(grep '^refused' measure.txt | sort -k3 -n -r | head -1)"

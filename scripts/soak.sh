@@ -37,8 +37,9 @@ cd "$QOVA_ROOT/demo"
 "$WINELOADER" "$demo" &
 pid=$!
 mover=
+# shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
-  [ -n "$mover" ] && kill "$mover" 2>/dev/null || true
+  if [ -n "$mover" ]; then kill "$mover" 2>/dev/null || true; fi
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   qova_stop_services

@@ -12,7 +12,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 qova_fix_address_layout "$@"
 
-arguments=() ubsan= replay=
+arguments=() ubsan='' replay=''
 [ $# -eq 0 ] && ubsan=1 replay=1
 for argument in "$@"; do
   if [ "$argument" = --ubsan ]; then
@@ -23,6 +23,7 @@ for argument in "$@"; do
 done
 
 qova_install_packages
+qova_lint_scripts
 # Native and quick: the fuzzer's seed and regression files under both
 # sanitizers, while the suites build.
 fuzz=

@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # FreeType, HarfBuzz and ICU for the text component, cross-built for 64-bit
 # Windows from Debian's source packages. Sourced by lib.sh.
 #
-# The sources come through a source list of our own with private apt state
-# and cache folders, so the system's apt configuration is left alone. The
+# The sources come through qova_fetch_source (a source list of our own with
+# private apt state and cache folders, so the system's apt configuration is
+# left alone). The
 # libraries are built once into $QOVA_TEXT_DEPS_DIR (a prefix with include/
 # and lib/), which the normal and the undefined-behaviour builds share:
 # FreeType with its CMake build and every optional dependency off, HarfBuzz
@@ -11,6 +13,7 @@
 # down to the break rules and dictionaries.
 
 QOVA_TEXT_DEPS_DIR=${QOVA_TEXT_DEPS_DIR:-$QOVA_BUILD_DIR/text-deps}
+# shellcheck disable=SC2034 # read by qova_install_packages (scripts/lib/packages.sh)
 QOVA_TEXT_PACKAGES=(
   dpkg-dev xz-utils
   gcc libfreetype-dev
@@ -19,22 +22,13 @@ QOVA_TEXT_PACKAGES=(
   fonts-dejavu-core fonts-noto-core fonts-droid-fallback fonts-lohit-deva fonts-wqy-microhei
 )
 
-# Runs apt-get on the private source list.
-qova_text_apt() {
-  local apt=$QOVA_TEXT_DEPS_DIR/apt
-  apt-get -o DPkg::Lock::Timeout=900 \
-    -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null \
-    -o Dir::State="$apt/state" -o Dir::State::status=/var/lib/dpkg/status \
-    -o Dir::Cache="$apt/cache" -o APT::Sandbox::User="$(id -un)" "$@"
-}
-
+# The source packages, through the one Debian-source function of the scripts
+# (scripts/lib/sources.sh).
 qova_text_fetch_sources() {
-  local apt=$QOVA_TEXT_DEPS_DIR/apt codename
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  mkdir -p "$apt/state/lists/partial" "$apt/cache/archives/partial" "$QOVA_TEXT_DEPS_DIR/src"
-  echo "deb-src http://deb.debian.org/debian $codename main" >"$apt/sources.list"
-  qova_text_apt update -qq >/dev/null
-  (cd "$QOVA_TEXT_DEPS_DIR/src" && qova_text_apt source -qq "$@" >/dev/null)
+  local name
+  for name in "$@"; do
+    qova_fetch_source "$name" "$QOVA_TEXT_DEPS_DIR/src" >/dev/null || return 1
+  done
 }
 
 qova_text_build_freetype() {
@@ -62,10 +56,10 @@ qova_text_build_harfbuzz() {
   mkdir -p "$out" "$QOVA_TEXT_DEPS_DIR/include/harfbuzz" "$QOVA_TEXT_DEPS_DIR/lib"
   parts=$(nproc)
   [ "$parts" -le 8 ] || parts=8
-  for file in $(sed -n 's/^#include "\(.*\.cc\)"$/\1/p' "$source/src/harfbuzz.cc"); do
+  while read -r file; do
     index=$((index + 1))
     printf '%s %s %s\n' "$index" "$(stat -c %s "$source/src/$file")" "$source/src/$file"
-  done | sort -k2,2 -rn | awk -v parts="$parts" '{
+  done < <(sed -n 's/^#include "\(.*\.cc\)"$/\1/p' "$source/src/harfbuzz.cc") | sort -k2,2 -rn | awk -v parts="$parts" '{
     part = 0
     for (i = 1; i < parts; i++) if (bytes[i] < bytes[part]) part = i
     bytes[part] += $2
@@ -100,6 +94,7 @@ qova_text_build_icu() {
   source=$(find "$QOVA_TEXT_DEPS_DIR/src" -maxdepth 1 -type d -name 'icu-*' | head -n 1)/source
   rm -rf "$out"
   mkdir -p "$out/objects" "$out/items" "$QOVA_TEXT_DEPS_DIR/include" "$QOVA_TEXT_DEPS_DIR/lib"
+  # shellcheck disable=SC2016 # expanded by the inner sh
   find "$source/common" -maxdepth 1 -name '*.cpp' -print0 | xargs -0 -P "$(nproc)" -I{} \
     sh -c 'x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -w -DU_COMMON_IMPLEMENTATION -DU_STATIC_IMPLEMENTATION \
            -I"$1" -c "$2" -o "$3/$(basename "$2" .cpp).o"' sh "$source/common" {} "$out/objects"
