@@ -9,7 +9,7 @@ qova_lint_scripts() {
   # The compiled files go to a folder of their own, not beside the sources.
   (cd "$QOVA_ROOT" &&
     shellcheck -x -P SCRIPTDIR scripts/*.sh scripts/lib/*.sh .ci/run &&
-    PYTHONPYCACHEPREFIX=$(mktemp -d) python3 -m py_compile "${python[@]}" &&
+    PYTHONPYCACHEPREFIX="$QOVA_BUILD_DIR/pycache" python3 -m py_compile "${python[@]}" &&
     pyflakes3 "${python[@]}") || {
     qova_log "the scripts' checks failed (above)"
     return 1
