@@ -18,7 +18,6 @@ the whole picture in its own 160 x 120 pixels.
 
 import argparse
 import os
-import subprocess
 import sys
 import time
 
