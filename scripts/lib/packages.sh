@@ -2,7 +2,7 @@
 # The Debian packages the commands need, installed when missing.
 
 QOVA_PACKAGES=(
-  cmake make
+  cmake make ninja-build
   g++-mingw-w64-x86-64 g++-mingw-w64-i686-posix clang lld pkgconf
   wine wine64
   libgl1 libglx-mesa0 libgl1-mesa-dri

@@ -11,7 +11,10 @@ needs are put in: the Windows paths (C:/deps, the folder of the stb headers;
 C:/libs/qova, an install prefix) and the cross install's /opt/qova, each
 under the work folder. A native block (one that names no toolchain) runs
 with CMAKE_TOOLCHAIN_FILE set in its environment, which CMake takes as the
-toolchain, since this machine builds for Windows only by cross-compiling.
+toolchain, since this machine builds for Windows only by cross-compiling;
+and it runs twice, with the default generator and with Ninja Multi-Config
+(CMAKE_GENERATOR), which stands in for Visual Studio: a multi-configuration
+generator builds and installs what --config names.
 
 Each block runs with bash -e in a folder of its own, which holds `qova` (the
 sources) and `main.cpp` (a program that uses QOVA); a block that configures
@@ -61,12 +64,12 @@ def link_farm(source, folder):
             (folder / entry.name).symlink_to(entry)
 
 
-def run_block(number, block, source, work, toolchain, stb):
+def run_block(number, block, source, work, toolchain, stb, generator=None):
     prefixes = {"C:/deps": str(stb), "C:/libs/qova": str(work / "prefix-native"), "/opt/qova": str(work / "prefix")}
     script = block
     for path, replacement in prefixes.items():
         script = script.replace(path, replacement)
-    folder = work / f"block-{number}"
+    folder = work / (f"block-{number}" + ("-multi" if generator else ""))
     if re.search(r"-S \.(\s|$)", script):
         link_farm(source, folder)
     else:
@@ -76,7 +79,9 @@ def run_block(number, block, source, work, toolchain, stb):
     environment = dict(os.environ)
     if "CMAKE_TOOLCHAIN_FILE" not in script:
         environment["CMAKE_TOOLCHAIN_FILE"] = str(toolchain)
-    print(f"--- block {number}, in {folder}:\n{script}", flush=True)
+    if generator:
+        environment["CMAKE_GENERATOR"] = generator
+    print(f"--- block {number}, in {folder} ({generator or 'default generator'}):\n{script}", flush=True)
     result = subprocess.run(["bash", "-e", "-c", script], cwd=folder, env=environment)
     if result.returncode != 0:
         print(f"block {number} failed with exit code {result.returncode}:\n{block}")
@@ -93,10 +98,16 @@ def main():
         document = (source / name).read_text(encoding="utf-8")
         for heading in headings:
             blocks += shell_blocks(section_text(document, heading))
+    runs = 0
     for number, block in enumerate(blocks, 1):
-        if not run_block(number, block, source, work, toolchain, stb):
-            return 1
-    print(f"{len(blocks)} blocks of the guides ran")
+        generators = [None]
+        if "CMAKE_TOOLCHAIN_FILE" not in block and "cmake -S" in block:
+            generators.append("Ninja Multi-Config")
+        for generator in generators:
+            if not run_block(number, block, source, work, toolchain, stb, generator):
+                return 1
+            runs += 1
+    print(f"{len(blocks)} blocks of the guides ran ({runs} runs)")
     return 0
 
 
