@@ -10,6 +10,7 @@
 // program is built with it).
 #include "../common/bench.hpp"
 #include "gl_spy.hpp"
+#include "heap_counter.hpp"
 #include "raw_wgl.hpp"
 
 #include "../common/picture.hpp"
@@ -36,46 +37,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Every allocation of the program goes through here, so that a batch's
-// storage can be read off the heap.
-namespace heap
-{
-std::atomic<std::size_t> live{0};
-std::size_t liveBytes()
-{
-    return live.load();
-}
-} // namespace heap
-
-void* operator new(std::size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    heap::live += _msize(p);
-    return p;
-}
-
-namespace heap
-{
-void release(void* p)
-{
-    if (p)
-        live -= _msize(p);
-    std::free(p);
-}
-} // namespace heap
-
-void operator delete(void* p) noexcept
-{
-    heap::release(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    heap::release(p);
-}
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "../common/bench.hpp"
 #include "../common/picture.hpp"
 #include "gl_spy.hpp"
+#include "heap_counter.hpp"
 #include "raw_wgl.hpp"
 
 #include <qova/graphics/Font.hpp>
@@ -26,38 +27,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// Every C++ allocation of the program goes through here, so that a text's
-// storage can be read off the heap.
-namespace heap
-{
-std::atomic<std::size_t> live{0};
-void release(void* p)
-{
-    if (p)
-        live -= _msize(p);
-    std::free(p);
-}
-} // namespace heap
-
-void* operator new(std::size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    heap::live += _msize(p);
-    return p;
-}
-
-void operator delete(void* p) noexcept
-{
-    heap::release(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    heap::release(p);
-}
 
 namespace
 {
@@ -337,12 +306,12 @@ void reportLongParagraph(Scene& scene, int rounds)
     qvb::row(Section, "1 MB in one paragraph, laid out wrapped at 780 px", wrapped, "s");
     qvb::ratio(Section, "1 MB in one paragraph, wrapped / unwrapped", ratios, qvb::Goal::AtMost, 2.0);
 
-    const double before = static_cast<double>(heap::live.load());
+    const double before = static_cast<double>(heap::liveBytes());
     qv::Text text(utf8, scene.font, 16);
     text.setWrapWidth(780.f);
     layOut(text);
     const double perCharacter =
-        (static_cast<double>(heap::live.load()) - before) / static_cast<double>(text.getString().getSize());
+        (static_cast<double>(heap::liveBytes()) - before) / static_cast<double>(text.getString().getSize());
     qvb::ratio(Section, "1 MB wrapped: heap bytes per character held (string, layout and vertices)", {perCharacter},
                qvb::Goal::AtMost, 64.0);
 }
