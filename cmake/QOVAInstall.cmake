@@ -112,7 +112,7 @@ endfunction()
 qova_pkgconfig_file(system "QOVA system library: time, the error stream, mutexes, per-thread slots, UTF-32 strings" ""
                     -lwinmm ${CMAKE_THREAD_LIBS_INIT})
 qova_pkgconfig_file(window "QOVA window library: OpenGL contexts, adopted windows, events, joysticks" system
-                    -lopengl32 -lgdi32 -luser32 -lwinmm -ladvapi32)
+                    -lopengl32 -lgdi32 -luser32 -lwinmm -ladvapi32 -limm32)
 qova_pkgconfig_file(graphics "QOVA graphics library: render windows and textures, images, sprites, batches" window)
 # The text library's dependencies are static archives too: HarfBuzz before
 # FreeType, then ICU's common library before its data, all after the text

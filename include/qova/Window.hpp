@@ -10,6 +10,7 @@
 
 #include <qova/Config.hpp>
 #include <qova/System.hpp>
+#include <qova/window/Clipboard.hpp>
 #include <qova/window/ContextSettings.hpp>
 #include <qova/window/DisplayMode.hpp>
 #include <qova/window/Event.hpp>

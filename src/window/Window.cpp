@@ -252,6 +252,34 @@ void Window::setRefreshCallback(std::function<void()> callback)
         m_impl->setRefreshCallback(m_refreshCallback);
 }
 
+void Window::setTextInput(bool enabled, const IntRect& caretArea)
+{
+    if (m_impl)
+        m_impl->setTextInput(enabled, caretArea);
+}
+
+void Window::setTextInputArea(const IntRect& caretArea)
+{
+    if (m_impl)
+        m_impl->setTextInputArea(caretArea);
+}
+
+void Window::setDrawsComposition(bool draws)
+{
+    if (m_impl)
+        m_impl->setDrawsComposition(draws);
+}
+
+std::string Window::getCompositionString() const
+{
+    return m_impl ? m_impl->getCompositionString() : std::string();
+}
+
+std::vector<std::size_t> Window::getCompositionClauses() const
+{
+    return m_impl ? m_impl->getCompositionClauses() : std::vector<std::size_t>();
+}
+
 void Window::setVerticalSyncEnabled(bool enabled)
 {
     if (!setActive(true))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qova/graphics/Rect.hpp>
 #include <qova/system/NonCopyable.hpp>
 #include <qova/system/UnicodeString.hpp>
 #include <qova/system/Vector2.hpp>
@@ -80,6 +81,15 @@ public:
 
     // The files of the last FilesDropped event that popEvent handed out.
     const std::vector<std::string>& getDroppedFiles() const { return m_lastDroppedFiles; }
+
+    // Text input through the input method; see Window::setTextInput. An
+    // implementation without an input method keeps to WM_CHAR's kind of
+    // typing and never composes.
+    virtual void setTextInput(bool /*enabled*/, const IntRect& /*caretArea*/) {}
+    virtual void setTextInputArea(const IntRect& /*caretArea*/) {}
+    virtual void setDrawsComposition(bool /*draws*/) {}
+    virtual std::string getCompositionString() const { return std::string(); }
+    virtual std::vector<std::size_t> getCompositionClauses() const { return {}; }
 
 protected:
     WindowImpl();

@@ -18,7 +18,7 @@ inline std::string describe(const Event& event)
                                         "TextEntered", "KeyPressed",     "KeyReleased",        "MouseWheelMoved",
                                         "MouseWheelScrolled", "MouseButtonPressed", "MouseButtonReleased",
                                         "MouseMoved", "MouseEntered",    "MouseLeft",          "DpiChanged",
-                                        "FilesDropped"};
+                                        "FilesDropped", "TextComposition"};
     // clang-format on
     std::ostringstream text;
     text << names[event.type];
@@ -48,6 +48,9 @@ inline std::string describe(const Event& event)
         case Event::DpiChanged: text << " scale " << event.dpiChanged.scale; break;
         case Event::FilesDropped:
             text << " " << event.filesDropped.count << " at " << event.filesDropped.x << "," << event.filesDropped.y;
+            break;
+        case Event::TextComposition:
+            text << " caret " << event.textComposition.caret << " clauses " << event.textComposition.clauseCount;
             break;
         default: break;
     }

@@ -120,6 +120,15 @@ struct QOVA_WINDOW_API Event
         std::uint32_t count; ///< How many files were dropped.
     };
 
+    /// The payload of TextComposition: the input method's composition, whose
+    /// text is Window::getCompositionString() and whose clauses are
+    /// Window::getCompositionClauses(), as they are at the latest message.
+    struct TextCompositionEvent
+    {
+        std::uint32_t caret;       ///< The caret, a byte offset into the composition's UTF-8 text.
+        std::uint32_t clauseCount; ///< The number of clauses; 0 for an empty composition.
+    };
+
     /// What happened, and so which payload member is valid.
     enum EventType : std::int32_t
     {
@@ -138,7 +147,8 @@ struct QOVA_WINDOW_API Event
         MouseEntered,        ///< The pointer entered the client area (no payload).
         MouseLeft,           ///< The pointer left the client area (no payload).
         DpiChanged,          ///< The window's DPI changed (dpiChanged).
-        FilesDropped         ///< Files were dropped on a window that accepts them (filesDropped).
+        FilesDropped,        ///< Files were dropped on a window that accepts them (filesDropped).
+        TextComposition      ///< The input method's composition changed, or ended (textComposition).
     };
 
     EventType type; ///< What happened.
@@ -154,6 +164,7 @@ struct QOVA_WINDOW_API Event
         MouseWheelScrollEvent mouseWheelScroll; ///< For MouseWheelScrolled.
         DpiChangedEvent dpiChanged;             ///< For DpiChanged.
         FilesDroppedEvent filesDropped;         ///< For FilesDropped.
+        TextCompositionEvent textComposition;   ///< For TextComposition.
     };
 };
 } // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qova/Config.hpp>
+#include <qova/graphics/Rect.hpp>
 #include <qova/system/Clock.hpp>
 #include <qova/system/NonCopyable.hpp>
 #include <qova/system/Time.hpp>
@@ -175,6 +176,37 @@ public:
     /// that needs (a later display() keeps it), and waits out no frame rate
     /// limit. qv::presentAll() is the same for render windows.
     static void displayTogether(Window* const* windows, std::size_t count);
+    /// Takes typed text from the window through the system's input method
+    /// (the way Chinese, Japanese and Korean are typed), or stops; off after
+    /// create. caretArea is the caret's rectangle in the client area: the
+    /// input method's composition window is placed inside it and its list of
+    /// candidates below it, never over it.
+    ///
+    /// While it is on, the composition being typed arrives as TextComposition
+    /// events (see getCompositionString()), the text that the user commits as
+    /// TextEntered events, each character once, and the keys that the input
+    /// method takes give no KeyPressed or KeyReleased. A window without an
+    /// input context (the application turned the input method off for it)
+    /// gets one for the time text input is on. Turned off, the window's input
+    /// context is the application's again and typing works as before: the
+    /// system composes in its own window and the committed text arrives as
+    /// TextEntered events through WM_CHAR.
+    void setTextInput(bool enabled, const IntRect& caretArea = IntRect());
+    /// Moves the caret's rectangle of setTextInput, as the caret moves.
+    void setTextInputArea(const IntRect& caretArea);
+    /// Whether the program draws the composition itself (off after create):
+    /// then the system's composition window is hidden while text input is
+    /// on, and the list of candidates still shows.
+    void setDrawsComposition(bool draws);
+    /// The input method's composition, as UTF-8, as of the latest message
+    /// that changed it; empty when nothing is being composed. It has no
+    /// length limit.
+    std::string getCompositionString() const;
+    /// The boundaries of the composition's clauses, as byte offsets into
+    /// getCompositionString(): 0, the end of each clause in order, the last
+    /// being the string's size; empty for an empty composition.
+    std::vector<std::size_t> getCompositionClauses() const;
+
     /// Makes display() wait so that at most limit frames a second are shown; 0 for no limit.
     void setFramerateLimit(unsigned int limit); // 0: no limit
 

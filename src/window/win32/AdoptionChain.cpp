@@ -188,6 +188,7 @@ LRESULT AdoptionChain::routeMessage(unsigned int slot, HWND window, UINT message
         if (owner->answersItself(message, wParam, lParam, answer))
             return answer;
         added = owner->addsToAnswer(message, wParam, lParam);
+        lParam = owner->forwardedParameter(message, wParam, lParam);
     }
     else
     {

@@ -61,7 +61,7 @@ WindowImplWin32::WindowImplWin32(WindowHandle handle)
     : m_handle(handle), m_adoption(nullptr), m_usable(false), m_ownsWindow(false), m_cursor(nullptr),
       m_cursorVisible(true), m_icon(nullptr), m_iconsReplaced(false), m_originalBigIcon(nullptr),
       m_originalSmallIcon(nullptr), m_keyRepeatEnabled(true), m_lastSize(0, 0), m_resizing(false),
-      m_pendingHighSurrogate(0), m_mouseInside(false), m_cursorGrabbed(false)
+      m_pendingHighSurrogate(0), m_mouseInside(false), m_cursorGrabbed(false), m_inputMethod(handle, *this)
 {
     applyDpiAwarenessChoice();
 
@@ -289,6 +289,32 @@ void WindowImplWin32::releaseInputManners()
     m_setAcceptFilesStyle = false;
 }
 
+void WindowImplWin32::setTextInput(bool enabled, const IntRect& caretArea)
+{
+    if (m_usable)
+        m_inputMethod.setEnabled(enabled, caretArea);
+}
+
+void WindowImplWin32::setTextInputArea(const IntRect& caretArea)
+{
+    m_inputMethod.setCaretArea(caretArea);
+}
+
+void WindowImplWin32::setDrawsComposition(bool draws)
+{
+    m_inputMethod.setDrawsComposition(draws);
+}
+
+std::string WindowImplWin32::getCompositionString() const
+{
+    return m_inputMethod.getComposition();
+}
+
+std::vector<std::size_t> WindowImplWin32::getCompositionClauses() const
+{
+    return m_inputMethod.getClauses();
+}
+
 void WindowImplWin32::grabCursor(bool grabbed)
 {
     if (!grabbed)
@@ -421,6 +447,10 @@ void WindowImplWin32::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case dpiChangedMessage: onDpiChanged(wParam, lParam); break;
         case dpiChangedAfterParentMessage: onDpiChangedAfterParent(); break;
         case WM_DROPFILES:     onDropFiles(wParam); break;
+        case WM_IME_STARTCOMPOSITION: m_inputMethod.onStartComposition(); break;
+        case WM_IME_COMPOSITION:      m_inputMethod.onComposition(lParam); break;
+        case WM_IME_ENDCOMPOSITION:   m_inputMethod.onEndComposition(); break;
+        case WM_IME_CHAR:             onImeCharacter(wParam); break;
         default:               break;
     }
     // clang-format on
@@ -454,7 +484,9 @@ void WindowImplWin32::onSetCursor(LPARAM lParam)
 // While the cursor is hidden over its client area, the window's class must
 // not set its own cursor again. A click on a pane that takes the focus both
 // activates the window and reaches the pane, whatever the host would answer.
-// A drop read here was freed here: the procedure found must not read it.
+// A drop read here was freed here: the procedure found must not read it. A
+// character of a result string that became TextEntered must not reach
+// DefWindowProc, which would post it as WM_CHAR.
 bool WindowImplWin32::answersItself(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer) const
 {
     switch (message)
@@ -464,6 +496,7 @@ bool WindowImplWin32::answersItself(UINT message, WPARAM wParam, LPARAM lParam, 
             return !m_cursorVisible && reinterpret_cast<HWND>(wParam) == m_handle && LOWORD(lParam) == HTCLIENT;
         case WM_MOUSEACTIVATE: answer = MA_ACTIVATE; return m_focusOnClick;
         case WM_DROPFILES: answer = 0; return m_acceptsFiles;
+        case WM_IME_CHAR: answer = 0; return m_imeCharacterDelivered;
         default: return false;
     }
 }
@@ -490,6 +523,11 @@ LRESULT WindowImplWin32::addsToAnswer(UINT message, WPARAM, LPARAM lParam) const
     return code;
 }
 
+LPARAM WindowImplWin32::forwardedParameter(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return message == WM_IME_SETCONTEXT ? m_inputMethod.contextFlags(wParam, lParam) : lParam;
+}
+
 // Lets the user drag the window larger than the screen, up to 50000 pixels.
 void WindowImplWin32::onGetMinMaxInfo(LPARAM lParam)
 {
@@ -499,6 +537,9 @@ void WindowImplWin32::onGetMinMaxInfo(LPARAM lParam)
 void WindowImplWin32::onKey(Event::EventType type, WPARAM wParam, LPARAM lParam)
 {
     if (type == Event::KeyPressed && isIgnoredRepeat(m_keyRepeatEnabled, lParam))
+        return;
+    // A key that the input method takes is part of a composition, not a key of the program's.
+    if (wParam == VK_PROCESSKEY && m_inputMethod.isEnabled())
         return;
 
     const KeyModifiers modifiers = readModifiers(&GetAsyncKeyState);
@@ -526,6 +567,11 @@ void WindowImplWin32::onCharacter(WPARAM wParam, LPARAM lParam)
         event.text.unicode = decision.codePoints[i];
         pushEvent(event);
     }
+}
+
+void WindowImplWin32::onImeCharacter(WPARAM wParam)
+{
+    m_imeCharacterDelivered = m_inputMethod.takeDeliveredUnit(wParam);
 }
 
 void WindowImplWin32::onMouseMove(WPARAM wParam, LPARAM lParam)

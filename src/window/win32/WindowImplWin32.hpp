@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/WindowImpl.hpp"
+#include "window/win32/InputMethod.hpp"
 
 #include <windows.h>
 
@@ -42,6 +43,11 @@ public:
     void requestFocus() override;
     bool hasFocus() const override;
     void processEvents() override;
+    void setTextInput(bool enabled, const IntRect& caretArea) override;
+    void setTextInputArea(const IntRect& caretArea) override;
+    void setDrawsComposition(bool draws) override;
+    std::string getCompositionString() const override;
+    std::vector<std::size_t> getCompositionClauses() const override;
 
     float getDpiScale() const override;
     void setFocusOnClick(bool enabled) override;
@@ -70,6 +76,9 @@ private:
     // What the library adds to the answer of the procedure it found: the
     // keys it asks a dialog for (WM_GETDLGCODE), 0 for other messages.
     LRESULT addsToAnswer(UINT message, WPARAM wParam, LPARAM lParam) const;
+
+    // The lParam that the previous procedure gets with the message.
+    LPARAM forwardedParameter(UINT message, WPARAM wParam, LPARAM lParam) const;
 
     // Confines the cursor to the client area, or frees it; cursorGrabbed is untouched.
     void grabCursor(bool grabbed);
@@ -100,6 +109,7 @@ private:
     void onDropFiles(WPARAM wParam);
     void takeFocusOnClick();
     void releaseInputManners();
+    void onImeCharacter(WPARAM wParam);
 
     // The refresh callback's occasions: a paint, a size change, and a timer
     // that keeps frames coming while Windows runs its modal size/move loop.
@@ -138,6 +148,8 @@ private:
     bool m_keysBeforeHost = false;      // registered with KeyHook
     bool m_acceptsFiles = false;        // WM_DROPFILES read and answered here
     bool m_setAcceptFilesStyle = false; // WS_EX_ACCEPTFILES was set by this adoption
+    InputMethod m_inputMethod;
+    bool m_imeCharacterDelivered = false; // the current WM_IME_CHAR came as TextEntered already
 };
 } // namespace priv
 } // namespace qv
