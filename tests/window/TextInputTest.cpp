@@ -102,19 +102,6 @@ protected:
         return taken;
     }
 
-    // The text events only, without the focus and activation that other
-    // processes' windows may take meanwhile.
-    Events typingEvents()
-    {
-        Events typing;
-        for (const std::string& event : events())
-        {
-            if (event.rfind("Text", 0) == 0)
-                typing.push_back(event);
-        }
-        return typing;
-    }
-
     // Sends what an input method sends while the user composes units with
     // its caret at cursor, in the given clauses.
     void compose(const std::wstring& units, LONG cursor, std::vector<DWORD> clauses)
@@ -338,11 +325,11 @@ TEST_F(TextInput, LeavesThePanesInputContextAsTheHostSetIt)
 // Wine's own input method answers ImmSetCompositionStringW and
 // ImmNotifyIME on the pane's context with the messages an input method
 // sends, so the whole path runs without a served string. It sends them to
-// the thread's focus, or to the context's window when the thread has none
-// (another process took the activation): the pane either way.
-TEST_F(TextInput, TheSystemsInputMethodComposesAndCommits)
+// the thread's focus, or to the context's window when the thread has no
+// focus (another process took the activation): so the pane here is the
+// thread's only window, a top-level one.
+TEST(SystemInputMethod, ComposesAndCommits)
 {
-    SetFocus(pane);
     struct Case
     {
         bool textInput;
@@ -354,9 +341,12 @@ TEST_F(TextInput, TheSystemsInputMethodComposesAndCommits)
                 "TextComposition caret 0 clauses 0"}},
         {false, {"TextEntered U+61", "TextEntered U+62", "TextEntered U+63"}},
     };
+    qv::test::TestWindows windows;
+    const HWND pane = windows.createTopLevel(300, 200);
+    WindowImplWin32 impl(pane);
     for (const Case& c : cases)
     {
-        impl->setTextInput(c.textInput, IntRect(5, 5, 2, 10));
+        impl.setTextInput(c.textInput, IntRect(5, 5, 2, 10));
         const HIMC context = ImmGetContext(pane);
         ASSERT_NE(context, nullptr);
         ImmSetOpenStatus(context, TRUE);
@@ -364,11 +354,21 @@ TEST_F(TextInput, TheSystemsInputMethodComposesAndCommits)
         ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, composition, sizeof(composition) - sizeof(wchar_t),
                                              nullptr, 0));
         qv::test::TestWindows::pumpMessages();
-        EXPECT_EQ(impl->getCompositionString(), c.textInput ? "abc" : "");
+        EXPECT_EQ(impl.getCompositionString(), c.textInput ? "abc" : "");
         ASSERT_TRUE(ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
         qv::test::TestWindows::pumpMessages();
         ImmReleaseContext(pane, context);
-        EXPECT_EQ(typingEvents(), c.expected) << "text input " << c.textInput;
+
+        // The text events only, without the focus and activation that other
+        // processes' windows may take meanwhile.
+        Events typing;
+        qv::Event event;
+        while (impl.popEvent(event))
+        {
+            if (event.type == qv::Event::TextEntered || event.type == qv::Event::TextComposition)
+                typing.push_back(describe(event));
+        }
+        EXPECT_EQ(typing, c.expected) << "text input " << c.textInput;
     }
 }
 } // namespace
