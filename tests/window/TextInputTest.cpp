@@ -182,6 +182,15 @@ TEST_F(TextInput, ReportsTheCompositionAndCommitsItsResultOnce)
     EXPECT_TRUE(windows.messagesFor(pane, WM_IME_CHAR).empty()) << "delivered characters stay away from DefWindowProc";
 }
 
+TEST_F(TextInput, TurningTextInputOffEndsTheComposition)
+{
+    impl->setTextInput(true, IntRect());
+    compose(L"\u304B", 1, {0, 1});
+    impl->setTextInput(false, IntRect());
+    EXPECT_EQ(events(), (Events{"TextComposition caret 3 clauses 1", "TextComposition caret 0 clauses 0"}));
+    EXPECT_EQ(impl->getCompositionString(), "");
+}
+
 TEST_F(TextInput, ACharacterThatCameThroughNoResultArrivesThroughWmChar)
 {
     impl->setTextInput(true, IntRect());
@@ -326,8 +335,8 @@ TEST_F(TextInput, LeavesThePanesInputContextAsTheHostSetIt)
 // ImmNotifyIME on the pane's context with the messages an input method
 // sends, so the whole path runs without a served string. It sends them to
 // the thread's focus, or to the context's window when the thread has no
-// focus (another process took the activation): so the pane here is the
-// thread's only window, a top-level one.
+// focus: so the pane here is the thread's only window, a hidden top-level
+// one, which no activation by another process's window ever reaches.
 TEST(SystemInputMethod, ComposesAndCommits)
 {
     struct Case
@@ -341,12 +350,14 @@ TEST(SystemInputMethod, ComposesAndCommits)
                 "TextComposition caret 0 clauses 0"}},
         {false, {"TextEntered U+61", "TextEntered U+62", "TextEntered U+63"}},
     };
-    qv::test::TestWindows windows;
-    const HWND pane = windows.createTopLevel(300, 200);
-    WindowImplWin32 impl(pane);
+    const qv::test::TestWindows windows; // registers the class
+    const HWND pane = CreateWindowExW(0, L"QOVA_TestWindow", L"", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, nullptr,
+                                      nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(pane, nullptr);
+    auto impl = std::make_unique<WindowImplWin32>(pane);
     for (const Case& c : cases)
     {
-        impl.setTextInput(c.textInput, IntRect(5, 5, 2, 10));
+        impl->setTextInput(c.textInput, IntRect(5, 5, 2, 10));
         const HIMC context = ImmGetContext(pane);
         ASSERT_NE(context, nullptr);
         ImmSetOpenStatus(context, TRUE);
@@ -354,7 +365,7 @@ TEST(SystemInputMethod, ComposesAndCommits)
         ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, composition, sizeof(composition) - sizeof(wchar_t),
                                              nullptr, 0));
         qv::test::TestWindows::pumpMessages();
-        EXPECT_EQ(impl.getCompositionString(), c.textInput ? "abc" : "");
+        EXPECT_EQ(impl->getCompositionString(), c.textInput ? "abc" : "");
         ASSERT_TRUE(ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
         qv::test::TestWindows::pumpMessages();
         ImmReleaseContext(pane, context);
@@ -363,12 +374,14 @@ TEST(SystemInputMethod, ComposesAndCommits)
         // processes' windows may take meanwhile.
         Events typing;
         qv::Event event;
-        while (impl.popEvent(event))
+        while (impl->popEvent(event))
         {
             if (event.type == qv::Event::TextEntered || event.type == qv::Event::TextComposition)
                 typing.push_back(describe(event));
         }
         EXPECT_EQ(typing, c.expected) << "text input " << c.textInput;
     }
+    impl.reset();
+    DestroyWindow(pane);
 }
 } // namespace

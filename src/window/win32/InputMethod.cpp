@@ -85,8 +85,14 @@ InputMethod::InputMethod(HWND window, WindowImpl& events) : m_window(window), m_
 {
 }
 
+// The host's procedure hears the flags of its own again.
 InputMethod::~InputMethod()
 {
+    if (m_enabled && m_drawsComposition && IsWindow(m_window))
+    {
+        m_enabled = false;
+        resendContextFlags();
+    }
     giveBackContext();
 }
 
@@ -103,7 +109,12 @@ void InputMethod::setEnabled(bool enabled, const IntRect& caretArea)
     else if (!enabled && m_enabled)
     {
         m_enabled = false;
-        clearComposition();
+        if (!m_composition.empty())
+        {
+            // What the program shows of it goes too.
+            clearComposition();
+            pushComposition();
+        }
         m_deliveredUnits.clear();
         if (m_drawsComposition)
             resendContextFlags();
