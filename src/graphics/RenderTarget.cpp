@@ -11,6 +11,7 @@
 #include "window/ActivationGeneration.hpp"
 #include "window/GlContext.hpp"
 #include "window/GlHeaders.hpp"
+#include "window/win32/PlatformContext.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -163,10 +164,32 @@ static_assert(offsetof(Vertex, position) == 0 && offsetof(Vertex, color) == 8 &&
 #define QOVA_RARELY(condition) (condition)
 #endif
 
+QOVA_DRAW_INLINE bool RenderTarget::StateValidity::holdsHere() const
+{
+    return priv::ActivationGeneration::current() == m_generation &&
+           priv::PlatformContext::current() == m_platformContext;
+}
+
+RenderTarget::StateValidity::Claim RenderTarget::StateValidity::claim(priv::GlContext* context, std::uint64_t target,
+                                                                      bool borrowed)
+{
+    Claim claim = Claim::Kept;
+    if (context && (context->getTarget() != target || m_context != context->getId()))
+    {
+        // Only a new target's first use of a new context finds nothing there.
+        claim = context->getTarget() != 0 || m_context != 0 ? Claim::Taken : Claim::Fresh;
+        context->setTarget(target);
+        m_context = context->getId();
+        priv::ActivationGeneration::advance();
+    }
+    m_generation = borrowed ? priv::ActivationGeneration::None : priv::ActivationGeneration::current();
+    m_platformContext = priv::PlatformContext::current();
+    return claim;
+}
+
 QOVA_DRAW_INLINE bool RenderTarget::isActiveHere() const
 {
-    return priv::ActivationGeneration::current() == m_activeGeneration &&
-           priv::ActivationGeneration::platformContext() == m_activeContext;
+    return m_validity.holdsHere();
 }
 
 // NOTE: per thread, not per target: two threads may draw one render texture
@@ -205,25 +228,17 @@ bool RenderTarget::beginOperation()
 
     // The context's states are another target's (or the cache describes
     // another context): this target's cache is no longer what was sent last.
-    priv::GlContext* context = priv::GlContext::getActiveContext();
-    if (context && (context->getTarget() != m_id || m_cacheContext != context->getId()))
+    const StateValidity::Claim claim = m_validity.claim(priv::GlContext::getActiveContext(), m_id, borrowedHere());
+    if (claim == StateValidity::Claim::Taken)
     {
         // The scissor test belongs to the context: another target may have
         // left its clip on there, so it is sent at this target's next draw or
-        // clear. Only a new target's first use of a new context finds it off.
-        if (context->getTarget() != 0 || m_cacheContext != 0)
-        {
-            m_cache.known.scissor = false;
-            m_cache.clipChanged = true;
-        }
-        context->setTarget(m_id);
-        m_cacheContext = context->getId();
-        m_cache.known.statesSet = false;
-        priv::ActivationGeneration::advance();
+        // clear.
+        m_cache.known.scissor = false;
+        m_cache.clipChanged = true;
     }
-    // A borrowed context goes back at the end of the operation.
-    m_activeGeneration = borrowedHere() ? priv::ActivationGeneration::None : priv::ActivationGeneration::current();
-    m_activeContext = priv::ActivationGeneration::platformContext();
+    if (claim != StateValidity::Claim::Kept)
+        m_cache.known.statesSet = false;
     return true;
 }
 
@@ -392,7 +407,7 @@ void RenderTarget::initialize()
     m_view = m_defaultView;
     m_cache.known.statesSet = false;
     // The size, and so whether the target can be activated at all, may have changed.
-    m_activeGeneration = priv::ActivationGeneration::None;
+    m_validity.forget();
     // OpenGL counts scissor rows from the bottom: a new height moves them.
     m_cache.clipChanged = !m_clips.empty();
 }

@@ -12,8 +12,8 @@ namespace priv
 // context is current on the thread, or which render target draws in that
 // context. A target that remembers the number it saw after activating itself
 // is still active while the thread's number is the same and the platform
-// still has the same context current: two thread-local reads, inline, instead
-// of the whole activation. Numbers are never given
+// still has the same context current (PlatformContext): two thread-local
+// reads, inline, instead of the whole activation. Numbers are never given
 // twice, to any thread, and a thread starts at 0, which no target keeps.
 class ActivationGeneration
 {
@@ -22,11 +22,6 @@ public:
     static constexpr std::uintptr_t None = ~std::uintptr_t(0);
 
     static std::uintptr_t current() { return reinterpret_cast<std::uintptr_t>(s_slot.getValue()); }
-
-    // The context the platform has current on the calling thread, whoever
-    // made it current: a host, or another copy of the library, may switch
-    // without the number changing.
-    static const void* platformContext() { return wglGetCurrentContext(); }
 
     // Gives the calling thread a number never used before.
     static void advance();

@@ -210,6 +210,43 @@ private:
         Vertex vertexCache[VertexCacheSize]; // the last small draw, pre-transformed
     };
 
+    // Whether m_cache still describes what the OpenGL context current on the
+    // calling thread holds for the target. The one owner of that question:
+    // the thread's activation generation, the platform's current context and
+    // which target the context last drew for (so which framebuffer is bound)
+    // all meet here. A new kind of cached state needs its field in
+    // StatesCache and, when something outside the target can make it untrue,
+    // its check in claim().
+    class StateValidity
+    {
+    public:
+        // What claim() found in the context.
+        enum class Claim
+        {
+            Kept,  // the context still holds this target's states
+            Fresh, // the context held nobody's states, nor did the cache describe one
+            Taken  // another target drew in the context, or the cache described another context
+        };
+
+        // True while the target is active on this thread as its last
+        // activation left it (inline on the draw path: one thread-local read
+        // and one platform call).
+        bool holdsHere() const;
+        // After an activation in context (or none): records the context as
+        // drawing for target, and the thread's state after it. A borrowed
+        // context goes back at the end of the operation, so it is not kept.
+        Claim claim(priv::GlContext* context, std::uint64_t target, bool borrowed);
+        // The next operation activates the target again.
+        void forget() { m_generation = ~std::uintptr_t(0); }
+
+    private:
+        // The thread's activation generation after the last activation, or
+        // all ones while the target is not known to be active anywhere.
+        std::uintptr_t m_generation = ~std::uintptr_t(0);
+        const void* m_platformContext = nullptr; // the platform's current context after the last activation
+        std::uint64_t m_context = 0;             // the id of the context that the cache describes
+    };
+
     // How a draw's vertices reach OpenGL: a few transformed here into the
     // vertex cache (the model-view matrix stays the identity), all of them as
     // they are under the draw's transform, or a sprite batch's, whose matrix
@@ -261,12 +298,8 @@ private:
     StatesCache m_cache;
     std::vector<IntRect> m_clips; // the clips in force, each inside the one before
     bool m_topRowFirst = false;
-    std::uint64_t m_id;               // never the same for two targets of the process
-    std::uint64_t m_cacheContext = 0; // the id of the context that m_cache describes
-    // The thread's activation generation after the last activation, or all
-    // ones while the target is not known to be active anywhere.
-    std::uintptr_t m_activeGeneration = ~std::uintptr_t(0);
-    const void* m_activeContext = nullptr; // the platform's current context after the last activation
+    StateValidity m_validity; // whether m_cache still holds
+    std::uint64_t m_id;       // never the same for two targets of the process
     // How many threads' operations on the target borrowed a context now;
     // which ones, a per-thread slot says (RenderTarget.cpp).
     std::atomic<int> m_borrowers{0};
