@@ -187,6 +187,17 @@ RenderTarget::StateValidity::Claim RenderTarget::StateValidity::claim(priv::GlCo
     return claim;
 }
 
+bool RenderTarget::StateValidity::drawsFor(const priv::GlContext& context, std::uint64_t target)
+{
+    return context.getTarget() == target;
+}
+
+void RenderTarget::StateValidity::disown(priv::GlContext& context, std::uint64_t target)
+{
+    if (context.getTarget() != target)
+        context.setTarget(0);
+}
+
 QOVA_DRAW_INLINE bool RenderTarget::isActiveHere() const
 {
     return m_validity.holdsHere();
@@ -501,7 +512,7 @@ bool RenderTarget::clearWhileInactive(const Color&)
 
 bool RenderTarget::mayHaveScissorOn(const priv::GlContext& context) const
 {
-    return context.getTarget() != m_id || m_cache.sent.scissorEnabled || !m_cache.known.scissor;
+    return !StateValidity::drawsFor(context, m_id) || m_cache.sent.scissorEnabled || !m_cache.known.scissor;
 }
 
 // The texture the clear would unbind is bound again by the next draw, and
@@ -511,8 +522,7 @@ void RenderTarget::noteWaitingClear(priv::GlContext& context)
 {
     m_cache.sent.bindGeneration = ~std::uint64_t(0);
     m_cache.sent.scissorEnabled = false;
-    if (context.getTarget() != m_id)
-        context.setTarget(0);
+    StateValidity::disown(context, m_id);
 }
 
 void RenderTarget::setView(const View& view)

@@ -238,6 +238,11 @@ private:
         Claim claim(priv::GlContext* context, std::uint64_t target, bool borrowed);
         // The next operation activates the target again.
         void forget() { m_generation = ~std::uintptr_t(0); }
+        // Whether target's states are what context holds.
+        static bool drawsFor(const priv::GlContext& context, std::uint64_t target);
+        // Something other than target changed context's states: a target
+        // other than target must set its states again there.
+        static void disown(priv::GlContext& context, std::uint64_t target);
 
     private:
         // The thread's activation generation after the last activation, or
