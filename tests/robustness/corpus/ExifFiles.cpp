@@ -43,10 +43,9 @@ Bytes tiff(bool bigEndian, std::uint32_t directoryOffset, std::uint32_t claimedE
 
 Bytes app1(const Bytes& tiffData)
 {
-    Bytes segment = {0xFF, 0xE1};
     const std::uint32_t length = static_cast<std::uint32_t>(2 + 6 + tiffData.size());
-    segment.insert(segment.end(), {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
-    segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
+    Bytes segment = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 'E', 'x',
+                     'i', 'f', 0, 0};
     segment.insert(segment.end(), tiffData.begin(), tiffData.end());
     return segment;
 }
