@@ -1,5 +1,8 @@
 #include "robustness/corpus/ExifFiles.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace qv
 {
 namespace test
@@ -44,9 +47,14 @@ Bytes tiff(bool bigEndian, std::uint32_t directoryOffset, std::uint32_t claimedE
 Bytes app1(const Bytes& tiffData)
 {
     const std::uint32_t length = static_cast<std::uint32_t>(2 + 6 + tiffData.size());
-    Bytes segment = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 'E', 'x',
-                     'i', 'f', 0, 0};
-    segment.insert(segment.end(), tiffData.begin(), tiffData.end());
+    const std::uint8_t header[] = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
+                                   'E',  'x',  'i',
+                                   'f',  0,    0};
+    // Sized first and copied into: GCC 12 warns of bounds that a range insert
+    // never passes here (a false -Warray-bounds).
+    Bytes segment(sizeof header + tiffData.size());
+    std::copy(std::begin(header), std::end(header), segment.begin());
+    std::copy(tiffData.begin(), tiffData.end(), segment.begin() + sizeof header);
     return segment;
 }
 } // namespace
