@@ -1,7 +1,8 @@
 // A multi-line text field in a pane: typing in any script, an input method's
 // composition drawn inline and underlined with the candidate list at the
-// caret, arrows and Home/End by caret stops (Ctrl: by words), Shift and a
-// mouse drag selecting, Backspace/Delete by whole clusters, Ctrl+C/X/V.
+// caret, arrows and Home/End by caret stops (Ctrl: by words; Up and Down to
+// the nearest stop on the next line), Shift and a mouse drag selecting,
+// Backspace/Delete by whole clusters, Ctrl+C/X/V.
 //   qova-editor [--self-test]
 // With --self-test the program types into its own pane through window
 // messages, prints its text after each step and checks its frame, which it
@@ -249,6 +250,9 @@ private:
             return moveTo(word ? m_view.getPreviousWordIndex(m_caret) : m_view.getPreviousCaretIndex(m_caret), key.shift);
         case qv::Key::Right:
             return moveTo(word ? m_view.getNextWordIndex(m_caret) : m_view.getNextCaretIndex(m_caret), key.shift);
+        case qv::Key::Up:
+        case qv::Key::Down:
+            return moveTo(lineAbove(key.code == qv::Key::Up), key.shift);
         case qv::Key::Home:
             return moveTo(word ? 0 : lineStart(m_caret), key.shift);
         case qv::Key::End:
@@ -287,6 +291,20 @@ private:
     }
 
     std::size_t lineEnd(std::size_t index) const { return std::min(m_text.find(U'\n', index), m_text.size()); }
+
+    // The caret stop nearest to the caret on the line above or below (the
+    // text's start or end past the first or last line).
+    std::size_t lineAbove(bool above) const
+    {
+        const qv::Vector2f caret = m_view.getCaretPosition(m_caret);
+        const float height = m_view.getCaretRect(m_caret).height;
+        const qv::Vector2f point(caret.x, above ? caret.y - height / 2.f : caret.y + height * 1.5f);
+        if (point.y < m_view.getPosition().y)
+            return 0;
+        if (point.y > m_view.getGlobalBounds().top + m_view.getGlobalBounds().height)
+            return m_text.size();
+        return std::min(m_view.getIndexAt(point), m_text.size());
+    }
 
     std::size_t indexAt(int x, int y) const
     {
@@ -396,6 +414,14 @@ public:
         print("left over a combining mark");
         key(VK_DELETE);
         print("delete");
+        key(VK_UP);
+        print("up");
+        key(VK_RIGHT, false, true);
+        print("word right");
+        key(VK_LEFT, false, true);
+        print("word left");
+        key(VK_DOWN);
+        print("down");
         walkFirstLine();
         drag(0, 5);
         key('C', false, true);

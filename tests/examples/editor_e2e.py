@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end test of the editor example: the program under Wine on the X
 display of the test command types into its own pane through window messages
-(Latin and Arabic characters, a letter with a combining mark, arrows,
-Delete, a mouse drag, Ctrl+C/X/V) and an input method's composition through
-the pane's input context, printing its text after each step.
+(Latin and Arabic characters, a letter with a combining mark, arrows, Up and
+Down, Ctrl+arrows by words, Delete, a mouse drag, Ctrl+C/X/V) and an input
+method's composition through the pane's input context, printing its text
+after each step.
 
     editor_e2e.py --editor qova-editor.exe [--artifacts DIR]
 
@@ -34,6 +35,10 @@ EXPECTED_STEPS = [
     ("left", FIRST_LINE + "\\ne\u0301x", 14),
     ("left over a combining mark", FIRST_LINE + "\\ne\u0301x", 12),
     ("delete", FIRST_LINE + "\\nx", 12),
+    ("up", FIRST_LINE + "\\nx", 0),
+    ("word right", FIRST_LINE + "\\nx", 6),
+    ("word left", FIRST_LINE + "\\nx", 0),
+    ("down", FIRST_LINE + "\\nx", 12),
     ("pasted", FIRST_LINE + "\\nxHello", 18),
     ("cut", FIRST_LINE + "\\n", 12),
     ("pasted again", FIRST_LINE + "\\nxHello", 18),
