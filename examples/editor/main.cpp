@@ -246,41 +246,38 @@ private:
         const bool word = key.control;
         switch (key.code)
         {
-        case qv::Key::Left:
-            return moveTo(word ? m_view.getPreviousWordIndex(m_caret) : m_view.getPreviousCaretIndex(m_caret), key.shift);
-        case qv::Key::Right:
-            return moveTo(word ? m_view.getNextWordIndex(m_caret) : m_view.getNextCaretIndex(m_caret), key.shift);
-        case qv::Key::Up:
-        case qv::Key::Down:
-            return moveTo(lineAbove(key.code == qv::Key::Up), key.shift);
-        case qv::Key::Home:
-            return moveTo(word ? 0 : lineStart(m_caret), key.shift);
-        case qv::Key::End:
-            return moveTo(word ? m_text.size() : lineEnd(m_caret), key.shift);
-        case qv::Key::Backspace:
-            if (m_caret == m_anchor)
-                m_anchor = m_view.getPreviousCaretIndex(m_caret);
-            return replaceSelection(U"");
-        case qv::Key::Delete:
-            if (m_caret == m_anchor)
-                m_anchor = m_view.getNextCaretIndex(m_caret);
-            return replaceSelection(U"");
-        case qv::Key::C:
-        case qv::Key::X:
-            if (key.control && m_caret != m_anchor)
-            {
-                const std::size_t begin = std::min(m_caret, m_anchor);
-                qv::Clipboard::setString(toUtf8(m_text.substr(begin, std::max(m_caret, m_anchor) - begin)));
-                if (key.code == qv::Key::X)
-                    replaceSelection(U"");
-            }
-            return;
-        case qv::Key::V:
-            if (key.control)
-                replaceSelection(fromUtf8(qv::Clipboard::getString()));
-            return;
-        default:
-            return;
+            case qv::Key::Left:
+                return moveTo(word ? m_view.getPreviousWordIndex(m_caret) : m_view.getPreviousCaretIndex(m_caret),
+                              key.shift);
+            case qv::Key::Right:
+                return moveTo(word ? m_view.getNextWordIndex(m_caret) : m_view.getNextCaretIndex(m_caret), key.shift);
+            case qv::Key::Up:
+            case qv::Key::Down: return moveTo(lineAbove(key.code == qv::Key::Up), key.shift);
+            case qv::Key::Home: return moveTo(word ? 0 : lineStart(m_caret), key.shift);
+            case qv::Key::End: return moveTo(word ? m_text.size() : lineEnd(m_caret), key.shift);
+            case qv::Key::Backspace:
+                if (m_caret == m_anchor)
+                    m_anchor = m_view.getPreviousCaretIndex(m_caret);
+                return replaceSelection(U"");
+            case qv::Key::Delete:
+                if (m_caret == m_anchor)
+                    m_anchor = m_view.getNextCaretIndex(m_caret);
+                return replaceSelection(U"");
+            case qv::Key::C:
+            case qv::Key::X:
+                if (key.control && m_caret != m_anchor)
+                {
+                    const std::size_t begin = std::min(m_caret, m_anchor);
+                    qv::Clipboard::setString(toUtf8(m_text.substr(begin, std::max(m_caret, m_anchor) - begin)));
+                    if (key.code == qv::Key::X)
+                        replaceSelection(U"");
+                }
+                return;
+            case qv::Key::V:
+                if (key.control)
+                    replaceSelection(fromUtf8(qv::Clipboard::getString()));
+                return;
+            default: return;
         }
     }
 
@@ -553,8 +550,8 @@ private:
         const qv::Text& view = m_editor.view();
         const qv::Transform transform = view.getTransform();
         const std::size_t lineEnd = view.getString().toUtf32().find(U'\n');
-        const std::size_t text = countNear(picture, transform.transformRect(view.getSelectionRects(0, lineEnd)[0]),
-                                           textColor);
+        const std::size_t text =
+            countNear(picture, transform.transformRect(view.getSelectionRects(0, lineEnd)[0]), textColor);
         const std::vector<qv::FloatRect> composition =
             view.getSelectionRects(m_editor.caret(), m_editor.compositionEnd());
         const std::size_t underline =
