@@ -1,0 +1,73 @@
+// UTF-8 decoding into UnicodeString, and the conversion to UTF-16 the Win32
+// calls take (file paths, font family names).
+#include <qova/system/UnicodeString.hpp>
+
+#include "system/Utf8.hpp"
+#include "system/win32/Utf8ToWide.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using namespace qv;
+
+TEST(Utf8Test, EachIllFormedSequenceBecomesOneReplacement)
+{
+    const char32_t R = 0xFFFD;
+    const struct
+    {
+        const char* name;
+        std::string input;
+        std::u32string expected;
+    } cases[] = {
+        {"ASCII", "abc", U"abc"},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
+        {"stray continuation", "a\x80z", {U'a', R, U'z'}},
+        {"truncated at the end", "a\xF0\x9F\x98", {U'a', R}},
+        {"truncated before ASCII", "\xE2\x82z", {R, U'z'}},
+        {"overlong two bytes", "\xC0\xAF", {R, R}},
+        {"overlong three bytes", "\xE0\x80\xAF", {R, R, R}},
+        {"surrogate", "\xED\xA0\x80", {R, R, R}},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
+        {"five-byte form", "\xF8\x88\x80\x80\x80", {R, R, R, R, R}},
+        {"embedded zero", std::string("a\0b", 3), {U'a', 0, U'b'}},
+        {"empty", "", U""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(priv::decodeUtf8(c.input), c.expected) << c.name;
+        EXPECT_EQ(UnicodeString::fromUtf8(c.input).toUtf32(), c.expected) << c.name;
+    }
+}
+
+TEST(Utf8Test, TheWin32ConversionRefusesIllFormedTextWhole)
+{
+    const struct
+    {
+        const char* name;
+        std::string input;
+        bool converted;
+        std::wstring expected;
+    } cases[] = {
+        {"empty", "", true, L""},
+        {"ASCII", "fonts/a.ttf", true, L"fonts/a.ttf"},
+        {"two and three bytes", "caf\xC3\xA9 \xE2\x82\xAC", true, L"caf\u00E9 \u20AC"},
+        {"four bytes become a surrogate pair", "\xF0\x9F\x98\x80", true, std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}},
+        {"embedded zero", std::string("a\0b", 3), true, std::wstring(L"a\0b", 3)},
+        {"stray continuation", "Segoe\x80UI", false, L""},
+        {"a byte no UTF-8 has", "Segoe UI\xFF", false, L""},
+        {"truncated at the end", "a\xE2\x82", false, L""},
+        {"overlong", "\xC0\xAF", false, L""},
+        {"surrogate", "\xED\xA0\x80", false, L""},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false, L""},
+    };
+    for (const auto& c : cases)
+    {
+        std::wstring wide = L"left over";
+        EXPECT_EQ(priv::utf8ToWide(c.input, wide), c.converted) << c.name;
+        EXPECT_EQ(wide, c.expected) << c.name;
+    }
+}
+} // namespace
