@@ -37,36 +37,54 @@ Lead classify(std::uint8_t lead)
         return {3, 0x80, 0x8F};
     return {-1, 0, 0};
 }
+
+// The sequence that starts at i, which moves past it: false for an
+// ill-formed one, which ends at its longest valid start.
+bool decodeNext(const std::string& utf8, std::size_t& i, char32_t& value)
+{
+    const std::size_t size = utf8.size();
+    const auto lead = static_cast<std::uint8_t>(utf8[i++]);
+    const Lead kind = classify(lead);
+    value = lead;
+    if (kind.trailing <= 0)
+        return kind.trailing == 0;
+    value = lead & (0x3F >> kind.trailing);
+    int taken = 0;
+    for (; taken < kind.trailing && i < size; ++taken, ++i)
+    {
+        const auto byte = static_cast<std::uint8_t>(utf8[i]);
+        const std::uint8_t low = taken == 0 ? kind.low : 0x80;
+        const std::uint8_t high = taken == 0 ? kind.high : 0xBF;
+        if (byte < low || byte > high)
+            break;
+        value = (value << 6) | (byte & 0x3F);
+    }
+    return taken == kind.trailing;
+}
 } // namespace
 
 std::u32string decodeUtf8(const std::string& utf8)
 {
     std::u32string out;
     out.reserve(utf8.size());
-    const std::size_t size = utf8.size();
     std::size_t i = 0;
-    while (i < size)
+    while (i < utf8.size())
     {
-        const auto lead = static_cast<std::uint8_t>(utf8[i++]);
-        const Lead kind = classify(lead);
-        if (kind.trailing <= 0)
-        {
-            out.push_back(kind.trailing == 0 ? char32_t(lead) : Replacement);
-            continue;
-        }
-        char32_t value = lead & (0x3F >> kind.trailing);
-        int taken = 0;
-        for (; taken < kind.trailing && i < size; ++taken, ++i)
-        {
-            const auto byte = static_cast<std::uint8_t>(utf8[i]);
-            const std::uint8_t low = taken == 0 ? kind.low : 0x80;
-            const std::uint8_t high = taken == 0 ? kind.high : 0xBF;
-            if (byte < low || byte > high)
-                break;
-            value = (value << 6) | (byte & 0x3F);
-        }
-        out.push_back(taken == kind.trailing ? value : Replacement);
+        char32_t value = 0;
+        out.push_back(decodeNext(utf8, i, value) ? value : Replacement);
     }
     return out;
+}
+
+bool isValidUtf8(const std::string& utf8)
+{
+    std::size_t i = 0;
+    char32_t value = 0;
+    while (i < utf8.size())
+    {
+        if (!decodeNext(utf8, i, value))
+            return false;
+    }
+    return true;
 }
 } // namespace qv::priv

@@ -21,24 +21,27 @@ TEST(Utf8Test, EachIllFormedSequenceBecomesOneReplacement)
         const char* name;
         std::string input;
         std::u32string expected;
+        bool wellFormed;
     } cases[] = {
-        {"ASCII", "abc", U"abc"},
-        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
-        {"stray continuation", "a\x80z", {U'a', R, U'z'}},
-        {"truncated at the end", "a\xF0\x9F\x98", {U'a', R}},
-        {"truncated before ASCII", "\xE2\x82z", {R, U'z'}},
-        {"overlong two bytes", "\xC0\xAF", {R, R}},
-        {"overlong three bytes", "\xE0\x80\xAF", {R, R, R}},
-        {"surrogate", "\xED\xA0\x80", {R, R, R}},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
-        {"five-byte form", "\xF8\x88\x80\x80\x80", {R, R, R, R, R}},
-        {"embedded zero", std::string("a\0b", 3), {U'a', 0, U'b'}},
-        {"empty", "", U""},
+        {"empty", "", U"", true},
+        {"ASCII", "abc", U"abc", true},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600", true},
+        {"a replacement character of its own", "\xEF\xBF\xBD", {R}, true},
+        {"embedded zero", std::string("a\0b", 3), {U'a', 0, U'b'}, true},
+        {"stray continuation", "a\x80z", {U'a', R, U'z'}, false},
+        {"truncated at the end", "a\xF0\x9F\x98", {U'a', R}, false},
+        {"truncated before ASCII", "\xE2\x82z", {R, U'z'}, false},
+        {"overlong two bytes", "\xC0\xAF", {R, R}, false},
+        {"overlong three bytes", "\xE0\x80\xAF", {R, R, R}, false},
+        {"surrogate", "\xED\xA0\x80", {R, R, R}, false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}, false},
+        {"five-byte form", "\xF8\x88\x80\x80\x80", {R, R, R, R, R}, false},
     };
     for (const auto& c : cases)
     {
         EXPECT_EQ(priv::decodeUtf8(c.input), c.expected) << c.name;
         EXPECT_EQ(UnicodeString::fromUtf8(c.input).toUtf32(), c.expected) << c.name;
+        EXPECT_EQ(priv::isValidUtf8(c.input), c.wellFormed) << c.name;
     }
 }
 
