@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -47,30 +48,31 @@ TEST(Utf8Test, EachIllFormedSequenceBecomesOneReplacement)
 
 TEST(Utf8Test, TheWin32ConversionRefusesIllFormedTextWhole)
 {
-    const struct
-    {
-        const char* name;
-        std::string input;
-        bool converted;
-        std::wstring expected;
-    } cases[] = {
-        {"empty", "", true, L""},
-        {"ASCII", "fonts/a.ttf", true, L"fonts/a.ttf"},
-        {"two and three bytes", "caf\xC3\xA9 \xE2\x82\xAC", true, L"caf\u00E9 \u20AC"},
-        {"four bytes become a surrogate pair", "\xF0\x9F\x98\x80", true, std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}},
-        {"embedded zero", std::string("a\0b", 3), true, std::wstring(L"a\0b", 3)},
-        {"stray continuation", "Segoe\x80UI", false, L""},
-        {"a byte no UTF-8 has", "Segoe UI\xFF", false, L""},
-        {"truncated at the end", "a\xE2\x82", false, L""},
-        {"overlong", "\xC0\xAF", false, L""},
-        {"surrogate", "\xED\xA0\x80", false, L""},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", false, L""},
+    // Empty text, ASCII, two and three bytes, four bytes as a surrogate pair,
+    // an embedded zero.
+    const std::pair<std::string, std::wstring> converted[] = {
+        {"", L""},
+        {"fonts/a.ttf", L"fonts/a.ttf"},
+        {"caf\xC3\xA9 \xE2\x82\xAC", L"caf\u00E9 \u20AC"},
+        {"\xF0\x9F\x98\x80", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}},
+        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
     };
-    for (const auto& c : cases)
+    for (const auto& [input, expected] : converted)
     {
         std::wstring wide = L"left over";
-        EXPECT_EQ(priv::utf8ToWide(c.input, wide), c.converted) << c.name;
-        EXPECT_EQ(wide, c.expected) << c.name;
+        EXPECT_TRUE(priv::utf8ToWide(input, wide)) << input;
+        EXPECT_EQ(wide, expected) << input;
+    }
+
+    // A stray continuation, a byte no UTF-8 has, a truncated sequence, an
+    // overlong form, a surrogate, a value above U+10FFFF.
+    const std::string refused[] = {"Segoe\x80UI", "Segoe UI\xFF", "a\xE2\x82",
+                                   "\xC0\xAF",    "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+    for (const std::string& input : refused)
+    {
+        std::wstring wide = L"left over";
+        EXPECT_FALSE(priv::utf8ToWide(input, wide)) << input;
+        EXPECT_EQ(wide, L"") << input;
     }
 }
 } // namespace
