@@ -1,5 +1,7 @@
 #include <qova/system/UnicodeString.hpp>
 
+#include "system/Utf8.hpp"
+
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -49,6 +51,11 @@ UnicodeString::UnicodeString(const std::wstring& wideString)
 
 UnicodeString::UnicodeString(const std::u32string& utf32String) : m_string(utf32String)
 {
+}
+
+UnicodeString UnicodeString::fromUtf8(const std::string& utf8String)
+{
+    return UnicodeString(priv::decodeUtf8(utf8String));
 }
 
 std::string UnicodeString::toAnsiString(const std::locale& locale) const

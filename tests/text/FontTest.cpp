@@ -57,6 +57,10 @@ TEST(FontTest, FailuresWriteOneLineWithTheReason)
          "Failed to load font from memory. Reason: the font file is damaged"},
         {"unknown family", [](Font& f, auto&, auto&) { return f.loadFromSystem("No Such Family QOVA"); },
          "Failed to load font \"No Such Family QOVA\". Reason: no installed font of that family"},
+        {"a path that is not UTF-8", [](Font& f, auto&, auto&) { return f.loadFromFile("fonts/bad\xFF.ttf"); },
+         "Failed to load font \"fonts/bad\xFF.ttf\". Reason: the path is not valid UTF-8"},
+        {"a family name that is not UTF-8", [](Font& f, auto&, auto&) { return f.loadFromSystem("DejaVu Sans\xFF"); },
+         "Failed to load font \"DejaVu Sans\xFF\". Reason: the name is not valid UTF-8"},
     };
     for (const auto& c : cases)
     {

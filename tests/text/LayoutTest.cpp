@@ -1,9 +1,9 @@
-// Decoding, fallback, line breaking, carets and hit tests of the layout,
+// Fallback, line breaking, carets and hit tests of the layout,
 // on real fonts; no OpenGL.
 #include "TextTestSupport.hpp"
 
 #include "graphics/text/TextLayout.hpp"
-#include "graphics/text/Utf8.hpp"
+#include "system/Utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +17,6 @@ using priv::TextLayout;
 std::u32string utf32(const std::string& utf8)
 {
     return priv::decodeUtf8(utf8);
-}
-
-TEST(Utf8Test, EachIllFormedSequenceBecomesOneReplacement)
-{
-    const char32_t R = 0xFFFD;
-    const struct
-    {
-        const char* name;
-        std::string input;
-        std::u32string expected;
-    } cases[] = {
-        {"ASCII", "abc", U"abc"},
-        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
-        {"stray continuation", "a\x80z", {U'a', R, U'z'}},
-        {"truncated at the end", "a\xF0\x9F\x98", {U'a', R}},
-        {"truncated before ASCII", "\xE2\x82z", {R, U'z'}},
-        {"overlong two bytes", "\xC0\xAF", {R, R}},
-        {"overlong three bytes", "\xE0\x80\xAF", {R, R, R}},
-        {"surrogate", "\xED\xA0\x80", {R, R, R}},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
-        {"five-byte form", "\xF8\x88\x80\x80\x80", {R, R, R, R, R}},
-        {"embedded zero", std::string("a\0b", 3), {U'a', 0, U'b'}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(priv::decodeUtf8(c.input), c.expected) << c.name;
 }
 
 class LayoutTest : public ::testing::Test

@@ -3,7 +3,7 @@
 #include "TextTestSupport.hpp"
 
 #include "graphics/text/TextLayout.hpp"
-#include "graphics/text/Utf8.hpp"
+#include "system/Utf8.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "support/ErrCapture.hpp"
 
 #include "graphics/text/TextLayout.hpp"
-#include "graphics/text/Utf8.hpp"
+#include "system/Utf8.hpp"
 
 #include <qova/graphics/Font.hpp>
 #include <qova/graphics/Text.hpp>

@@ -25,6 +25,12 @@ public:
     /// The characters as they are.
     UnicodeString(const std::u32string& utf32String);
 
+    /// Text decoded from UTF-8, each sequence to one character. Each ill-formed
+    /// sequence (a stray continuation byte, a truncated or overlong sequence, a
+    /// surrogate, a value above U+10FFFF) becomes one U+FFFD, as the longest
+    /// valid start of it; a zero byte is a character like any other.
+    static UnicodeString fromUtf8(const std::string& utf8String);
+
     /// The text narrowed through the locale. Characters the locale cannot
     /// narrow to one byte become the byte 0.
     std::string toAnsiString(const std::locale& locale = std::locale()) const;

@@ -3,6 +3,7 @@
 
 #include "FontFace.hpp"
 #include "SystemFont.hpp"
+#include "system/Utf8.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,13 @@ constexpr std::uintmax_t MaximumFileSize = 256u * 1024u * 1024u;
 
 bool readFile(const std::string& utf8Path, std::vector<std::uint8_t>& bytes, std::string& reason)
 {
+    // NOTE: the standard library's conversion may throw on ill-formed UTF-8 (or
+    // replace it); the path is refused here first, as the system calls refuse it.
+    if (!priv::isValidUtf8(utf8Path))
+    {
+        reason = "the path is not valid UTF-8";
+        return false;
+    }
     std::error_code error;
     const std::filesystem::path path = std::filesystem::u8path(utf8Path);
     const std::uintmax_t size = std::filesystem::file_size(path, error);

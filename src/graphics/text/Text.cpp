@@ -5,7 +5,6 @@
 
 #include "FontFace.hpp"
 #include "TextLayout.hpp"
-#include "Utf8.hpp"
 
 #include <qova/system/Err.hpp>
 
@@ -117,7 +116,7 @@ Text& Text::operator=(Text&& other) noexcept = default;
 
 void Text::setString(const std::string& utf8)
 {
-    m_string = UnicodeString(priv::decodeUtf8(utf8));
+    m_string = UnicodeString::fromUtf8(utf8);
     invalidate();
 }
 

@@ -1,5 +1,6 @@
 #include "graphics/image/win32/FileReadImpl.hpp"
 
+#include "system/win32/Utf8ToWide.hpp"
 #include "system/win32/Win32ErrorText.hpp"
 
 #include <windows.h>
@@ -12,17 +13,13 @@ namespace priv
 {
 namespace
 {
+// The path from UTF-8 when it is valid UTF-8, else in the ANSI code page.
 HANDLE openForReading(const std::string& path)
 {
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    const int length = path.empty() ? 0
-                                    : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
-                                                          static_cast<int>(path.size()), nullptr, 0);
-    if (length <= 0)
+    std::wstring wide;
+    if (!utf8ToWide(path, wide) || wide.empty())
         return CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), &wide[0], length);
     return CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 

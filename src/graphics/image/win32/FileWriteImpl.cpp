@@ -1,4 +1,5 @@
 #include "graphics/image/win32/FileWriteImpl.hpp"
+#include "system/win32/Utf8ToWide.hpp"
 #include "system/win32/Win32ErrorText.hpp"
 
 #include <qova/system/UnicodeString.hpp>
@@ -17,19 +18,15 @@ namespace
 // the ANSI code page.
 std::wstring widePath(const std::string& path)
 {
-    for (const UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)})
-    {
-        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-        const int length =
-            path.empty() ? 0
-                         : MultiByteToWideChar(codePage, flags, path.data(), static_cast<int>(path.size()), nullptr, 0);
-        if (length <= 0)
-            continue;
-        std::wstring wide(static_cast<std::size_t>(length), L'\0');
-        MultiByteToWideChar(codePage, flags, path.data(), static_cast<int>(path.size()), &wide[0], length);
+    std::wstring wide;
+    if (utf8ToWide(path, wide) || path.empty())
         return wide;
-    }
-    return std::wstring();
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    wide.resize(static_cast<std::size_t>(length));
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &wide[0], length);
+    return wide;
 }
 
 // The system's text on one line, without the space FormatMessage leaves at

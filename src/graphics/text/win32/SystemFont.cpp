@@ -1,5 +1,7 @@
 #include "../SystemFont.hpp"
 
+#include "system/win32/Utf8ToWide.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -8,15 +10,6 @@ namespace qv::priv
 {
 namespace
 {
-std::wstring toWide(const std::string& utf8)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
-    return wide;
-}
-
 std::uint32_t bigEndian(const std::uint8_t* bytes, int count)
 {
     std::uint32_t value = 0;
@@ -74,7 +67,13 @@ bool readSelectedFont(HDC dc, std::vector<std::uint8_t>& bytes, unsigned& faceIn
 bool readSystemFont(const std::string& family, bool bold, bool italic, std::vector<std::uint8_t>& bytes,
                     unsigned& faceIndex, std::string& reason)
 {
-    const std::wstring name = toWide(family);
+    std::wstring name;
+    if (!utf8ToWide(family, name))
+    {
+        // NOTE: a bad byte replaced would ask GDI for another family than the one named.
+        reason = "the name is not valid UTF-8";
+        return false;
+    }
     if (name.empty() || name.size() >= LF_FACESIZE)
     {
         reason = "not a family name";

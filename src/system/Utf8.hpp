@@ -9,4 +9,7 @@ namespace qv::priv
 /// becomes one U+FFFD, as the longest valid start of it; nothing past the
 /// string's end is read.
 std::u32string decodeUtf8(const std::string& utf8);
+
+/// Whether utf8 holds no ill-formed sequence (as decodeUtf8 tells them).
+bool isValidUtf8(const std::string& utf8);
 } // namespace qv::priv
