@@ -38,7 +38,7 @@ qova_copy_prefix() {
 # A first run of both suites writes about QOVA_TEST_DISK_MB to the build
 # folders' disk; a full disk would otherwise show as hundreds of failed
 # writes.
-QOVA_TEST_DISK_MB=2800
+QOVA_TEST_DISK_MB=4000
 qova_check_disk() {
   local folder=$1 free
   free=$(df -Pm "$folder" 2>/dev/null | awk 'NR == 2 { print $4 }') || return 0
