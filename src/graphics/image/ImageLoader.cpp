@@ -317,6 +317,32 @@ void decodeGifFrames(ImageBytes bytes, std::size_t maxFrames, std::vector<Image>
         delays.push_back(state->gif.delay);
     }
 }
+
+// Reads the whole file; false, with the reason, when it cannot be read.
+bool readImageFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason)
+{
+    std::string why;
+    switch (readFileImpl(path, bytes, INT_MAX, why))
+    {
+        case FileRead::Done: return true;
+        case FileRead::Unopened: reason = "Unable to open file: " + why; break;
+        case FileRead::TooLarge: reason = "Image file too large (2 GiB or more)"; break;
+        case FileRead::Failed: reason = "Unable to read file: " + why; break;
+    }
+    return false;
+}
+
+// Whether the bytes may be decoded at all; false, with the reason, otherwise.
+bool usableMemory(const void* data, std::size_t dataSize, std::string& reason)
+{
+    if (!data || dataSize == 0)
+        reason = "No data (null pointer or zero size)";
+    else if (dataSize > INT_MAX)
+        reason = "Image data too large (2 GiB or more)";
+    else
+        return true;
+    return false;
+}
 } // namespace
 
 ImageLoader& ImageLoader::instance()
@@ -331,17 +357,8 @@ bool ImageLoader::loadImageFromFile(const std::string& path, Image::PixelBuffer&
 
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    std::string why;
-    switch (readFileImpl(path, bytes, INT_MAX, why))
-    {
-        case FileRead::Done:
-            if (decode(bytes, pixels, size, reason))
-                return true;
-            break;
-        case FileRead::Unopened: reason = "Unable to open file: " + why; break;
-        case FileRead::TooLarge: reason = "Image file too large (2 GiB or more)"; break;
-        case FileRead::Failed: reason = "Unable to read file: " + why; break;
-    }
+    if (readImageFile(path, bytes, reason) && decode(bytes, pixels, size, reason))
+        return true;
     writeFailure("\"" + path + "\"", reason);
     return false;
 }
@@ -352,11 +369,8 @@ bool ImageLoader::loadImageFromMemory(const void* data, std::size_t dataSize, Im
     pixels = Image::PixelBuffer(nullptr, &std::free);
 
     std::string reason;
-    if (!data || dataSize == 0)
-        reason = "No data (null pointer or zero size)";
-    else if (dataSize > INT_MAX)
-        reason = "Image data too large (2 GiB or more)";
-    else if (decode(ImageBytes(static_cast<const std::uint8_t*>(data), dataSize), pixels, size, reason))
+    if (usableMemory(data, dataSize, reason) &&
+        decode(ImageBytes(static_cast<const std::uint8_t*>(data), dataSize), pixels, size, reason))
         return true;
     writeFailure("from memory", reason);
     return false;
@@ -369,17 +383,8 @@ bool ImageLoader::loadFramesFromFile(const std::string& path, std::size_t maxFra
     delays.clear();
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    std::string why;
-    switch (readFileImpl(path, bytes, INT_MAX, why))
-    {
-        case FileRead::Done:
-            if (decodeFrames(bytes, maxFrames, frames, delays, reason))
-                return true;
-            break;
-        case FileRead::Unopened: reason = "Unable to open file: " + why; break;
-        case FileRead::TooLarge: reason = "Image file too large (2 GiB or more)"; break;
-        case FileRead::Failed: reason = "Unable to read file: " + why; break;
-    }
+    if (readImageFile(path, bytes, reason) && decodeFrames(bytes, maxFrames, frames, delays, reason))
+        return true;
     writeFailure("\"" + path + "\"", reason);
     return false;
 }
@@ -390,12 +395,8 @@ bool ImageLoader::loadFramesFromMemory(const void* data, std::size_t dataSize, s
     frames.clear();
     delays.clear();
     std::string reason;
-    if (!data || dataSize == 0)
-        reason = "No data (null pointer or zero size)";
-    else if (dataSize > INT_MAX)
-        reason = "Image data too large (2 GiB or more)";
-    else if (decodeFrames(ImageBytes(static_cast<const std::uint8_t*>(data), dataSize), maxFrames, frames, delays,
-                          reason))
+    if (usableMemory(data, dataSize, reason) &&
+        decodeFrames(ImageBytes(static_cast<const std::uint8_t*>(data), dataSize), maxFrames, frames, delays, reason))
         return true;
     writeFailure("from memory", reason);
     return false;
