@@ -8,6 +8,8 @@
 // messages, prints its text after each step and checks its frame, which it
 // saves as editor-composing.png.
 
+#include "../common/InstalledFonts.hpp"
+
 #include <qova/graphics/Font.hpp>
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/RenderWindow.hpp>
@@ -87,29 +89,6 @@ std::size_t charactersIn(const std::string& utf8, std::size_t bytes)
     return count;
 }
 
-int CALLBACK familyFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
-{
-    *reinterpret_cast<bool*>(found) = true;
-    return 0;
-}
-
-bool loadFirstInstalled(qv::Font& font, const std::vector<const char*>& families)
-{
-    for (const char* family : families)
-    {
-        LOGFONTA description = {};
-        description.lfCharSet = DEFAULT_CHARSET;
-        lstrcpynA(description.lfFaceName, family, LF_FACESIZE);
-        bool found = false;
-        HDC dc = GetDC(nullptr);
-        EnumFontFamiliesExA(dc, &description, &familyFound, reinterpret_cast<LPARAM>(&found), 0);
-        ReleaseDC(nullptr, dc);
-        if (found && font.loadFromSystem(family))
-            return true;
-    }
-    return false;
-}
-
 // Windows' own fonts first, then those a Linux desktop (and so Wine) has.
 struct Fonts
 {
@@ -118,7 +97,7 @@ struct Fonts
 
     void load()
     {
-        if (!loadFirstInstalled(main, {"Segoe UI", "Arial", "DejaVu Sans", "Noto Sans"}))
+        if (!examples::loadFirstInstalled(main, {"Segoe UI", "Arial", "DejaVu Sans", "Noto Sans"}))
             std::fprintf(stderr, "qova-editor: no Latin font is installed\n");
         const std::vector<std::vector<const char*>> scripts = {
             {"Segoe UI", "Noto Sans Arabic", "DejaVu Sans"},
@@ -126,7 +105,7 @@ struct Fonts
         };
         fallbacks.resize(scripts.size());
         for (std::size_t i = 0; i < scripts.size(); ++i)
-            if (loadFirstInstalled(fallbacks[i], scripts[i]))
+            if (examples::loadFirstInstalled(fallbacks[i], scripts[i]))
                 main.addFallback(fallbacks[i]);
     }
 };

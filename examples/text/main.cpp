@@ -6,6 +6,8 @@
 // after N frames and checks its last frame. Fonts are the installed ones,
 // found by family name.
 
+#include "../common/InstalledFonts.hpp"
+
 #include <qova/graphics/Font.hpp>
 #include <qova/graphics/Image.hpp>
 #include <qova/graphics/RenderWindow.hpp>
@@ -51,34 +53,6 @@ HWND createHost(HINSTANCE instance)
                            nullptr, instance, nullptr);
 }
 
-int CALLBACK familyFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
-{
-    *reinterpret_cast<bool*>(found) = true;
-    return 0;
-}
-
-bool isInstalled(const char* family)
-{
-    LOGFONTA description = {};
-    description.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynA(description.lfFaceName, family, LF_FACESIZE);
-    bool found = false;
-    HDC dc = GetDC(nullptr);
-    EnumFontFamiliesExA(dc, &description, &familyFound, reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, dc);
-    return found;
-}
-
-// The first installed family of the list: Windows' own fonts first, then
-// those a Linux desktop (and so Wine) usually has.
-bool loadFirstInstalled(qv::Font& font, const std::vector<const char*>& families)
-{
-    for (const char* family : families)
-        if (isInstalled(family) && font.loadFromSystem(family))
-            return true;
-    return false;
-}
-
 struct Fonts
 {
     qv::Font main;
@@ -86,7 +60,7 @@ struct Fonts
 
     void load()
     {
-        if (!loadFirstInstalled(main, {"Segoe UI", "Arial", "DejaVu Sans", "Noto Sans"}))
+        if (!examples::loadFirstInstalled(main, {"Segoe UI", "Arial", "DejaVu Sans", "Noto Sans"}))
             std::fprintf(stderr, "qova-example-text: no Latin font is installed\n");
         const std::vector<std::vector<const char*>> scripts = {
             {"Nirmala UI", "Mangal", "Noto Sans Devanagari", "Lohit Devanagari"},
@@ -96,7 +70,7 @@ struct Fonts
         };
         fallbacks.resize(scripts.size());
         for (std::size_t i = 0; i < scripts.size(); ++i)
-            if (loadFirstInstalled(fallbacks[i], scripts[i]))
+            if (examples::loadFirstInstalled(fallbacks[i], scripts[i]))
                 main.addFallback(fallbacks[i]);
     }
 };

@@ -29,6 +29,8 @@
 #include <qova/system/Err.hpp>
 #include <qova/window/Event.hpp>
 #if defined(QOVA_VIEWER_TEXT)
+#include "../common/InstalledFonts.hpp"
+
 #include <qova/graphics/Font.hpp>
 #include <qova/graphics/Text.hpp>
 #endif
@@ -221,32 +223,9 @@ private:
 };
 
 #if defined(QOVA_VIEWER_TEXT)
-int CALLBACK familyFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
-{
-    *reinterpret_cast<bool*>(found) = true;
-    return 0;
-}
-
-// Asked first, so that the font's loader writes no line for a family that
-// is not there.
-bool isInstalled(const char* family)
-{
-    LOGFONTA description = {};
-    description.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynA(description.lfFaceName, family, LF_FACESIZE);
-    bool found = false;
-    HDC dc = GetDC(nullptr);
-    EnumFontFamiliesExA(dc, &description, &familyFound, reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, dc);
-    return found;
-}
-
-// Windows' own fonts first, then those a Linux desktop (and so Wine) has.
 Captions::Captions()
 {
-    for (const char* family : {"Segoe UI", "Tahoma", "Arial", "DejaVu Sans", "Liberation Sans"})
-        if (isInstalled(family) && m_font.loadFromSystem(family))
-            break;
+    examples::loadFirstInstalled(m_font, {"Segoe UI", "Tahoma", "Arial", "DejaVu Sans", "Liberation Sans"});
 }
 
 void Captions::drawOverlay(qv::RenderTarget& target, const Picture& picture, float zoom)
